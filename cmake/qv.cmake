@@ -1,0 +1,61 @@
+# Folder conventions: every top-level folder is one static library qv_<folder>
+# built from its .cpp files (tests excluded), and one GoogleTest executable
+# qv_<folder>_tests from its *_test.cpp files. Files named *_gui_test.cpp need a
+# display: they form qv_<folder>_gui_tests, labelled "gui" and run under xvfb-run.
+
+set(QV_TEST_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
+
+function(qv_folder_library folder)
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  add_library(qv_${folder} STATIC ${srcs})
+  target_include_directories(qv_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(qv_${folder} PUBLIC ${ARGN})
+endfunction()
+
+# Marks sources as expensive to compile (Beast, Asio SSL): they share the
+# "heavy" job pool.
+function(qv_heavy_sources)
+  set_source_files_properties(${ARGN} PROPERTIES JOB_POOL_COMPILE heavy)
+endfunction()
+
+function(_qv_add_test_exe name label srcs gui)
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(gui)
+    if(QV_XVFB_RUN)
+      add_test(NAME ${name}
+               COMMAND ${QV_XVFB_RUN} -a -s "-screen 0 1600x1000x24" $<TARGET_FILE:${name}>)
+    else()
+      add_test(NAME ${name} COMMAND ${name})
+    endif()
+    set_tests_properties(${name} PROPERTIES LABELS "${label};gui")
+  else()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${label}")
+  endif()
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${QV_TEST_ENV}" TIMEOUT 900)
+endfunction()
+
+# qv_folder_tests(<folder> <libs...>)
+function(qv_folder_tests folder)
+  if(NOT QV_BUILD_TESTS)
+    return()
+  endif()
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(plain ${tests})
+  set(gui ${tests})
+  list(FILTER plain EXCLUDE REGEX "_gui_test\\.cpp$")
+  list(FILTER gui INCLUDE REGEX "_gui_test\\.cpp$")
+  if(plain)
+    _qv_add_test_exe(qv_${folder}_tests ${folder} "${plain}" FALSE ${ARGN})
+  endif()
+  if(gui)
+    _qv_add_test_exe(qv_${folder}_gui_tests ${folder} "${gui}" TRUE ${ARGN})
+  endif()
+endfunction()

@@ -1,0 +1,16 @@
+# Shared by the build scripts: ccache settings so that a fresh clone in another
+# folder reuses the cache.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+export CCACHE_BASEDIR="$ROOT"
+export CCACHE_NOHASHDIR=1
+export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+JOBS="${QV_JOBS:-$(nproc)}"
+
+# qv_configure <build dir> <extra cmake args...>
+qv_configure() {
+  local dir="$1"; shift
+  cmake -S "$ROOT" -B "$dir" -G Ninja \
+    -DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache \
+    -DQV_ICON_FONT="${QV_DEPS_DIR:-$ROOT/build/third_party}/phosphor/Phosphor.ttf" \
+    "$@" >/dev/null
+}
