@@ -31,21 +31,40 @@ struct Record {
 class RecordHook {
  public:
   virtual ~RecordHook() = default;
-  // Whether this hook wants a record of this level and target.
+  // Whether this hook wants a record of this level and target. enabled()
+  // caches the answers per target until the next set_hook or set_filter, so
+  // the answer must not change while the hook is installed.
   virtual bool wants(Level level, std::string_view target) const = 0;
+  // Called on the logging thread, without any lock of the facade held; it
+  // may log itself.
   virtual void on_record(const Record& record) = 0;
 };
 
-// Installs the console filter from SPDLOG_LEVEL (default "warn,footprint=debug").
+// The console filter when SPDLOG_LEVEL is not set; also the filter in force
+// before init_from_env or set_filter run.
+inline constexpr std::string_view kDefaultFilter = "warn,footprint=debug";
+
+// Installs the console filter from SPDLOG_LEVEL (default kDefaultFilter) and
+// the colour mode from SPDLOG_STYLE ("auto" when unset, "always", "never").
 void init_from_env();
-// Replaces the console filter with the directives in `spec`. Unknown parts are
-// ignored with a warning on standard error.
+// Replaces the console filter with the directives in `spec`, separated by
+// commas: "level" sets the default level, "target=level" sets the level of
+// that target and of every target below it ("a" covers "a" and "a::b", not
+// "ab"), a bare "target" admits everything from it. Level names are
+// case-insensitive ("off" switches off). When several target directives
+// match, the longest target wins. Without a default level the default is
+// "off", and with no directive at all it is "error". Malformed directives are
+// ignored with one warning on standard error.
 void set_filter(std::string_view spec);
 // Whether the console filter alone admits a record.
 bool console_admits(std::string_view target, Level level);
 
 // Installs (or with nullptr removes) the record hook.
 void set_hook(std::shared_ptr<RecordHook> hook);
+// The hook installed now (nullptr when none).
+std::shared_ptr<RecordHook> current_hook();
+// Installs `hook` and returns the one it replaced, in one step.
+std::shared_ptr<RecordHook> exchange_hook(std::shared_ptr<RecordHook> hook);
 
 // True when the console filter or the hook wants the record.
 bool enabled(std::string_view target, Level level);
