@@ -11,8 +11,6 @@
 // logger name.
 #include "base/log.hpp"
 
-#include "base/text.hpp"
-
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
 
@@ -25,6 +23,8 @@
 #include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "base/text.hpp"
 
 namespace qv::log {
 namespace {
@@ -115,12 +115,18 @@ Filter parse_filter(std::string_view spec, std::vector<std::string>& rejected) {
 
 spdlog::level::level_enum spdlog_level(Level level) {
   switch (level) {
-    case Level::Error: return spdlog::level::err;
-    case Level::Warn: return spdlog::level::warn;
-    case Level::Info: return spdlog::level::info;
-    case Level::Debug: return spdlog::level::debug;
-    case Level::Trace: return spdlog::level::trace;
-    case Level::Off: break;
+    case Level::Error:
+      return spdlog::level::err;
+    case Level::Warn:
+      return spdlog::level::warn;
+    case Level::Info:
+      return spdlog::level::info;
+    case Level::Debug:
+      return spdlog::level::debug;
+    case Level::Trace:
+      return spdlog::level::trace;
+    case Level::Off:
+      break;
   }
   return spdlog::level::off;
 }
@@ -291,12 +297,18 @@ void self_warning(std::string_view text) {
 
 std::string_view to_string(Level level) {
   switch (level) {
-    case Level::Off: return "off";
-    case Level::Error: return "error";
-    case Level::Warn: return "warn";
-    case Level::Info: return "info";
-    case Level::Debug: return "debug";
-    case Level::Trace: return "trace";
+    case Level::Off:
+      return "off";
+    case Level::Error:
+      return "error";
+    case Level::Warn:
+      return "warn";
+    case Level::Info:
+      return "info";
+    case Level::Debug:
+      return "debug";
+    case Level::Trace:
+      return "trace";
   }
   return "?";
 }

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <mutex>
-#include <cctype>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,7 +61,8 @@ bool has_time_stamp(std::string_view line) {
   constexpr std::string_view kShape = "[dddd-dd-dd dd:dd:dd.ddd] ";
   if (line.size() < kShape.size()) return false;
   for (size_t i = 0; i < kShape.size(); ++i) {
-    bool ok = kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == kShape[i];
+    bool ok =
+        kShape[i] == 'd' ? std::isdigit(static_cast<unsigned char>(line[i])) != 0 : line[i] == kShape[i];
     if (!ok) return false;
   }
   return true;
@@ -120,11 +121,13 @@ TEST_F(LogTest, FilterDirectives) {
       // a record at level Off is never written
       {"trace", "x", Level::Off, false},
   };
+  ::testing::internal::CaptureStderr();  // the warnings about the malformed ones
   for (const FilterCase& c : cases) {
     log::set_filter(c.filter);
     EXPECT_EQ(log::console_admits(c.target, c.level), c.admitted)
         << "filter \"" << c.filter << "\", target " << c.target << ", level " << log::to_string(c.level);
   }
+  ::testing::internal::GetCapturedStderr();
 }
 
 TEST_F(LogTest, MalformedDirectivesGiveOneWarningInTheConsoleLayout) {
