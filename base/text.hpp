@@ -27,10 +27,47 @@ std::optional<Utf8Char> decode_utf8(std::string_view s);
 // end with a well-formed sequence.
 std::optional<Utf8Char> decode_last_utf8(std::string_view s);
 
-// Appends the UTF-8 form of `c`; a value that is not a Unicode scalar value
-// (a surrogate or above U+10FFFF) appends U+FFFD instead.
-void append_utf8(std::string& out, char32_t c);
-std::string encode_utf8(char32_t c);
+// The code points of `s`; bytes that do not start a well-formed sequence are
+// skipped one at a time.
+std::u32string decode_utf8_lossy(std::string_view s);
+
+// The UTF-8 bytes of one code point, NUL-terminated so that they can go to C
+// APIs (icon glyphs, for example, are built at compile time).
+struct Utf8Bytes {
+  char bytes[5] = {};
+  unsigned char size = 0;
+
+  constexpr std::string_view view() const { return {bytes, size}; }
+  constexpr const char* c_str() const { return bytes; }
+};
+
+// A value that is not a Unicode scalar value (a surrogate or above U+10FFFF)
+// encodes as U+FFFD.
+constexpr Utf8Bytes utf8_bytes(char32_t c) {
+  if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF) c = 0xFFFD;
+  Utf8Bytes out;
+  auto put = [&out](char32_t v) { out.bytes[out.size++] = static_cast<char>(v); };
+  if (c < 0x80) {
+    put(c);
+  } else if (c < 0x800) {
+    put(0xC0 | (c >> 6));
+    put(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    put(0xE0 | (c >> 12));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  } else {
+    put(0xF0 | (c >> 18));
+    put(0x80 | ((c >> 12) & 0x3F));
+    put(0x80 | ((c >> 6) & 0x3F));
+    put(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// Appends the UTF-8 form of `c` (see utf8_bytes).
+inline void append_utf8(std::string& out, char32_t c) { out += utf8_bytes(c).view(); }
+inline std::string encode_utf8(char32_t c) { return std::string(utf8_bytes(c).view()); }
 
 // The Unicode White_Space property.
 bool is_white_space(char32_t c);

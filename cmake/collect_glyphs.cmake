@@ -29,7 +29,7 @@ function(qv_collect_glyphs target)
   file(CONFIGURE OUTPUT ${list_file} CONTENT "${content}\n" @ONLY)
 
   add_executable(qv_collect_glyphs ${CMAKE_SOURCE_DIR}/tools/collect_glyphs.cpp
-                                   ${CMAKE_SOURCE_DIR}/platform/utf8.cpp)
+                                   ${CMAKE_SOURCE_DIR}/base/text.cpp)
   target_include_directories(qv_collect_glyphs PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(qv_collect_glyphs PRIVATE PkgConfig::UTF8PROC)
 

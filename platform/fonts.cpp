@@ -57,7 +57,7 @@ std::string utf16be_to_utf8(const std::uint8_t* p, std::size_t bytes) {
         i += 2;
       }
     }
-    out += encode_utf8(unit).view();
+    out += utf8_bytes(unit).view();
   }
   return out;
 }
@@ -219,12 +219,12 @@ std::expected<std::vector<ImFont*>, DisplayError> build_ui_fonts(ImFontAtlas& at
   }
   if (!atlas.Build()) return fail(fmt::format("cannot build the font atlas from {}", file));
 
-  for (char32_t cp : decode_utf8(kCjkProbeText)) {
+  for (char32_t cp : decode_utf8_lossy(kCjkProbeText)) {
     for (const ImFont* font : fonts) {
       if (!font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) {
         return fail(fmt::format("the face \"{}\" of {} has no glyph for U+{:04X} {}",
                                 options.cjk_family, file, static_cast<std::uint32_t>(cp),
-                                encode_utf8(cp).view()));
+                                utf8_bytes(cp).view()));
       }
     }
   }

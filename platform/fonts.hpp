@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/display_error.hpp"
-#include "platform/utf8.hpp"
+#include "base/text.hpp"
 
 namespace qv::platform {
 
@@ -51,7 +51,7 @@ inline constexpr char32_t kX = 0xE4F6;
 }  // namespace icons
 
 // An icon as UTF-8 text for ImGui's text calls.
-constexpr Utf8Char icon_text(char32_t icon) { return encode_utf8(icon); }
+constexpr Utf8Bytes icon_text(char32_t icon) { return utf8_bytes(icon); }
 
 // The non-ASCII code points of the program's sources, sorted and unique.
 std::span<const char32_t> source_code_points();

@@ -48,7 +48,7 @@ TEST(GlyphRanges, SourceCodePointsComeFromOurSources) {
   EXPECT_EQ(std::adjacent_find(cps.begin(), cps.end()), cps.end());
   EXPECT_GE(cps.front(), 0x80u);
   // fonts.hpp holds the probe text, so its characters must have been found.
-  for (char32_t cp : decode_utf8(kCjkProbeText)) {
+  for (char32_t cp : decode_utf8_lossy(kCjkProbeText)) {
     if (cp >= 0x80) {
       EXPECT_TRUE(std::binary_search(cps.begin(), cps.end(), cp)) << code(cp);
     }
@@ -87,7 +87,7 @@ TEST(GlyphRanges, TextRangesAddBmpCharactersOnly) {
 
 TEST(GlyphRanges, ProgramRangesCoverOurTextsAndIconsCoverThePrivateUseArea) {
   const ImWchar* text = ui_text_glyph_ranges();
-  for (char32_t cp : decode_utf8(kCjkProbeText)) EXPECT_TRUE(in_ranges(text, cp)) << code(cp);
+  for (char32_t cp : decode_utf8_lossy(kCjkProbeText)) EXPECT_TRUE(in_ranges(text, cp)) << code(cp);
   EXPECT_FALSE(in_ranges(text, kPrivateUseFirst));
 
   const ImWchar* icon = icon_glyph_ranges();

@@ -7,7 +7,7 @@
 // The output is rewritten only when its content changes, so that an edit that
 // adds no new character rebuilds nothing.
 
-#include "platform/utf8.hpp"
+#include "base/text.hpp"
 
 #include <cstdio>
 #include <fstream>
@@ -47,7 +47,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "collect_glyphs: cannot read %s\n", path.c_str());
       return 1;
     }
-    for (char32_t cp : qv::platform::decode_utf8(text)) {
+    for (char32_t cp : qv::decode_utf8_lossy(text)) {
       if (cp >= 0x80) seen[cp] = true;
     }
   }
