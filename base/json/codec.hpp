@@ -388,9 +388,6 @@ struct TupleOf {
   }
 };
 
-template <class T>
-struct EnumCodec;  // enum.hpp
-
 // Map keys: text as is, or the names of an Enum (enum.hpp).
 template <class K>
 struct MapKey;

@@ -274,8 +274,6 @@ struct VariantCodec {
     return detail::accepted_list(std::move(groups));
   }
 
-  static std::string type_name() { return std::string(D::name); }
-
   // Runs f.template operator()<I>() for the runtime index idx.
   template <class F>
   static bool with_index(std::size_t idx, F&& f) {
@@ -299,6 +297,7 @@ struct VariantCodec {
 
   template <class W>
   static void write(W& w, const V& v) {
+    if (v.valueless_by_exception()) panicf("enumeration {} holds no value", D::name);
     with_index(v.index(), [&]<std::size_t I>() {
       write_alt<I>(w, std::get<I>(v));
       return true;

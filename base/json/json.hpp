@@ -36,10 +36,12 @@
 // Field policies (record.hpp): required, defaulted (member initializer, value
 // or function), optional, nullable, tolerant, tolerant_defaulted. Each takes
 // the field's codec as an optional first template argument. Codecs and value
-// kinds: codec.hpp (Codec<T> may be specialized for new types). Enumerations,
-// with or without payloads, externally/internally tagged or untagged:
-// enum.hpp. Parsed values (nlohmann::json) as a source and target:
-// value.hpp (read_value, to_value).
+// kinds: codec.hpp (Codec<T> may be specialized for new types; the worked
+// example of a hand-written codec over the pull interface is the depth level
+// in json_codec_test.cpp). Enumerations, with or without payloads,
+// externally/internally tagged or untagged: enum.hpp. Parsed values
+// (nlohmann::json) as a source and target: value.hpp (read_value, to_value);
+// the pull interface of both sources: text_source.hpp.
 //
 // Reading rules (both sources): object form (keys in any order, matched
 // byte-exact after escapes, unknown keys skipped as one well-formed value, a

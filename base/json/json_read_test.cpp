@@ -142,6 +142,10 @@ TEST(JsonRead, Part5101EdgeCases) {
   }
 }
 
+TEST(JsonRead, EmptyViewHasAPosition) {
+  EXPECT_EQ(read<Trade>(std::string_view{}).error().to_string(), "EOF while parsing a value at line 1 column 0");
+}
+
 TEST(JsonRead, UnsignedRange) {
   auto u64 = [](std::string_view n) { return error_of<One>(fmt::format(R"({{"v":{}}})", n)); };
   EXPECT_EQ(*read<One>(R"({"v":18446744073709551615})"), One{18446744073709551615ULL});

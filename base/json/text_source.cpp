@@ -63,8 +63,9 @@ bool TextSource::fail_at(Anchor at, std::string message) {
 
 ReadError TextSource::take_error() {
   ReadError e;
-  e.message = std::move(message_);
-  if (error_at_ != nullptr) {
+  // A codec that returns false without failing the source is a bug; say so.
+  e.message = failed_ ? std::move(message_) : std::string("read failed without a message");
+  if (failed_) {
     const char* at = std::clamp(error_at_, begin_, end_);
     std::uint64_t line = 1;
     const char* line_start = begin_;

@@ -239,7 +239,7 @@ class TextSource {
   const char* anchor_;
   int depth_ = 0;
   bool failed_ = false;
-  const char* error_at_ = nullptr;
+  const char* error_at_ = nullptr;  // meaningful while failed_
   std::string message_;
   std::string key_scratch_;
   std::string value_scratch_;

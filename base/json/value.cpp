@@ -68,7 +68,7 @@ bool ValueSource::fail_at(Anchor, std::string message) {
 }
 
 ReadError ValueSource::take_error() {
-  ReadError e{std::move(message_), std::nullopt};
+  ReadError e{failed_ ? std::move(message_) : std::string("read failed without a message"), std::nullopt};
   clear_error();
   return e;
 }
