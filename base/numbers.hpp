@@ -1,5 +1,5 @@
-// Number rules that C++ leaves undefined or different from the specification,
-// one helper each, used everywhere (ARCHITECTURE.md §9):
+// Number rules that C++ leaves undefined or different from what the program
+// needs, one helper each, used everywhere:
 //
 //   saturating_cast<Int>(double)   float to integer, NaN -> 0, out of range clamps
 //   round_half_away(double)        rounding half away from zero (std::round)

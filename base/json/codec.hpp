@@ -227,7 +227,7 @@ struct Codec<std::string> {
   }
 };
 
-// The float-text kind ("read_float_string", Part 0.39): a JSON string whose
+// The float-text kind ("read_float_string"): a JSON string whose
 // whole text is a decimal float (qv::read_f64 / read_f32); a JSON number or
 // any other kind is "invalid type: ..., expected a string"; a bad text fails
 // with the float reader's message. Written as a JSON string of the shortest

@@ -1,4 +1,4 @@
-// Enumerations (Parts 32.201, 33.160).
+// Enumerations.
 //
 // Data-less enumerations (a C++ enum whose values are 0..N-1 in declaration
 // order) declare their names, and optionally read-only aliases:

@@ -38,7 +38,7 @@ struct ReadError {
 // looking for it (its error is set).
 enum class Kind : std::uint8_t { Null, Bool, Number, String, Array, Object, Error };
 
-// Message texts (Parts 5.101, 33.144, 33.160).
+// Message texts.
 namespace msg {
 std::string invalid_type(std::string_view found, std::string_view expected);
 std::string invalid_value(std::string_view found, std::string_view expected);

@@ -1,6 +1,4 @@
 // qv::json — the one JSON record reader and writer of the program
-// (ARCHITECTURE.md §4.4; Parts 5.101, 32.201, 32.206, 33.144, 33.152,
-// 33.160, 33.161, 35.203).
 //
 // Every persisted or exchanged record is declared ONCE, and that declaration
 // drives the text reader, the parsed-value reader and the three writers.

@@ -1,5 +1,5 @@
 // A hand-written codec over the pull interface, as later layers will write
-// them: the depth level of Part 5.101 (`read_depth_level`, Part 0.1). It
+// them: the exchange depth level (`read_depth_level`). It
 // works on both sources unchanged, and a record uses it per field.
 #include "base/json/json.hpp"
 #include "base/json/value.hpp"

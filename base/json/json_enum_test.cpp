@@ -1,4 +1,4 @@
-// Enumerations (Parts 32.201, 33.160): data-less enums, externally tagged,
+// Enumerations: data-less enums, externally tagged,
 // internally tagged and untagged enums with payloads, from text and values.
 #include "base/json/json_test_records.hpp"
 #include "base/json/value.hpp"

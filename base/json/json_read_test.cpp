@@ -1,4 +1,4 @@
-// Reading rules of the record layer (Part 5.101, 33.144, 33.152, 35.203):
+// Reading rules of the record layer:
 // tables of JSON text against the expected record or the exact error text,
 // each also read through the parsed-value source where the rule is shared.
 #include "base/json/json_test_records.hpp"
@@ -43,7 +43,7 @@ struct ReadCase {
                        // "" = not compared (text-only rule)
 };
 
-// --- Part 5.101 edge cases -------------------------------------------------------
+// --- record reading edge cases -------------------------------------------------------
 
 TEST(JsonRead, TradeReadsFromObjectAndArrayForms) {
   ASSERT_EQ(*read<Trade>(kTradeText), kTrade);
@@ -336,7 +336,7 @@ TEST(JsonRead, FieldPolicies) {
   q = *read<Policies>(R"({"name":"n","position_buy":false})");
   ASSERT_TRUE(q.position_buy);
   EXPECT_FALSE(*q.position_buy);
-  // A malformed null (Part 33.152).
+  // A malformed null.
   EXPECT_EQ(error_of<Policies>(R"({"name":"n","command_id":nul,"x":1})"), "expected ident at line 1 column 29");
   EXPECT_EQ(error_of<Policies>(R"({"name":"n","command_id":nu)"), "EOF while parsing a value at line 1 column 27");
   EXPECT_EQ(error_of<Policies>(R"({"name":"n","command_id":-1})"),
@@ -425,7 +425,7 @@ TEST(JsonRead, DenyUnknownKeys) {
   EXPECT_EQ(error_of<Span>("[1]"), "invalid length 1, expected struct Duration with 2 elements at line 1 column 3");
 }
 
-// --- tolerant fields (Part 33.161) ---------------------------------------------
+// --- tolerant fields ---------------------------------------------
 
 TEST(JsonRead, TolerantFields) {
   const char* good = R"({"scaling":{"Hybrid":{"weight":0.5}},"parked":["M1","H1"],"show_chase":true,

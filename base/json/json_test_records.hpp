@@ -1,5 +1,5 @@
 // Record declarations shared by the tests of the JSON record layer (not part
-// of the library). They mirror the shapes of the specification's records.
+// of the library). They mirror the shapes of the program's records.
 #pragma once
 
 #include "base/json/json.hpp"
@@ -17,7 +17,7 @@
 
 namespace qv::json::test {
 
-// A Binance-like trade event (Part 5.101): one-letter keys, float text.
+// A Binance-like trade event: one-letter keys, float text.
 struct Trade {
   std::string e;
   std::uint64_t E = 0;
@@ -129,9 +129,9 @@ struct Kinds {
   friend bool operator==(const Kinds&, const Kinds&) = default;
 };
 
-// Policies: a defaulted first field, required and nullable later (array form
-// traps of the specification: "ClosedPersist has trade_id first with a
-// default", "TicketPersist fails at 11").
+// Policies: a defaulted first field, required and nullable later (array-form
+// traps: a record whose first field has a default still fails at its first
+// required field).
 struct Policies {
   std::uint64_t id = 7;
   std::string name;
@@ -145,7 +145,7 @@ struct Policies {
 
 inline std::vector<std::string> default_tags() { return {"a", "b"}; }
 
-// Tolerant fields (Part 33.161).
+// Tolerant fields.
 struct Settings {
   std::uint64_t pane = 0;
   std::optional<Timeframe> tf;
@@ -184,7 +184,7 @@ struct One {
   friend bool operator==(const One&, const One&) = default;
 };
 
-// Refuses unknown keys (Part 33.144 `Duration`).
+// Refuses unknown keys.
 struct Span {
   std::uint64_t secs = 0;
   std::uint32_t nanos = 0;

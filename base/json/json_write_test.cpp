@@ -1,4 +1,4 @@
-// Writers (Part 32.206): declaration order, compact and pretty layouts, the
+// Writers: declaration order, compact and pretty layouts, the
 // counting writer, the value writer, round trips and non-finite floats.
 #include "base/json/json_test_records.hpp"
 #include "base/json/value.hpp"
@@ -107,7 +107,7 @@ TEST(JsonWrite, CountingWriterEqualsCompactLength) {
   EXPECT_EQ(write(bad), "\"a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz\\u0001\"");
   EXPECT_EQ(written_length(bad), write(bad).size());
   EXPECT_EQ(*read<std::string>(write(bad)), "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbdz\x01");
-  // Part 32.206: a `timeframe` member holding MS1000 adds the comma, 11 bytes
+  // A `timeframe` member holding MS1000 adds the comma, 11 bytes
   // of quoted key, the colon and 8 bytes of quoted value.
   EXPECT_EQ(written_length(std::string("timeframe")), 11u);
   EXPECT_EQ(written_length(std::map<std::string, std::string>{{"a", "b"}, {"timeframe", "MS1000"}}),

@@ -14,7 +14,7 @@
 //                                        or a missing element give none
 //   nullable(key, &T::m)                 m is std::optional: null or a missing
 //                                        key give none; a missing array element
-//                                        is a length error (Part 33.152 fields)
+//                                        is a length error
 //   tolerant(key, &T::m, fallback)       read strictly from a whole value (from
 //                                        text: parsed into a value first; a
 //                                        syntax error still fails); any other

@@ -1,6 +1,5 @@
 // Records and parsed values (nlohmann::json): the same declarations and rules
-// as the text reader, with the differences the specification names (Part
-// 33.144, piece-24 notes §10.1 rule 1): object members are visited in
+// as the text reader, with these differences: object members are visited in
 // ascending key order, keys are unique (no duplicate errors), errors carry no
 // position. Includes the full nlohmann header: include it only where parsed
 // values are used.

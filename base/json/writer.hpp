@@ -1,4 +1,4 @@
-// The JSON writers: one writing interface, three targets (Part 32.206).
+// The JSON writers: one writing interface, three targets.
 //
 //   TextWriter       compact text, or pretty text indented by two spaces per
 //                    level in nlohmann's dump(2) layout
