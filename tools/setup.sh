@@ -8,7 +8,7 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
-  libssl-dev openssl libcurl4-openssl-dev libzstd-dev nlohmann-json3-dev libsimdjson-dev
+  libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libzstd-dev nlohmann-json3-dev libsimdjson-dev
   liblua5.4-dev libzip-dev zipcmp zipmerge ziptool libwebp-dev libstb-dev
   libimgui-dev libglfw3-dev libgl-dev libepoxy-dev
   xvfb xauth libgl1-mesa-dri mesa-utils

@@ -1,0 +1,13 @@
+#include "testing/detail/support.hpp"
+
+#include "base/log.hpp"
+#include "base/panic.hpp"
+
+namespace qv::testing::detail {
+
+void fail(const std::string& message) {
+  QV_LOG_ERROR("testing", "{}", message);
+  qv::panic(message);
+}
+
+}  // namespace qv::testing::detail
