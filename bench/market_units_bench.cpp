@@ -128,11 +128,13 @@ class TimesReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Both text paths agree on every sample before anything is timed.
+  // Both text paths agree before anything is timed (below 10^6, where the
+  // double still holds every decimal shown).
   for (const auto& s : samples()) {
-    if (s.price.to_string(s.tick) != naive_to_string(s.price.round_to_min_tick(s.tick), s.tick) &&
-        std::fabs(s.price.to_f64()) < 1e6) {
+    if (std::fabs(s.price.to_f64()) < 1e6 &&
+        s.price.to_string(s.tick) != naive_to_string(s.price.round_to_min_tick(s.tick), s.tick)) {
       std::printf("mismatch: %s vs %s\n", s.price.to_string(s.tick).c_str(), naive_to_string(s.price, s.tick).c_str());
+      return 1;
     }
   }
   benchmark::Initialize(&argc, argv);
