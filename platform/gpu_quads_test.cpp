@@ -1,6 +1,7 @@
 // The ImDrawList path of the quads and the colour conversion, on a headless
 // ImGui context. The GL path is checked with pixels in display_gui_test.cpp.
 #include "platform/gpu_quads.hpp"
+#include "platform/headless_imgui.hpp"
 
 #include <gtest/gtest.h>
 
@@ -29,19 +30,7 @@ TEST(StraightAlpha, UndoesPremultiplication) {
 
 class HeadlessImGui : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(800, 600);
-    io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
-    unsigned char* pixels;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    ImGui::NewFrame();
-  }
-  void TearDown() override { ImGui::DestroyContext(ctx_); }
-  ImGuiContext* ctx_ = nullptr;
+  qv::platform::HeadlessImGui imgui_;
 };
 
 TEST_F(HeadlessImGui, TwoDimensionalPathDrawsVisibleQuadsInStraightAlpha) {

@@ -1,6 +1,7 @@
 // The price label on a headless ImGui context: its text, box and colours read
 // back from the draw list.
 #include "renderer/price_label.hpp"
+#include "platform/headless_imgui.hpp"
 
 #include <imgui.h>
 
@@ -37,18 +38,7 @@ TEST(PriceLabel, Text) {
 
 class HeadlessImGui : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ctx_ = ImGui::CreateContext();
-    ImGuiIO& io = ImGui::GetIO();
-    io.IniFilename = nullptr;
-    io.DisplaySize = ImVec2(800, 600);
-    unsigned char* pixels;
-    int w, h;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &w, &h);
-    ImGui::NewFrame();
-  }
-  void TearDown() override { ImGui::DestroyContext(ctx_); }
-  ImGuiContext* ctx_ = nullptr;
+  qv::platform::HeadlessImGui imgui_;
 };
 
 TEST_F(HeadlessImGui, BoxGeometryAndColours) {
