@@ -8,6 +8,8 @@
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
 #include <boost/asio/associated_executor.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/co_spawn.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
 #include <boost/asio/prefer.hpp>
@@ -71,6 +73,72 @@ asio::awaitable<void> sleep_until(Clock& clock, Clock::Instant deadline) {
   co_await asio::async_initiate<decltype(asio::use_awaitable), void(boost::system::error_code)>(
       [&clock, deadline, executor](auto handler) {
         start_clock_wait(clock, deadline, executor, Handler(std::move(handler)));
+      },
+      asio::use_awaitable);
+}
+
+struct DeadlineTimersState {
+  asio::any_io_executor executor;
+  std::size_t live = 0;
+  std::optional<asio::any_completion_handler<void()>> idle;  // drain() waiting
+};
+
+struct DeadlineTimers::Wait {
+  asio::cancellation_signal signal;
+  bool done = false;
+};
+
+DeadlineTimers::DeadlineTimers(Clock& clock, asio::any_io_executor executor)
+    : clock_(clock), executor_(std::move(executor)), state_(std::make_shared<DeadlineTimersState>()) {
+  state_->executor = executor_;
+}
+
+DeadlineTimers::~DeadlineTimers() = default;
+
+void DeadlineTimers::start(Clock::Instant deadline, std::move_only_function<void()> fire) {
+  std::erase_if(waits_, [](const std::shared_ptr<Wait>& w) { return w->done; });
+  auto wait = std::make_shared<Wait>();
+  waits_.push_back(wait);
+  ++state_->live;
+  asio::co_spawn(
+      executor_,
+      [](Clock& clock, Clock::Instant at, std::move_only_function<void()> f) -> asio::awaitable<void> {
+        try {
+          co_await sleep_until(clock, at);
+        } catch (const boost::system::system_error&) {
+          co_return;  // cancelled
+        }
+        f();
+      }(clock_, deadline, std::move(fire)),
+      asio::bind_cancellation_slot(wait->signal.slot(), [wait, state = state_](std::exception_ptr) {
+        // The wait's signal is kept until here: its slot is in use until the
+        // coroutine has finished.
+        wait->done = true;
+        if (--state->live == 0 && state->idle) {
+          auto handler = std::move(*state->idle);
+          state->idle.reset();
+          // Never inline: the owner may go away as soon as drain() returns.
+          asio::post(state->executor, [h = std::move(handler)]() mutable { std::move(h)(); });
+        }
+      }));
+}
+
+void DeadlineTimers::cancel_all() {
+  for (auto& w : waits_) {
+    if (!w->done) w->signal.emit(asio::cancellation_type::terminal);
+  }
+}
+
+asio::awaitable<void> DeadlineTimers::drain() {
+  // Not a coroutine itself: the wait starts when the caller awaits it.
+  cancel_all();
+  return asio::async_initiate<decltype(asio::use_awaitable), void()>(
+      [state = state_](auto handler) {
+        if (state->live == 0) {
+          asio::post(state->executor, [h = std::move(handler)]() mutable { std::move(h)(); });
+          return;
+        }
+        state->idle.emplace(std::move(handler));
       },
       asio::use_awaitable);
 }

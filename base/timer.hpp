@@ -14,8 +14,14 @@
 // losing side of `a || b` go away.
 #pragma once
 
+#include <functional>
+#include <list>
+#include <memory>
 #include <optional>
 #include <utility>
+
+#include <boost/asio/any_io_executor.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/experimental/awaitable_operators.hpp>
@@ -43,5 +49,29 @@ boost::asio::awaitable<std::optional<T>> with_deadline(Clock& clock, Clock::Dura
   if (r.index() == 0) co_return std::optional<T>(std::move(std::get<0>(r)));
   co_return std::nullopt;
 }
+
+// One-shot deadlines of a task: each start() runs `fire` on the executor when
+// the clock reaches its deadline, unless cancelled first. Before the set goes
+// away its owner awaits drain(), which cancels what is left and returns once
+// every wait has finished (a wait on a test clock runs on a helper thread that
+// must be done with the clock).
+class DeadlineTimers {
+ public:
+  DeadlineTimers(Clock& clock, boost::asio::any_io_executor executor);
+  ~DeadlineTimers();
+  DeadlineTimers(const DeadlineTimers&) = delete;
+  DeadlineTimers& operator=(const DeadlineTimers&) = delete;
+
+  void start(Clock::Instant deadline, std::move_only_function<void()> fire);
+  void cancel_all();
+  boost::asio::awaitable<void> drain();
+
+ private:
+  struct Wait;
+  Clock& clock_;
+  boost::asio::any_io_executor executor_;
+  std::list<std::shared_ptr<Wait>> waits_;
+  std::shared_ptr<struct DeadlineTimersState> state_;
+};
 
 }  // namespace qv

@@ -135,25 +135,13 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
       }(conn, events_tx, children_tx),
       asio::bind_cancellation_slot(reader_cancel.slot(), asio::detached));
 
-  // What each new heartbeat timer gets a copy of.
+  // Heartbeat ticks come through the loop queue too.
   Sender<LoopEvent> timer_tx = events_tx;
-  Sender<int> timer_alive = children_tx;
-  asio::cancellation_signal timer_cancel;
+  DeadlineTimers timers(clock, executor);
   std::uint64_t timer_generation = 0;
   auto arm_timer = [&](Clock::Instant deadline) {
-    timer_cancel.emit(asio::cancellation_type::terminal);
     ++timer_generation;
-    asio::co_spawn(
-        executor,
-        [](Clock& clk, Clock::Instant at, std::uint64_t gen, Sender<LoopEvent> tx, Sender<int> alive) -> Task<void> {
-          try {
-            co_await sleep_until(clk, at);
-          } catch (const boost::system::system_error&) {
-            co_return;  // cancelled
-          }
-          (void)tx.try_send(TimerTick{gen});
-        }(clock, deadline, timer_generation, timer_tx, timer_alive),
-        asio::bind_cancellation_slot(timer_cancel.slot(), asio::detached));
+    timers.start(deadline, [tx = timer_tx, gen = timer_generation]() mutable { (void)tx.try_send(TimerTick{gen}); });
   };
   // The copies the children hold are what keep these channels open.
   events_tx = Sender<LoopEvent>();
@@ -261,11 +249,10 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
     (void)co_await queue.send(std::move(item));
   }
   conn->close();
-  timer_cancel.emit(asio::cancellation_type::terminal);
   reader_cancel.emit(asio::cancellation_type::terminal);
   { auto drop = std::move(events_rx); }
   timer_tx = Sender<LoopEvent>();
-  timer_alive = Sender<int>();
+  co_await timers.drain();
   (void)co_await children_rx.recv();
 }
 

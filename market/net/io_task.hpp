@@ -25,7 +25,12 @@ struct IoMessage {
 struct IoFailure {
   std::string text;
 };
-using IoTaskItem = std::variant<IoMessage, IoFailure>;
+// Never sent by the I/O task: the stream task's own flush timer puts it into
+// the same queue, so that one wait serves both.
+struct FlushTick {
+  std::uint64_t generation = 0;
+};
+using IoTaskItem = std::variant<IoMessage, IoFailure, FlushTick>;
 
 struct Heartbeat {
   enum class Kind : std::uint8_t { Text, Ping };

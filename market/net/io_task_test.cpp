@@ -55,7 +55,8 @@ struct IoTaskFixture {
 std::string failure_text(const std::optional<IoTaskItem>& item) {
   if (!item) return "<nothing>";
   if (auto* f = std::get_if<IoFailure>(&*item)) return f->text;
-  return "message: " + std::get<IoMessage>(*item).payload;
+  if (auto* m = std::get_if<IoMessage>(&*item)) return "message: " + m->payload;
+  return "<tick>";
 }
 
 TEST(IoTask, SilentServerGetsTwoHeartbeatsThenTimesOut) {

@@ -228,6 +228,12 @@ void WsConnection::close() {
   if (impl_) impl_->ws.next_layer().close();
 }
 
+std::function<void()> WsConnection::closer() const {
+  return [weak = std::weak_ptr<Impl>(impl_)] {
+    if (auto impl = weak.lock()) impl->ws.next_layer().close();
+  };
+}
+
 void WsConnection::set_control_observer(std::function<void(WsFrame::Op, std::string_view)> observer) {
   auto impl = impl_;
   impl->observer = std::move(observer);

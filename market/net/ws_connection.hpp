@@ -78,6 +78,10 @@ class WsConnection {
   void set_control_observer(std::function<void(WsFrame::Op, std::string_view)> observer);
   // Drops the connection at once, without a close frame.
   void close();
+  // A function that drops the connection later, from the connection's
+  // executor, even after the connection has been handed to another task (a
+  // no-op once it is gone).
+  std::function<void()> closer() const;
 
  private:
   std::shared_ptr<Impl> impl_;
