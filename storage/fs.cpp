@@ -158,6 +158,11 @@ std::optional<fs::path> child_path(const fs::path& dir, std::string_view name) {
   return dir / name;
 }
 
+bool path_exists(const fs::path& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
 fs::path tmp_replacing_extension(const fs::path& path) {
   fs::path p = path;
   p.replace_extension("tmp");

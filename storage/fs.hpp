@@ -85,6 +85,9 @@ class File {
 // anything is deleted.
 std::optional<fs::path> child_path(const fs::path& dir, std::string_view name);
 
+// Whether anything (a symbolic link included) is at `path`.
+bool path_exists(const fs::path& path);
+
 // The temporary path of the store's second writing pattern: the last
 // extension replaced by "tmp" ("2024-05-01-13.qvt.zst" -> "2024-05-01-13.qvt.tmp").
 fs::path tmp_replacing_extension(const fs::path& path);
