@@ -77,6 +77,27 @@ Result<void> write_index_tmp(const fs::path& path, const std::string& bytes, Fil
   return fs.replace_file(path, tmp_replacing_extension(path), bytes, d);
 }
 
+// Tick and order-book indexes share one layout: key, retention days, shards.
+template <class Index>
+std::string instrument_index_bytes(const Index& index) {
+  Writer w(4 + index.key.encoded_size() + 4 + shards_size(index.shards));
+  w.u32(index.version);
+  index.key.encode(w);
+  w.u32(index.retention_days);
+  encode_shards(w, index.shards);
+  return w.take();
+}
+
+template <class Index>
+Index decode_instrument_index(Reader& r) {
+  Index i;
+  i.version = r.u32();
+  i.key = InstrumentKey::decode(r);
+  i.retention_days = r.u32();
+  i.shards = decode_shards<typename decltype(i.shards)::value_type>(r);
+  return i;
+}
+
 }  // namespace
 
 std::string SeriesIndex::to_bytes() const {
@@ -115,24 +136,10 @@ SeriesSummary SeriesIndex::summary(const SeriesIndex& index, std::uint64_t total
   return s;
 }
 
-std::string TickSeriesIndex::to_bytes() const {
-  Writer w(4 + key.encoded_size() + 4 + shards_size(shards));
-  w.u32(version);
-  key.encode(w);
-  w.u32(retention_days);
-  encode_shards(w, shards);
-  return w.take();
-}
+std::string TickSeriesIndex::to_bytes() const { return instrument_index_bytes(*this); }
 
 Result<TickSeriesIndex> TickSeriesIndex::read(const fs::path& path, FileSystem& fs) {
-  return read_index<TickSeriesIndex>(path, fs, [](Reader& r) {
-    TickSeriesIndex i;
-    i.version = r.u32();
-    i.key = InstrumentKey::decode(r);
-    i.retention_days = r.u32();
-    i.shards = decode_shards<TickShardMeta>(r);
-    return i;
-  });
+  return read_index<TickSeriesIndex>(path, fs, decode_instrument_index<TickSeriesIndex>);
 }
 
 Result<void> TickSeriesIndex::write(const TickSeriesIndex& index, const fs::path& path, FileSystem& fs,
@@ -165,24 +172,10 @@ Result<void> MetricSeriesIndex::write(const MetricSeriesIndex& index, const fs::
   return write_index_tmp(path, index.to_bytes(), fs, Durability::Plain);
 }
 
-std::string ObSeriesIndex::to_bytes() const {
-  Writer w(4 + key.encoded_size() + 4 + shards_size(shards));
-  w.u32(version);
-  key.encode(w);
-  w.u32(retention_days);
-  encode_shards(w, shards);
-  return w.take();
-}
+std::string ObSeriesIndex::to_bytes() const { return instrument_index_bytes(*this); }
 
 Result<ObSeriesIndex> ObSeriesIndex::read(const fs::path& path, FileSystem& fs) {
-  auto index = read_index<ObSeriesIndex>(path, fs, [](Reader& r) {
-    ObSeriesIndex i;
-    i.version = r.u32();
-    i.key = InstrumentKey::decode(r);
-    i.retention_days = r.u32();
-    i.shards = decode_shards<ObShardMeta>(r);
-    return i;
-  });
+  auto index = read_index<ObSeriesIndex>(path, fs, decode_instrument_index<ObSeriesIndex>);
   if (index && index->version != 1)
     return fail(StorageError::invalid_data(fmt::format("unsupported OB index version {}", index->version)));
   return index;
