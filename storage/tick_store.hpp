@@ -1,0 +1,112 @@
+// The tick store: one folder per instrument under the "ticks" root, one
+// QVT1 shard per sealed UTC hour listed in index.bin, and the write-ahead
+// log of hours not yet sealed.
+//
+// Sealing is crash-safe: the shard is flushed and renamed, the folder
+// flushed, index.bin committed the same way, and only then is the hour's
+// WAL removed. A crash at any point leaves every tick either in the WAL or
+// in a listed shard (possibly both; readers and seals de-duplicate).
+#pragma once
+
+#include "base/clock.hpp"
+#include "storage/error.hpp"
+#include "storage/fs.hpp"
+#include "storage/index.hpp"
+#include "storage/keys.hpp"
+#include "storage/records.hpp"
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qv::storage {
+
+// A series folder's index while a writer holds the store's write lock,
+// with the WAL files that may be removed once the index is committed.
+struct TickSeriesTxn {
+  fs::path dir;
+  TickSeriesIndex index;
+  std::vector<fs::path> wal_after_commit;
+  bool changed = false;
+};
+
+bool is_legacy_day_id(std::string_view id);
+std::optional<InstrumentKey> parse_series_dir_name(std::string_view name);
+
+class TickStore {
+ public:
+  static constexpr std::uint32_t kDefaultRetentionDays = 30;
+
+  // Opens the store at `root`. A read-only store requires the folder to exist.
+  static Result<TickStore> open(fs::path root, Clock& clock = system_clock(), bool read_only = false,
+                                FileSystem& fs = real_fs());
+
+  const fs::path& root() const { return inner_->root; }
+  bool read_only() const { return inner_->read_only; }
+  std::uint32_t retention_days() const;
+  void set_retention_days(std::uint32_t days);
+  static TickStore with_retention_days(TickStore store, std::uint32_t days);
+
+  fs::path tick_series_dir(const InstrumentKey& key) const;
+
+  // Writers (see the class comment for the durability order).
+  Result<std::uint64_t> append_live(const InstrumentKey& key, const std::vector<StoredTick>& ticks);
+  Result<std::uint64_t> persist_hour(const InstrumentKey& key, std::uint64_t hour, std::vector<StoredTick> ticks);
+  Result<std::uint32_t> persist_verified_hour(const InstrumentKey& key, std::uint64_t hour, std::string_view chunk,
+                                              const std::vector<StoredTick>& ticks);
+  Result<std::uint32_t> write_verified_hour(const InstrumentKey& key, std::uint64_t hour, std::string_view chunk,
+                                            std::uint32_t count, std::optional<std::uint64_t> first,
+                                            std::optional<std::uint64_t> last,
+                                            const std::vector<StoredTick>* ticks);
+  Result<std::uint64_t> write_backfill(const InstrumentKey& key, const std::vector<StoredTick>& ticks);
+  Result<std::uint32_t> migrate_legacy_shards(const InstrumentKey& key);
+  Result<std::uint32_t> apply_retention_all();
+  // Also removes the WAL files of those days, except the live hour's.
+  Result<std::uint32_t> remove_days(const InstrumentKey& key, const std::vector<std::string>& days);
+  // Removes the series folder; refuses a folder that is not directly inside the root.
+  Result<void> delete_series(const InstrumentKey& key);
+
+  // Merges the hour's old shard, its WAL and `ticks` (that precedence, newest
+  // first) into the hour's shard. The WAL is queued in `txn` for removal
+  // after the index is committed. Returns how many ticks the hour gained.
+  Result<std::uint64_t> seal_hour(TickSeriesTxn& txn, std::string_view stem, const std::vector<StoredTick>& ticks);
+  // Drops the shards of days before the retention window; returns their count.
+  std::uint32_t apply_retention(TickSeriesIndex& index, const fs::path& dir);
+  Result<void> migrate_day_shard(TickSeriesTxn& txn, const TickShardMeta& legacy);
+
+  // Every tick in [start_ms, end_ms] (inclusive) of the listed shards and
+  // the WAL files, WAL ticks merged over their hour's shard, ordered by
+  // (time_ms, agg_trade_id).
+  Result<std::vector<StoredTick>> read_range(const InstrumentKey& key, std::uint64_t start_ms,
+                                             std::uint64_t end_ms) const;
+  // The series under the root, ordered by key text.
+  Result<std::vector<InstrumentKey>> list_series() const;
+  // The newest stored trade id (shards and WAL files).
+  Result<std::optional<std::uint64_t>> latest_trade_id(const InstrumentKey& key) const;
+
+  std::uint64_t current_hour() const;
+
+ private:
+  struct Inner {
+    fs::path root;
+    Clock* clock;
+    FileSystem* fs;
+    bool read_only;
+    mutable std::mutex write_lock;
+    std::mutex settings;
+    std::uint32_t retention_days = kDefaultRetentionDays;
+  };
+  explicit TickStore(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
+
+  Result<void> refuse_if_read_only() const;
+  Result<TickSeriesTxn> open_series(const InstrumentKey& key, bool create);
+  Result<void> finish_index(TickSeriesTxn& txn, bool retention = true);
+  Result<void> migrate_legacy_overlapping(TickSeriesTxn& txn, std::uint64_t hour);
+
+  std::shared_ptr<Inner> inner_;
+};
+
+}  // namespace qv::storage
