@@ -84,16 +84,7 @@ struct qv::json::Record<qv::market::PersistTrades> {
 
 // The same object as a PersistDepth.
 template <>
-struct qv::json::Codec<qv::market::PersistDepthAndTrades> {
-  template <class Src>
-  static bool read(Src& s, qv::market::PersistDepthAndTrades& out) {
-    return read_with<Auto>(s, out.depth);
-  }
-  template <class W>
-  static void write(W& w, const qv::market::PersistDepthAndTrades& v) {
-    write_with<Auto>(w, v.depth);
-  }
-};
+struct qv::json::Codec<qv::market::PersistDepthAndTrades> : ViaMember<&qv::market::PersistDepthAndTrades::depth> {};
 
 template <>
 struct qv::json::Variant<std::variant<qv::market::PersistKline, qv::market::PersistDepth, qv::market::PersistTrades,
@@ -104,16 +95,7 @@ struct qv::json::Variant<std::variant<qv::market::PersistKline, qv::market::Pers
 };
 
 template <>
-struct qv::json::Codec<qv::market::PersistStreamKind> {
-  template <class Src>
-  static bool read(Src& s, qv::market::PersistStreamKind& out) {
-    return read_with<Auto>(s, out.value);
-  }
-  template <class W>
-  static void write(W& w, const qv::market::PersistStreamKind& v) {
-    write_with<Auto>(w, v.value);
-  }
-};
+struct qv::json::Codec<qv::market::PersistStreamKind> : ViaMember<&qv::market::PersistStreamKind::value> {};
 
 template <>
 struct qv::json::Record<qv::market::Window> {
