@@ -1,7 +1,7 @@
 #include "market/price.hpp"
 
 #include "base/json/json.hpp"
-#include "base/panic.hpp"
+#include "market/testing_panic.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,14 +14,7 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-std::string panic_text(auto&& f) {
-  try {
-    f();
-  } catch (const Panic& p) {
-    return p.message();
-  }
-  return "no panic";
-}
+using testing::panic_text;
 
 TEST(Power10, PriceStep) {
   EXPECT_EQ(Power10{-11}.to_price_step().units, 1);

@@ -9,6 +9,7 @@
 #include "market/decimal.hpp"
 #include "market/price.hpp"
 #include "market/ticker.hpp"
+#include "market/variant_member.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -119,16 +120,7 @@ struct Variant<std::variant<qv::market::InstrumentClass::Crypto, qv::market::Tra
 
 // "Crypto" or {"TradFi": "Metals"}.
 template <>
-struct Codec<qv::market::InstrumentClass> {
-  template <class Src>
-  static bool read(Src& s, qv::market::InstrumentClass& out) {
-    return read_with<Auto>(s, out.value);
-  }
-  template <class W>
-  static void write(W& w, const qv::market::InstrumentClass& v) {
-    write_with<Auto>(w, v.value);
-  }
-};
+struct Codec<qv::market::InstrumentClass> : VariantMember {};
 
 // The 32-bit value as a number.
 template <>

@@ -2,7 +2,7 @@
 
 #include "base/json/json.hpp"
 #include "base/json/value.hpp"
-#include "base/panic.hpp"
+#include "market/testing_panic.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,14 +13,7 @@
 namespace qv::market {
 namespace {
 
-std::string panic_text(auto&& f) {
-  try {
-    f();
-  } catch (const Panic& p) {
-    return p.message();
-  }
-  return "no panic";
-}
+using testing::panic_text;
 
 TEST(Ticker, ConstructorLimitsInOrder) {
   const std::string s28(28, 'A');

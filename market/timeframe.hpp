@@ -7,6 +7,7 @@
 
 #include "base/json/enum.hpp"
 #include "market/exchange.hpp"
+#include "market/variant_member.hpp"
 
 #include <fmt/format.h>
 
@@ -161,29 +162,11 @@ struct qv::json::Variant<std::variant<qv::market::PushFrequency::ServerDefault, 
 
 // {"ServerSide": 5} or "Client".
 template <>
-struct qv::json::Codec<qv::market::StreamTicksize> {
-  template <class Src>
-  static bool read(Src& s, qv::market::StreamTicksize& out) {
-    return read_with<Auto>(s, out.value);
-  }
-  template <class W>
-  static void write(W& w, const qv::market::StreamTicksize& v) {
-    write_with<Auto>(w, v.value);
-  }
-};
+struct qv::json::Codec<qv::market::StreamTicksize> : VariantMember {};
 
 // {"Custom": "MS100"} or "ServerDefault".
 template <>
-struct qv::json::Codec<qv::market::PushFrequency> {
-  template <class Src>
-  static bool read(Src& s, qv::market::PushFrequency& out) {
-    return read_with<Auto>(s, out.value);
-  }
-  template <class W>
-  static void write(W& w, const qv::market::PushFrequency& v) {
-    write_with<Auto>(w, v.value);
-  }
-};
+struct qv::json::Codec<qv::market::PushFrequency> : VariantMember {};
 
 template <>
 struct fmt::formatter<qv::market::Timeframe> : fmt::formatter<std::string_view> {
