@@ -8,6 +8,7 @@
 #include "market/exchange.hpp"
 #include "market/ticker.hpp"
 #include "market/timeframe.hpp"
+#include "market/variant_member.hpp"
 
 #include <array>
 #include <cstdint>
@@ -34,9 +35,10 @@ struct PersistTrades {
   friend bool operator==(const PersistTrades&, const PersistTrades&) = default;
 };
 
-// Depth and trades of one instrument, with the depth settings.
+// Depth and trades of one instrument, with the depth settings (written as
+// the same object as a PersistDepth).
 struct PersistDepthAndTrades {
-  PersistDepth depth;
+  PersistDepth value;
   friend bool operator==(const PersistDepthAndTrades&, const PersistDepthAndTrades&) = default;
 };
 
@@ -82,9 +84,8 @@ struct qv::json::Record<qv::market::PersistTrades> {
   static constexpr auto fields = std::make_tuple(required("ticker", &T::ticker));
 };
 
-// The same object as a PersistDepth.
 template <>
-struct qv::json::Codec<qv::market::PersistDepthAndTrades> : ViaMember<&qv::market::PersistDepthAndTrades::depth> {};
+struct qv::json::Codec<qv::market::PersistDepthAndTrades> : VariantMember {};
 
 template <>
 struct qv::json::Variant<std::variant<qv::market::PersistKline, qv::market::PersistDepth, qv::market::PersistTrades,
@@ -95,7 +96,7 @@ struct qv::json::Variant<std::variant<qv::market::PersistKline, qv::market::Pers
 };
 
 template <>
-struct qv::json::Codec<qv::market::PersistStreamKind> : ViaMember<&qv::market::PersistStreamKind::value> {};
+struct qv::json::Codec<qv::market::PersistStreamKind> : VariantMember {};
 
 template <>
 struct qv::json::Record<qv::market::Window> {

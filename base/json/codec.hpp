@@ -256,20 +256,6 @@ struct FloatText {
   }
 };
 
-// A wrapper type read and written as one of its members (a newtype around a
-// variant or a record): Codec<W> : ViaMember<&W::value> {}.
-template <auto Member, class C = Auto>
-struct ViaMember {
-  template <class Src, class T>
-  static bool read(Src& s, T& out) {
-    return read_with<C>(s, out.*Member);
-  }
-  template <class W, class T>
-  static void write(W& w, const T& v) {
-    write_with<C>(w, v.*Member);
-  }
-};
-
 // --- containers ------------------------------------------------------------------
 
 // A list ("a sequence"): elements in order, read with Elem; the first failing
