@@ -190,16 +190,10 @@ Result<std::uint64_t> MetricStore::merge_week(const MetricSeriesKey& key, const 
   auto path = child_path(dir, fmt::format("{}.qvm.zst", week));
   if (!path) return fail(StorageError::invalid_key(fmt::format("bad week name: {}", week)));
   std::map<std::uint64_t, StoredMetricPoint> merged;
-  if (path_exists(*path)) {
-    auto old = read_chunk(*path, fs);
-    if (old) {
-      for (auto& p : old->points) merged[p.time_ms] = std::move(p);
-    } else if (!old.error().is_decode_error()) {
-      return fail(old.error());
-    } else if (auto q = quarantine_chunk(*path, old.error(), "metric", kTarget, *inner_->clock, fs); !q) {
-      return fail(q.error());
-    }
-  }
+  auto old = load_for_rewrite(*path, MetricChunk::decode, "metric", kTarget, *inner_->clock, fs);
+  if (!old) return fail(old.error());
+  if (*old)
+    for (auto& p : (*old)->points) merged[p.time_ms] = std::move(p);
   for (const StoredMetricPoint* p : points) {
     auto [it, inserted] = merged.try_emplace(p->time_ms, *p);
     if (!inserted && new_point_wins(key.kind, it->second, *p)) it->second = *p;
