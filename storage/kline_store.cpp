@@ -76,11 +76,7 @@ Result<KlineChunk> read_chunk(const fs::path& path, FileSystem& fs) {
   return KlineChunk::decode(*bytes);
 }
 
-std::uint64_t index_bytes(const SeriesIndex& idx) {
-  std::uint64_t total = 0;
-  for (const auto& s : idx.shards) total = sat_add(total, s.bytes);
-  return total;
-}
+std::uint64_t index_bytes(const SeriesIndex& idx) { return shard_totals(idx.shards).bytes; }
 
 }  // namespace
 

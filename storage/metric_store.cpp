@@ -158,11 +158,10 @@ MetricSeriesSummary MetricSeriesSummary::build(const MetricSeriesIndex& index, s
   s.key = index.key;
   s.unit = index.unit;
   s.shards = index.shards;
-  for (const auto& m : index.shards) {
-    s.first_ms = s.first_ms ? std::min(*s.first_ms, m.start_ms) : m.start_ms;
-    s.last_ms = s.last_ms ? std::max(*s.last_ms, m.end_ms) : m.end_ms;
-    s.total_points += m.point_count;
-  }
+  auto t = shard_totals(index.shards);
+  s.first_ms = t.first_ms;
+  s.last_ms = t.last_ms;
+  s.total_points = t.records;
   s.total_bytes = total_bytes;
   return s;
 }
@@ -317,9 +316,7 @@ Result<std::optional<MetricSeriesSummary>> MetricStore::summary(const MetricSeri
   if (!path_exists(path)) return std::optional<MetricSeriesSummary>();
   auto idx = MetricSeriesIndex::read(path, *inner_->fs);
   if (!idx) return fail(idx.error());
-  std::uint64_t bytes = 0;
-  for (const auto& s : idx->shards) bytes = sat_add(bytes, s.bytes);
-  return MetricSeriesSummary::build(*idx, bytes);
+  return MetricSeriesSummary::build(*idx, shard_totals(idx->shards).bytes);
 }
 
 Result<std::uint64_t> MetricStore::clear() {
