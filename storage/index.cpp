@@ -126,11 +126,10 @@ SeriesSummary SeriesIndex::summary(const SeriesIndex& index, std::uint64_t total
   SeriesSummary s;
   s.key = index.key;
   s.shards = index.shards;
-  for (const auto& m : index.shards) {
-    s.first_ms = s.first_ms ? std::min(*s.first_ms, m.start_ms) : m.start_ms;
-    s.last_ms = s.last_ms ? std::max(*s.last_ms, m.end_ms) : m.end_ms;
-    s.total_bars += m.bar_count;
-  }
+  auto t = shard_totals(index.shards);
+  s.first_ms = t.first_ms;
+  s.last_ms = t.last_ms;
+  s.total_bars = t.records;
   s.shard_count = index.shards.size();
   s.total_bytes = total_bytes;
   return s;

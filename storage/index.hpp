@@ -6,6 +6,7 @@
 #include "storage/fs.hpp"
 #include "storage/keys.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -60,6 +61,31 @@ inline const std::string& shard_name(const ShardMeta& s) { return s.week_id; }
 inline const std::string& shard_name(const TickShardMeta& s) { return s.day_id; }
 inline const std::string& shard_name(const MetricShardMeta& s) { return s.week_id; }
 inline const std::string& shard_name(const ObShardMeta& s) { return s.hour_id; }
+
+inline std::uint32_t shard_records(const ShardMeta& s) { return s.bar_count; }
+inline std::uint32_t shard_records(const TickShardMeta& s) { return s.tick_count; }
+inline std::uint32_t shard_records(const MetricShardMeta& s) { return s.point_count; }
+inline std::uint32_t shard_records(const ObShardMeta& s) { return s.sample_count; }
+
+// The span of a shard list (smallest start, largest end; none when empty)
+// and the sum of its record counts and file sizes.
+struct ShardTotals {
+  std::optional<std::uint64_t> first_ms;
+  std::optional<std::uint64_t> last_ms;
+  std::uint64_t records = 0;
+  std::uint64_t bytes = 0;
+};
+template <class M>
+ShardTotals shard_totals(const std::vector<M>& list) {
+  ShardTotals t;
+  for (const auto& m : list) {
+    t.first_ms = t.first_ms ? std::min(*t.first_ms, m.start_ms) : m.start_ms;
+    t.last_ms = t.last_ms ? std::max(*t.last_ms, m.end_ms) : m.end_ms;
+    t.records += shard_records(m);
+    t.bytes = m.bytes > UINT64_MAX - t.bytes ? UINT64_MAX : t.bytes + m.bytes;
+  }
+  return t;
+}
 
 struct SeriesSummary {
   std::optional<std::uint64_t> first_ms;

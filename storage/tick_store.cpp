@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "storage/chunk.hpp"
+#include "storage/series_dirs.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_wal.hpp"
 
@@ -421,14 +422,7 @@ Result<std::uint32_t> TickStore::remove_days(const InstrumentKey& key, const std
 Result<void> TickStore::delete_series(const InstrumentKey& key) {
   if (auto r = refuse_if_read_only(); !r) return r;
   std::lock_guard lk(inner_->write_lock);
-  auto dir = tick_series_dir(key);
-  if (!path_exists(dir)) return {};
-  std::error_code ec1, ec2;
-  auto canon_dir = fs::weakly_canonical(dir, ec1);
-  auto canon_root = fs::weakly_canonical(inner_->root, ec2);
-  if (ec1 || ec2 || canon_dir.parent_path() != canon_root || dir.filename() == ".." || dir.filename() == ".")
-    return fail(StorageError::invalid_key(fmt::format("series folder outside the store: {}", dir.string())));
-  return inner_->fs->remove_all(dir);
+  return remove_series_dir(inner_->root, tick_series_dir(key), *inner_->fs);
 }
 
 Result<std::vector<StoredTick>> TickStore::read_range(const InstrumentKey& key, std::uint64_t start_ms,
@@ -476,17 +470,10 @@ Result<std::vector<StoredTick>> TickStore::read_range(const InstrumentKey& key, 
 
 Result<std::vector<InstrumentKey>> TickStore::list_series() const {
   std::vector<InstrumentKey> out;
-  if (!path_exists(inner_->root)) return out;
-  std::error_code ec;
-  fs::directory_iterator it(inner_->root, ec);
-  if (ec) return fail(StorageError::io(ec));
-  for (; it != fs::directory_iterator(); it.increment(ec)) {
-    if (ec) return fail(StorageError::io(ec));
-    std::error_code sec;
-    if (!fs::is_directory(it->symlink_status(sec)) || sec) continue;
-    if (auto key = parse_series_dir_name(it->path().filename().string())) out.push_back(std::move(*key));
-  }
-  if (ec) return fail(StorageError::io(ec));
+  auto dirs = list_series_dirs(inner_->root);
+  if (!dirs) return fail(dirs.error());
+  for (const auto& dir : *dirs)
+    if (auto key = parse_series_dir_name(dir.filename().string())) out.push_back(std::move(*key));
   std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.fmt() < b.fmt(); });
   return out;
 }
