@@ -117,6 +117,25 @@ Result<std::uint64_t> File::size() {
   return static_cast<std::uint64_t>(st.st_size);
 }
 
+namespace {
+FileStat to_file_stat(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_size),
+          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+}  // namespace
+
+Result<FileStat> File::stat() {
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0) return fail(io_error(last_error()));
+  return to_file_stat(st);
+}
+
+Result<FileStat> stat_file(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return fail(io_error(last_error()));
+  return to_file_stat(st);
+}
+
 Result<std::size_t> File::read_at(std::uint64_t offset, std::span<char> out) {
   if (auto ec = fs_->before(FsOp::Read, path_)) return fail(io_error(ec));
   for (;;) {

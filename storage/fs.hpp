@@ -26,6 +26,17 @@ enum class Durability : std::uint8_t { Plain, Synced };
 
 class File;
 
+// A file's length and last modification time (nanoseconds since the epoch),
+// used to tell whether a cached decoding of it is still current.
+struct FileStat {
+  std::uint64_t len = 0;
+  std::int64_t modified_ns = 0;
+  friend bool operator==(const FileStat&, const FileStat&) = default;
+};
+
+// Follows links; a failure is an Io error.
+Result<FileStat> stat_file(const fs::path& path);
+
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
@@ -67,6 +78,7 @@ class File {
   ~File();
 
   Result<std::uint64_t> size();
+  Result<FileStat> stat();
   // Reads up to out.size() bytes at `offset`; returns the count read.
   Result<std::size_t> read_at(std::uint64_t offset, std::span<char> out);
   // Appends (the file was opened for appending) or writes at the end.

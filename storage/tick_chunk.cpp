@@ -3,6 +3,7 @@
 #include "base/numbers.hpp"
 #include "storage/chunk.hpp"
 
+#include <algorithm>
 #include <fmt/format.h>
 
 #include <cstring>
@@ -92,6 +93,19 @@ Result<std::vector<StoredTick>> TickChunk::read_file(const fs::path& path, FileS
     return fail(StorageError::io(std::make_error_code(std::errc::io_error), "unexpected end of file"));
   if (std::string_view(*bytes).substr(0, 4) != kMagic) return fail(StorageError::corrupt("bad tick chunk magic"));
   return decode_payload(std::string_view(*bytes).substr(4));
+}
+
+std::vector<StoredTick> dedupe_later_wins(const std::vector<StoredTick>& ticks) {
+  std::vector<std::pair<std::uint64_t, std::size_t>> keys;
+  keys.reserve(ticks.size());
+  for (std::size_t i = 0; i < ticks.size(); ++i) keys.emplace_back(tick_identity_key(ticks[i]), i);
+  std::sort(keys.begin(), keys.end());
+  std::vector<StoredTick> out;
+  out.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i + 1 == keys.size() || keys[i + 1].first != keys[i].first) out.push_back(ticks[keys[i].second]);
+  std::stable_sort(out.begin(), out.end(), tick_less);
+  return out;
 }
 
 Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks, FileSystem& fs,

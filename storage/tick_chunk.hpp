@@ -41,6 +41,10 @@ constexpr bool tick_less(const StoredTick& a, const StoredTick& b) {
   return a.time_ms != b.time_ms ? a.time_ms < b.time_ms : a.agg_trade_id < b.agg_trade_id;
 }
 
+// One tick per tick_identity_key (of equal keys the later in `ticks` stays),
+// ordered by (time_ms, agg_trade_id).
+std::vector<StoredTick> dedupe_later_wins(const std::vector<StoredTick>& ticks);
+
 // The 33-byte record of a tick, appended to `out`.
 void append_tick_record(std::string& out, const StoredTick& t);
 // Reads a 33-byte record; any non-zero side byte is a sell.

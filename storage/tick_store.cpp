@@ -25,19 +25,12 @@ fs::path shard_path(const fs::path& dir, std::string_view stem) { return dir / f
 // Merges lists given oldest first: of ticks with one identity the latest
 // list's copy stays. The result is ordered by (time_ms, agg_trade_id).
 std::vector<StoredTick> merge_by_identity(std::initializer_list<const std::vector<StoredTick>*> lists) {
-  std::vector<std::pair<std::uint64_t, StoredTick>> all;
+  std::vector<StoredTick> all;
   std::size_t n = 0;
   for (const auto* l : lists) n += l->size();
   all.reserve(n);
-  for (const auto* l : lists)
-    for (const auto& t : *l) all.emplace_back(tick_identity_key(t), t);
-  std::stable_sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<StoredTick> out;
-  out.reserve(all.size());
-  for (std::size_t i = 0; i < all.size(); ++i)
-    if (i + 1 == all.size() || all[i + 1].first != all[i].first) out.push_back(all[i].second);
-  std::stable_sort(out.begin(), out.end(), tick_less);
-  return out;
+  for (const auto* l : lists) all.insert(all.end(), l->begin(), l->end());
+  return dedupe_later_wins(all);
 }
 
 std::size_t distinct_count(const std::vector<StoredTick>& ticks) {
@@ -71,6 +64,7 @@ Result<TickStore> TickStore::open(fs::path root, Clock& clock, bool read_only, F
   inner->clock = &clock;
   inner->fs = &fs;
   inner->read_only = read_only;
+  inner->cache = std::make_unique<TickStoreCache>(fs);
   return TickStore(std::move(inner));
 }
 
@@ -158,7 +152,9 @@ Result<std::uint64_t> TickStore::seal_hour(TickSeriesTxn& txn, std::string_view 
     break;
   }
   auto merged = merge_by_identity({&old, &wal_ticks, &ticks});
-  if (auto r = write_tick_chunk_file(path, merged, *inner_->fs, Durability::Synced); !r) return fail(r.error());
+  auto written = write_tick_chunk_file(path, merged, *inner_->fs, Durability::Synced);
+  inner_->cache->evict_shard(path);
+  if (!written) return fail(written.error());
   if (wal && std::find(txn.wal_after_commit.begin(), txn.wal_after_commit.end(), *wal) == txn.wal_after_commit.end())
     txn.wal_after_commit.push_back(*wal);
   std::error_code ec;
@@ -194,11 +190,16 @@ std::uint32_t TickStore::apply_retention(TickSeriesIndex& index, const fs::path&
   std::uint32_t removed = 0;
   std::erase_if(index.shards, [&](const TickShardMeta& m) {
     if (stem_day_prefix(m.day_id) >= std::string_view(cutoff)) return false;
-    if (auto p = child_path(dir, m.file_name)) (void)inner_->fs->remove_file(*p);
+    if (auto p = child_path(dir, m.file_name)) remove_shard_file(*p);
     ++removed;
     return true;
   });
   return removed;
+}
+
+void TickStore::remove_shard_file(const fs::path& path) {
+  (void)inner_->fs->remove_file(path);
+  inner_->cache->evict_shard(path);
 }
 
 Result<void> TickStore::migrate_day_shard(TickSeriesTxn& txn, const TickShardMeta& legacy) {
@@ -216,7 +217,7 @@ Result<void> TickStore::migrate_day_shard(TickSeriesTxn& txn, const TickShardMet
     if (auto r = seal_hour(txn, stem, group); !r) return fail(r.error());
   }
   remove_shard_named(txn.index.shards, legacy.day_id);
-  if (file) (void)inner_->fs->remove_file(*file);
+  if (file) remove_shard_file(*file);
   txn.changed = true;
   return {};
 }
@@ -286,7 +287,9 @@ Result<std::uint64_t> TickStore::persist_hour(const InstrumentKey& key, std::uin
   auto path = shard_path(txn->dir, stem);
   remove_shard_named(txn->index.shards, stem);
   std::stable_sort(ticks.begin(), ticks.end(), tick_less);
-  if (auto r = write_tick_chunk_file(path, ticks, *inner_->fs, Durability::Synced); !r) return fail(r.error());
+  auto written = write_tick_chunk_file(path, ticks, *inner_->fs, Durability::Synced);
+  inner_->cache->evict_shard(path);
+  if (!written) return fail(written.error());
   txn->wal_after_commit.push_back(wal_path(txn->dir, hour));
   std::error_code ec;
   auto bytes = fs::file_size(path, ec);
@@ -314,7 +317,7 @@ Result<std::uint32_t> TickStore::write_verified_hour(const InstrumentKey& key, s
                                                      std::string_view chunk, std::uint32_t count,
                                                      std::optional<std::uint64_t> first,
                                                      std::optional<std::uint64_t> last,
-                                                     const std::vector<StoredTick>*) {
+                                                     const std::vector<StoredTick>* ticks) {
   if (auto r = refuse_if_read_only(); !r) return fail(r.error());
   if (hour % kHourMs != 0) return fail(StorageError::corrupt(fmt::format("unaligned tick hour {}", hour)));
   std::uint64_t start_ms = hour, end_ms = hour + kHourMs - 1;
@@ -332,8 +335,14 @@ Result<std::uint32_t> TickStore::write_verified_hour(const InstrumentKey& key, s
   if (auto r = migrate_legacy_overlapping(*txn, hour); !r) return fail(r.error());
   std::string stem = tick_hour_stem(hour);
   auto path = shard_path(txn->dir, stem);
-  if (auto r = inner_->fs->replace_file(path, tmp_appending(path), chunk, Durability::Synced); !r)
-    return fail(r.error());
+  auto written = inner_->fs->replace_file(path, tmp_appending(path), chunk, Durability::Synced);
+  inner_->cache->evict_shard(path);
+  if (!written) return fail(written.error());
+  // The verified ticks are this file's decoding: keep them for readers.
+  if (ticks && std::is_sorted(ticks->begin(), ticks->end(), tick_less)) {
+    if (auto st = stat_file(path))
+      inner_->cache->insert_shard(path, std::make_shared<const std::vector<StoredTick>>(*ticks), *st);
+  }
   txn->wal_after_commit.push_back(wal_path(txn->dir, hour));
   remove_shard_named(txn->index.shards, stem);
   txn->index.shards.push_back({stem, start_ms, end_ms, count, path.filename().string(), chunk.size()});
@@ -423,49 +432,6 @@ Result<void> TickStore::delete_series(const InstrumentKey& key) {
   if (auto r = refuse_if_read_only(); !r) return r;
   std::lock_guard lk(inner_->write_lock);
   return remove_series_dir(inner_->root, tick_series_dir(key), *inner_->fs);
-}
-
-Result<std::vector<StoredTick>> TickStore::read_range(const InstrumentKey& key, std::uint64_t start_ms,
-                                                      std::uint64_t end_ms) const {
-  auto dir = tick_series_dir(key);
-  std::vector<TickShardMeta> shards;
-  if (path_exists(dir / "index.bin")) {
-    auto idx = TickSeriesIndex::read(dir / "index.bin", *inner_->fs);
-    if (!idx) return fail(idx.error());
-    shards = std::move(idx->shards);
-  }
-  auto wals = list_wal_files(dir);
-  if (!wals) return fail(wals.error());
-  std::unordered_map<std::string, const WalFileEntry*> wal_by_stem;
-  for (const auto& e : *wals)
-    if (e.hour_ms <= end_ms && sat_add(e.hour_ms, kHourMs - 1) >= start_ms)
-      wal_by_stem.emplace(tick_hour_stem(e.hour_ms), &e);
-  auto in_range = [&](const StoredTick& t) { return t.time_ms >= start_ms && t.time_ms <= end_ms; };
-  std::vector<StoredTick> out;
-  for (const auto& m : shards) {
-    if (m.end_ms < start_ms || m.start_ms > end_ms) continue;
-    auto file = child_path(dir, m.file_name);
-    if (!file) continue;
-    auto ticks = TickChunk::read_file(*file, *inner_->fs);
-    if (!ticks) return fail(ticks.error());
-    if (auto w = wal_by_stem.find(m.day_id); w != wal_by_stem.end()) {
-      auto wal = parse_tick_wal(w->second->path, w->second->hour_ms, *inner_->fs);
-      if (!wal) return fail(wal.error());
-      *ticks = merge_by_identity({&*ticks, &*wal});
-      wal_by_stem.erase(w);
-    }
-    for (const auto& t : *ticks)
-      if (in_range(t)) out.push_back(t);
-  }
-  for (const auto& [stem, e] : wal_by_stem) {
-    auto wal = parse_tick_wal(e->path, e->hour_ms, *inner_->fs);
-    if (!wal) return fail(wal.error());
-    std::vector<StoredTick> none;
-    for (const auto& t : merge_by_identity({&none, &*wal}))
-      if (in_range(t)) out.push_back(t);
-  }
-  std::stable_sort(out.begin(), out.end(), tick_less);
-  return out;
 }
 
 Result<std::vector<InstrumentKey>> TickStore::list_series() const {

@@ -8,17 +8,22 @@
 // in a listed shard (possibly both; readers and seals de-duplicate).
 #pragma once
 
+#include "base/cancel.hpp"
 #include "base/clock.hpp"
 #include "storage/error.hpp"
 #include "storage/fs.hpp"
 #include "storage/index.hpp"
 #include "storage/keys.hpp"
 #include "storage/records.hpp"
+#include "storage/tick_cache.hpp"
+#include "storage/tick_wal.hpp"
 
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -32,6 +37,10 @@ struct TickSeriesTxn {
   std::vector<fs::path> wal_after_commit;
   bool changed = false;
 };
+
+enum class TickVisit : std::uint8_t { Continue, Stop };
+// Called with one non-empty slice ordered by (time_ms, agg_trade_id).
+using TickVisitor = std::function<TickVisit(std::span<const StoredTick>)>;
 
 bool is_legacy_day_id(std::string_view id);
 std::optional<InstrumentKey> parse_series_dir_name(std::string_view name);
@@ -77,9 +86,14 @@ class TickStore {
   std::uint32_t apply_retention(TickSeriesIndex& index, const fs::path& dir);
   Result<void> migrate_day_shard(TickSeriesTxn& txn, const TickShardMeta& legacy);
 
-  // Every tick in [start_ms, end_ms] (inclusive) of the listed shards and
-  // the WAL files, WAL ticks merged over their hour's shard, ordered by
-  // (time_ms, agg_trade_id).
+  // Hands every tick in [start_ms, end_ms] (inclusive) to `visitor`, slice
+  // by slice: the listed shards in index order, each with its hour's WAL
+  // merged over it, then the WAL-only hours. A writable store first seals
+  // finished hours still in the WAL and migrates overlapping day shards.
+  // A set `cancel` or a Stop answer ends the walk without an error.
+  Result<TickReadStats> load_tick_shards(const InstrumentKey& key, std::uint64_t start_ms, std::uint64_t end_ms,
+                                         const CancelFlag* cancel, const TickVisitor& visitor) const;
+  // The same walk collected into one list ordered by (time_ms, agg_trade_id).
   Result<std::vector<StoredTick>> read_range(const InstrumentKey& key, std::uint64_t start_ms,
                                              std::uint64_t end_ms) const;
   // The series under the root, ordered by key text.
@@ -88,6 +102,15 @@ class TickStore {
   Result<std::optional<std::uint64_t>> latest_trade_id(const InstrumentKey& key) const;
 
   std::uint64_t current_hour() const;
+
+  // The cache of decoded shards and WAL views.
+  Result<ShardLoad> load_shard(const fs::path& path) const { return inner_->cache->load_shard(path); }
+  Result<SharedTicks> load_wal_hour(const fs::path& path, std::uint64_t hour_ms, const SharedTicks& base,
+                                    TickReadStats& stats) const {
+    return inner_->cache->load_wal_hour(path, hour_ms, base, stats);
+  }
+  void set_cache_budget(std::uint64_t bytes) { inner_->cache->set_budget(bytes); }
+  TickStoreCache& cache() const { return *inner_->cache; }
 
  private:
   struct Inner {
@@ -98,6 +121,7 @@ class TickStore {
     mutable std::mutex write_lock;
     std::mutex settings;
     std::uint32_t retention_days = kDefaultRetentionDays;
+    std::unique_ptr<TickStoreCache> cache;
   };
   explicit TickStore(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
 
@@ -105,6 +129,10 @@ class TickStore {
   Result<TickSeriesTxn> open_series(const InstrumentKey& key, bool create);
   Result<void> finish_index(TickSeriesTxn& txn, bool retention = true);
   Result<void> migrate_legacy_overlapping(TickSeriesTxn& txn, std::uint64_t hour);
+  Result<TickSeriesIndex> read_index_or_empty(const InstrumentKey& key, const fs::path& dir) const;
+  Result<void> read_upkeep(const InstrumentKey& key, const fs::path& dir, std::uint64_t start_ms,
+                           std::uint64_t end_ms, TickSeriesIndex& index, std::vector<WalFileEntry>& wals) const;
+  void remove_shard_file(const fs::path& path);
 
   std::shared_ptr<Inner> inner_;
 };
