@@ -388,10 +388,11 @@ Result<std::uint32_t> TickStore::migrate_legacy_shards(const InstrumentKey& key)
 Result<std::uint32_t> TickStore::apply_retention_all() {
   if (auto r = refuse_if_read_only(); !r) return fail(r.error());
   std::lock_guard lk(inner_->write_lock);
-  auto keys = list_series();
-  if (!keys) return fail(keys.error());
+  auto series = list_series();
+  if (!series) return fail(series.error());
   std::uint32_t total = 0;
-  for (const auto& key : *keys) {
+  for (const auto& summary : *series) {
+    const auto& key = summary.key;
     auto dir = tick_series_dir(key);
     if (!path_exists(dir / "index.bin")) continue;
     auto txn = open_series(key, false);
@@ -432,25 +433,6 @@ Result<void> TickStore::delete_series(const InstrumentKey& key) {
   if (auto r = refuse_if_read_only(); !r) return r;
   std::lock_guard lk(inner_->write_lock);
   return remove_series_dir(inner_->root, tick_series_dir(key), *inner_->fs);
-}
-
-Result<std::vector<InstrumentKey>> TickStore::list_series() const {
-  std::vector<InstrumentKey> out;
-  auto dirs = list_series_dirs(inner_->root);
-  if (!dirs) return fail(dirs.error());
-  for (const auto& dir : *dirs)
-    if (auto key = parse_series_dir_name(dir.filename().string())) out.push_back(std::move(*key));
-  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.fmt() < b.fmt(); });
-  return out;
-}
-
-Result<std::optional<std::uint64_t>> TickStore::latest_trade_id(const InstrumentKey& key) const {
-  auto ticks = read_range(key, 0, UINT64_MAX);
-  if (!ticks) return fail(ticks.error());
-  std::optional<std::uint64_t> best;
-  for (const auto& t : *ticks)
-    if (t.agg_trade_id != 0 && (!best || t.agg_trade_id > *best)) best = t.agg_trade_id;
-  return best;
 }
 
 }  // namespace qv::storage

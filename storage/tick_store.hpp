@@ -15,6 +15,7 @@
 #include "storage/index.hpp"
 #include "storage/keys.hpp"
 #include "storage/records.hpp"
+#include "storage/tick_hour_validation.hpp"
 #include "storage/tick_cache.hpp"
 #include "storage/tick_wal.hpp"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <functional>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,6 +43,31 @@ struct TickSeriesTxn {
 enum class TickVisit : std::uint8_t { Continue, Stop };
 // Called with one non-empty slice ordered by (time_ms, agg_trade_id).
 using TickVisitor = std::function<TickVisit(std::span<const StoredTick>)>;
+
+// What a tick series holds, from its index and its WAL files.
+struct TickSeriesSummary {
+  std::optional<std::uint64_t> first_ms;
+  std::optional<std::uint64_t> last_ms;
+  InstrumentKey key;
+  // The index's shards plus one "wal:{hour}" entry per WAL file holding a
+  // whole record, ordered by start_ms.
+  std::vector<TickShardMeta> shards;
+  std::uint64_t total_ticks = 0;
+  std::uint64_t shard_count = 0;
+  std::uint64_t total_bytes = 0;
+  std::uint32_t retention_days = 0;
+};
+
+TickSeriesSummary summarize_series(const InstrumentKey& key, const TickSeriesIndex& index, std::uint64_t total_bytes,
+                                   std::uint32_t retention_days);
+
+// Which asked hours have a complete valid shard.
+struct TickHourAudit {
+  bool require_contiguous = false;
+  std::map<std::uint64_t, TickHourSummary> verified;
+  std::vector<std::pair<std::uint64_t, std::string>> failures;
+  std::vector<std::uint64_t> missing;
+};
 
 bool is_legacy_day_id(std::string_view id);
 std::optional<InstrumentKey> parse_series_dir_name(std::string_view name);
@@ -96,10 +123,24 @@ class TickStore {
   // The same walk collected into one list ordered by (time_ms, agg_trade_id).
   Result<std::vector<StoredTick>> read_range(const InstrumentKey& key, std::uint64_t start_ms,
                                              std::uint64_t end_ms) const;
-  // The series under the root, ordered by key text.
-  Result<std::vector<InstrumentKey>> list_series() const;
-  // The newest stored trade id (shards and WAL files).
+  // The series under the root that have an index, ordered by key text.
+  Result<std::vector<TickSeriesSummary>> list_series() const;
+  // The id of the newest trade that has one: the latest shard's and the WAL files'.
   Result<std::optional<std::uint64_t>> latest_trade_id(const InstrumentKey& key) const;
+  // Sorts the asked hours into verified, failed and missing. Entries added
+  // before an error stay in `audit`.
+  Result<void> audit_hours(const InstrumentKey& key, const std::vector<std::uint64_t>& hours,
+                           TickHourAudit& audit) const;
+
+  // None when the series has neither index nor WAL files. Nothing is written.
+  Result<std::optional<TickSeriesSummary>> series_info(const InstrumentKey& key) const;
+  // The asked hours (in order, repeats kept) without a stored shard; an
+  // hour held only in a WAL file is missing, an hour sealed empty is not.
+  Result<std::vector<std::uint64_t>> missing_hours(const InstrumentKey& key,
+                                                   const std::vector<std::uint64_t>& hours) const;
+  Result<bool> has_hour(const InstrumentKey& key, std::uint64_t hour) const;
+  // Whether [from_ms, to_ms] (inclusive) may hold a stored tick.
+  Result<bool> has_ticks_in_range(const InstrumentKey& key, std::uint64_t from_ms, std::uint64_t to_ms) const;
 
   std::uint64_t current_hour() const;
 

@@ -47,7 +47,11 @@ TEST(TickStore, RoadOfALiveTrade) {
   EXPECT_EQ(idx.shards[0].tick_count, 2u);
   EXPECT_EQ(ids(*f.store.read_range(kBtc, kH, kH + 2 * kHourMs)), (std::vector<std::uint64_t>{1, 2, 3}));
   EXPECT_EQ(*f.store.latest_trade_id(kBtc), 3u);
-  EXPECT_EQ(*f.store.list_series(), std::vector<InstrumentKey>{kBtc});
+  auto listed = *f.store.list_series();
+  ASSERT_EQ(listed.size(), 1u);
+  EXPECT_EQ(listed[0].key, kBtc);
+  EXPECT_EQ(*f.store.missing_hours(kBtc, {kH, kH + kHourMs}), std::vector<std::uint64_t>{kH + kHourMs});
+  EXPECT_TRUE(*f.store.has_ticks_in_range(kBtc, kH + kHourMs, kH + kHourMs + 1));
 }
 
 TEST(TickStore, LiveBatchSpanningTwoHoursSealsThePastOne) {
