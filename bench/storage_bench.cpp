@@ -2,7 +2,8 @@
 //   encode/decode   TickChunk::encode / decode against ZSTD_compress2 /
 //                   ZSTD_decompressDCtx (+ a copy into ticks) of the same payload
 //   seal            sealing a 1M-tick WAL-only hour against decode + compress
-//   read            read_range over 24 sealed hours
+//   read            load_tick_shards over 24 sealed hours, cold (empty cache)
+//                   and warm (target: warm at least 50x faster), and read_range
 //   append_live     one batch per call with 1, 10 and 30 series against
 //                   write + fdatasync of the same bytes on a pre-opened file
 // Ratios and the compression ratio are printed as counters.
@@ -156,6 +157,34 @@ void BM_DecodePlusCompressBaseline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
 }
 
+// 24 sealed hours of 20,000 ticks each. Cold: a fresh store (empty cache)
+// per pass; warm: one store whose cache already holds every hour.
+void load_24_hours(benchmark::State& state, bool warm) {
+  TempDir dir;
+  auto store = *qv::storage::TickStore::open(dir.path);
+  store.set_retention_days(100000);
+  qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
+  for (std::uint64_t h = 0; h < 24; ++h) {
+    std::uint64_t hour = kHour + h * 3600000;
+    (void)store.persist_hour(key, hour, synthetic_hour(20000, hour, 1 + h * 20000));
+  }
+  std::uint64_t n = 0;
+  auto visit = [&](std::span<const StoredTick> s) {
+    n += s.size();
+    return qv::storage::TickVisit::Continue;
+  };
+  (void)store.load_tick_shards(key, kHour, kHour + 24 * 3600000 - 1, nullptr, visit);
+  for (auto _ : state) {
+    n = 0;
+    auto reader = warm ? store : *qv::storage::TickStore::open(dir.path);
+    auto r = reader.load_tick_shards(key, kHour, kHour + 24 * 3600000 - 1, nullptr, visit);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+void BM_LoadTickShards24HoursCold(benchmark::State& state) { load_24_hours(state, false); }
+void BM_LoadTickShards24HoursWarm(benchmark::State& state) { load_24_hours(state, true); }
+
 void BM_ReadRange24Hours(benchmark::State& state) {
   TempDir dir;
   auto store = *qv::storage::TickStore::open(dir.path);
@@ -210,6 +239,8 @@ BENCHMARK(BM_DecodeTickChunk)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchm
 BENCHMARK(BM_RawDecompressAndCopy)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SealHourFromWal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodePlusCompressBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTickShards24HoursCold)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadTickShards24HoursWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadRange24Hours)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendLive)->ArgsProduct({{1, 10, 30}, {1, 100}})->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { auto s = v; std::sort(s.begin(), s.end()); return s[s.size() / 2]; })

@@ -8,6 +8,8 @@
 #include "storage/fs.hpp"
 
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,17 @@ Result<std::string> compress_chunk(std::string_view magic, std::string_view payl
 // The payload of one zstd frame; more than `cap` bytes, trailing bytes after
 // the frame or a cut frame are Zstd errors.
 Result<std::string> decompress_frame(std::string_view frame, std::size_t cap = kMaxPayloadBytes);
+// The payload of one frame in a buffer owned by the calling thread, valid
+// until the thread's next call; same limits and errors as decompress_frame.
+// Saves an allocation per chunk on hot read paths.
+Result<std::string_view> decompress_frame_scratch(std::string_view frame, std::size_t cap = kMaxPayloadBytes);
+// The payload size a frame declares; none when unknown or unreadable.
+std::optional<std::size_t> frame_content_size(std::string_view frame);
+// The same payload handed to `sink` in pieces of at most a small buffer, so
+// a large chunk is decoded without holding its whole payload; same limits
+// and errors.
+Result<void> stream_frame(std::string_view frame, std::size_t cap,
+                          const std::function<void(std::string_view)>& sink);
 
 // Stores `bytes` as the complete content of `path`: creates the parent
 // folders, writes "{name}.tmp" and renames it over the path.

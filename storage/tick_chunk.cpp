@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include <cstring>
+#include <optional>
 
 namespace qv::storage {
 namespace {
@@ -23,7 +24,7 @@ std::uint64_t get_u64(const char* p) {
 }
 
 Result<std::vector<StoredTick>> decode_payload(std::string_view frame) {
-  auto payload = decompress_frame(frame);
+  auto payload = decompress_frame_scratch(frame);
   if (!payload) return fail(StorageError::encoding(payload.error().text));
   std::string_view p = *payload;
   if (p.size() < 12) return fail(StorageError::encoding("unexpected end of input"));
@@ -36,7 +37,8 @@ Result<std::vector<StoredTick>> decode_payload(std::string_view frame) {
   const char* at = p.data() + 12;
   for (std::uint64_t i = 0; i < n; ++i, at += kTickBytes) {
     auto side = static_cast<unsigned char>(at[32]);
-    if (side > 1) return fail(StorageError::encoding(fmt::format("invalid value: {}, expected a boolean", side)));
+    if (side > 1) [[unlikely]]
+      return fail(StorageError::encoding(fmt::format("invalid value: {}, expected a boolean", side)));
     ticks.push_back(read_tick_record(at));
   }
   if (version == 2) return ticks;
