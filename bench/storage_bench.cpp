@@ -157,17 +157,22 @@ void BM_DecodePlusCompressBaseline(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
 }
 
-// 24 sealed hours of 20,000 ticks each. Cold: a fresh store (empty cache)
-// per pass; warm: one store whose cache already holds every hour.
-void load_24_hours(benchmark::State& state, bool warm) {
-  TempDir dir;
+qv::storage::TickStore store_with_24_hours(const TempDir& dir, const qv::storage::InstrumentKey& key) {
   auto store = *qv::storage::TickStore::open(dir.path);
   store.set_retention_days(100000);
-  qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
   for (std::uint64_t h = 0; h < 24; ++h) {
     std::uint64_t hour = kHour + h * 3600000;
     (void)store.persist_hour(key, hour, synthetic_hour(20000, hour, 1 + h * 20000));
   }
+  return store;
+}
+
+// 24 sealed hours of 20,000 ticks each. Cold: a fresh store (empty cache)
+// per pass; warm: one store whose cache already holds every hour.
+void load_24_hours(benchmark::State& state, bool warm) {
+  TempDir dir;
+  qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
+  auto store = store_with_24_hours(dir, key);
   std::uint64_t n = 0;
   auto visit = [&](std::span<const StoredTick> s) {
     n += s.size();
@@ -187,13 +192,8 @@ void BM_LoadTickShards24HoursWarm(benchmark::State& state) { load_24_hours(state
 
 void BM_ReadRange24Hours(benchmark::State& state) {
   TempDir dir;
-  auto store = *qv::storage::TickStore::open(dir.path);
-  store.set_retention_days(100000);
   qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
-  for (std::uint64_t h = 0; h < 24; ++h) {
-    std::uint64_t hour = kHour + h * 3600000;
-    (void)store.persist_hour(key, hour, synthetic_hour(20000, hour, 1 + h * 20000));
-  }
+  auto store = store_with_24_hours(dir, key);
   std::size_t n = 0;
   for (auto _ : state) {
     auto r = store.read_range(key, kHour, kHour + 24 * 3600000 - 1);

@@ -1,5 +1,6 @@
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
+#include "storage/tick_testing.hpp"
 #include "storage/tick_wal.hpp"
 
 #include "testing/fake_clock.hpp"
@@ -12,16 +13,7 @@
 namespace qv::storage {
 namespace {
 
-constexpr std::uint64_t kH = 1714568400000ULL;  // 2024-05-01 13:00 UTC
-const InstrumentKey kBtc{Exchange::BinanceLinear, "BTCUSDT"};
-
-StoredTick tick(std::uint64_t t, std::uint64_t id, std::int64_t price = 100) { return {t, id, price, 1, false}; }
-
-std::vector<std::uint64_t> ids(const std::vector<StoredTick>& ticks) {
-  std::vector<std::uint64_t> out;
-  for (const auto& t : ticks) out.push_back(t.agg_trade_id);
-  return out;
-}
+using namespace tick_testing;
 
 struct Fixture {
   testing::TempDir dir;
