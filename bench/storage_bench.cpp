@@ -6,7 +6,10 @@
 //                   and warm (target: warm at least 50x faster), and read_range
 //   append_live     one batch per call with 1, 10 and 30 series against
 //                   write + fdatasync of the same bytes on a pre-opened file
+//   kline           rewriting one bar of a full minute week against a raw zstd
+//                   decompress + compress of the same chunk
 // Ratios and the compression ratio are printed as counters.
+#include "storage/kline_store.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
 #include "storage/tick_wal.hpp"
@@ -18,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -203,6 +207,59 @@ void BM_ReadRange24Hours(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
 }
 
+// A full week of 1-minute bars (10,080 bars, about 564 KB of payload).
+std::vector<qv::storage::StoredBar> minute_week(std::uint64_t monday_ms) {
+  std::vector<qv::storage::StoredBar> bars;
+  std::mt19937_64 rng(7);
+  std::int64_t price = 650'000'000;
+  for (std::uint64_t i = 0; i < 10080; ++i) {
+    price += static_cast<std::int64_t>(rng() % 2001) - 1000;
+    bars.push_back({monday_ms + i * 60000, price, price + 500, price - 500, price + 100, rng() % 1000, rng() % 1000});
+  }
+  return bars;
+}
+
+constexpr std::uint64_t kMonday = 1714348800000ULL;  // 2024-04-29 00:00 UTC
+
+// Rewriting one bar of a full week: read, decode, merge, encode, replace.
+void BM_KlineWeekRewrite(benchmark::State& state) {
+  TempDir dir;
+  auto store = *qv::storage::KlineStore::open(dir.path);
+  qv::storage::SeriesKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT", qv::market::Timeframe::M1};
+  auto bars = minute_week(kMonday);
+  (void)store.write(key, bars);
+  for (auto _ : state) {
+    auto r = store.write(key, {bars[5000]});
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * (20 + 56 * bars.size())));
+}
+
+// The same week's chunk bytes through a raw zstd decompress + compress.
+void BM_KlineWeekRawRoundTrip(benchmark::State& state) {
+  TempDir dir;
+  auto path = dir.path / "w.qvk.zst";
+  auto bars = minute_week(kMonday);
+  (void)qv::storage::KlineChunk::write_file(path, bars);
+  std::string file(fs::file_size(path), '\0');
+  FILE* f = std::fopen(path.c_str(), "rb");
+  std::fread(file.data(), 1, file.size(), f);
+  std::fclose(f);
+  ZSTD_DCtx* d = ZSTD_createDCtx();
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
+  std::string payload(20 + 56 * bars.size(), '\0');
+  std::string out(ZSTD_compressBound(payload.size()), '\0');
+  for (auto _ : state) {
+    std::size_t n = ZSTD_decompressDCtx(d, payload.data(), payload.size(), file.data() + 4, file.size() - 4);
+    std::size_t m = ZSTD_compress2(c, out.data(), out.size(), payload.data(), n);
+    benchmark::DoNotOptimize(m);
+  }
+  ZSTD_freeDCtx(d);
+  ZSTD_freeCCtx(c);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
+}
+
 void BM_AppendLive(benchmark::State& state) {
   TempDir dir;
   auto store = *qv::storage::TickStore::open(dir.path);
@@ -242,6 +299,8 @@ BENCHMARK(BM_DecodePlusCompressBaseline)->Arg(1000000)->Unit(benchmark::kMillise
 BENCHMARK(BM_LoadTickShards24HoursCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTickShards24HoursWarm)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReadRange24Hours)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KlineWeekRewrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KlineWeekRawRoundTrip)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AppendLive)->ArgsProduct({{1, 10, 30}, {1, 100}})->Unit(benchmark::kMicrosecond)
     ->ComputeStatistics("p50", [](const std::vector<double>& v) { auto s = v; std::sort(s.begin(), s.end()); return s[s.size() / 2]; })
     ->ComputeStatistics("p99", [](const std::vector<double>& v) { auto s = v; std::sort(s.begin(), s.end()); return s[std::min(s.size() - 1, s.size() * 99 / 100)]; })
