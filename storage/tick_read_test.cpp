@@ -273,6 +273,11 @@ TEST(TickCache, WalViewMergesOverItsBaseAndRebuildsForAnotherBase) {
   (void)f.store.load_wal_hour(path, kH, other, stats);
   EXPECT_EQ(stats.wal_hits, 1u);
 
+  // A file cut inside its header holds nothing committed: the view is the base.
+  auto cut = wal_path(f.series(), kH - kHourMs);
+  std::ofstream(cut, std::ios::binary) << "QV";
+  EXPECT_EQ(**f.store.load_wal_hour(cut, kH - kHourMs, base, stats), *base);
+
   // A torn tail is never read; a bad hour is an error and leaves no view.
   std::ofstream(path, std::ios::app) << "xyz";
   EXPECT_EQ((*f.store.load_wal_hour(path, kH, nullptr, stats))->size(), 2u);
