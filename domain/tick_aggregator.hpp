@@ -36,6 +36,22 @@ struct TickBarKind {
   static TickBarKind trend_reversal(std::uint32_t trend, std::uint32_t reversal) {
     return {Kind::TrendReversal, 0, {}, 0, trend, reversal};
   }
+  // Same variant and same payload.
+  friend bool operator==(const TickBarKind& a, const TickBarKind& b) {
+    if (a.kind != b.kind) return false;
+    switch (a.kind) {
+      case Kind::Tick:
+        return a.count == b.count;
+      case Kind::Volume:
+        return a.volume == b.volume;
+      case Kind::Range:
+      case Kind::Renko:
+        return a.ticks == b.ticks;
+      case Kind::TrendReversal:
+        return a.trend_ticks == b.trend_ticks && a.reversal_ticks == b.reversal_ticks;
+    }
+    return false;
+  }
 };
 
 struct PocState {
