@@ -46,7 +46,49 @@ struct Brick {
   std::int64_t open, close;
 };
 
+std::uint64_t mix(std::int64_t price) {
+  auto x = static_cast<std::uint64_t>(price);
+  x ^= x >> 33;
+  x *= 0xff51afd7ed558ccdull;
+  x ^= x >> 33;
+  return x;
+}
+
 }  // namespace
+
+std::size_t LevelMap::slot_of(std::int64_t price) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = mix(price) & mask;
+  while (slots_[i] != 0 && rows_[slots_[i] - 1].first != price) i = (i + 1) & mask;
+  return i;
+}
+
+void LevelMap::grow() {
+  slots_.assign(slots_.empty() ? 16 : slots_.size() * 2, 0);
+  for (std::size_t r = 0; r < rows_.size(); ++r) slots_[slot_of(rows_[r].first)] = static_cast<std::uint32_t>(r + 1);
+}
+
+std::pair<TickLevel*, bool> LevelMap::try_emplace(std::int64_t price) {
+  if ((rows_.size() + 1) * 2 > slots_.size()) grow();
+  const std::size_t i = slot_of(price);
+  if (slots_[i] != 0) return {&rows_[slots_[i] - 1].second, false};
+  rows_.emplace_back(price, TickLevel{});
+  rows_.back().second.price = Price{price};
+  slots_[i] = static_cast<std::uint32_t>(rows_.size());
+  return {&rows_.back().second, true};
+}
+
+const TickLevel* LevelMap::find(std::int64_t price) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t i = slot_of(price);
+  return slots_[i] == 0 ? nullptr : &rows_[slots_[i] - 1].second;
+}
+
+const TickLevel& LevelMap::at(std::int64_t price) const {
+  const TickLevel* level = find(price);
+  if (level == nullptr) panic("no footprint row at this price");
+  return *level;
+}
 
 TickBarSummary TickBar::summary(std::int64_t tick_size) const {
   const auto d = static_cast<std::uint64_t>(std::max<std::int64_t>(1, tick_size));
@@ -134,12 +176,9 @@ std::uint64_t TickAggregator::next_open_time(std::uint64_t trade_time) const {
 
 void TickAggregator::add_level(TickBar& bar, const Trade& t) {
   const std::int64_t row = row_of(t.price.units, row_step_);
-  auto [it, inserted] = bar.levels.try_emplace(row);
-  TickLevel& level = it->second;
-  if (inserted) {
-    level.price = Price{row};
-    level.first_trade_time = t.time;
-  }
+  auto [slot, inserted] = bar.levels.try_emplace(row);
+  TickLevel& level = *slot;
+  if (inserted) level.first_trade_time = t.time;
   if (t.is_sell) {
     level.sell_qty = level.sell_qty.saturating_add(t.qty);
     ++level.sell_count;

@@ -5,10 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "market/kline.hpp"
@@ -81,6 +82,27 @@ struct TickLevel {
   std::uint64_t sell_count = 0;
 };
 
+// A bar's footprint rows by row price: open addressing over a dense list of
+// rows, so adding a trade is constant time without a node allocation.
+class LevelMap {
+ public:
+  using value_type = std::pair<std::int64_t, TickLevel>;
+  // The row of `price`, inserted (zeroed, with its price set) when missing.
+  std::pair<TickLevel*, bool> try_emplace(std::int64_t price);
+  const TickLevel* find(std::int64_t price) const;
+  const TickLevel& at(std::int64_t price) const;
+  std::size_t size() const { return rows_.size(); }
+  bool empty() const { return rows_.empty(); }
+  auto begin() const { return rows_.begin(); }
+  auto end() const { return rows_.end(); }
+
+ private:
+  std::size_t slot_of(std::int64_t price) const;
+  void grow();
+  std::vector<value_type> rows_;
+  std::vector<std::uint32_t> slots_;  // row index + 1; 0 = empty
+};
+
 struct TickBarSummary {
   std::uint64_t open_time = 0;
   std::uint64_t first_trade_time = 0;
@@ -105,7 +127,7 @@ struct TickBar {
   PocState poc_state;
   Price poc_price;
   Qty poc_volume;
-  std::unordered_map<std::int64_t, TickLevel> levels;
+  LevelMap levels;
   std::optional<TrendReversalMeta> trend_reversal;
   std::uint64_t trade_count = 0;
   std::uint64_t last_trade_time = 0;
@@ -129,7 +151,7 @@ class TickAggregator {
   // The next trade starts a new bar whatever the kind's rule says.
   void request_break() { break_pending_ = true; }
 
-  const std::vector<TickBar>& bars() const { return bars_; }
+  const std::deque<TickBar>& bars() const { return bars_; }
   std::size_t segment_start() const { return segment_start_; }
   bool trimmed() const { return trimmed_; }
   const TickBarKind& kind() const { return kind_; }
@@ -156,7 +178,7 @@ class TickAggregator {
   std::int64_t tick_size_;
   bool build_levels_;
   bool split_by_day_;
-  std::vector<TickBar> bars_;
+  std::deque<TickBar> bars_;
   std::size_t segment_start_ = 0;
   bool break_pending_ = false;
   bool trimmed_ = false;
