@@ -16,6 +16,7 @@
 #include "base/json/json.hpp"
 #include "base/secret.hpp"
 #include "market/net/proxy.hpp"
+#include "market/proxy_scheme.hpp"
 #include "platform/credential_store.hpp"
 
 namespace qv::domain {
@@ -92,27 +93,12 @@ void write_device_id_file(std::string_view id);
 
 }  // namespace qv::domain
 
-namespace qv::domain::detail {
-struct SecretTextCodec {
-  template <class Src>
-  static bool read(Src& s, SecretString& out) {
-    std::string text;
-    if (!s.read_string(text)) return false;
-    out = SecretString(std::move(text));
-    return true;
-  }
-  template <class W>
-  static void write(W& w, const SecretString& v) {
-    w.string(v.expose());
-  }
-};
-}  // namespace qv::domain::detail
 
 template <>
 struct qv::json::Record<qv::domain::ServerSession> {
   using T = qv::domain::ServerSession;
   static constexpr std::string_view name = "ServerSession";
   static constexpr auto fields =
-      std::make_tuple(required<qv::domain::detail::SecretTextCodec>("refresh_token", &T::refresh_token),
+      std::make_tuple(required<qv::json::SecretText>("refresh_token", &T::refresh_token),
                       required("device_id", &T::device_id), required("username", &T::username));
 };

@@ -8,6 +8,7 @@
 #include <date/tz.h>
 #include <fmt/format.h>
 
+#include "base/numbers.hpp"
 #include "base/text.hpp"
 
 namespace qv::domain {
@@ -52,21 +53,13 @@ const auto& named_zones() {
 // The standard signed integer grammar: an optional sign, then one or more
 // ASCII digits and nothing else; the value must fit 32 bits.
 std::optional<std::int64_t> read_i32(std::string_view s) {
-  std::size_t i = 0;
-  bool negative = false;
-  if (!s.empty() && (s[0] == '+' || s[0] == '-')) {
-    negative = s[0] == '-';
-    i = 1;
-  }
-  if (i == s.size()) return std::nullopt;
-  std::int64_t v = 0;
-  for (; i < s.size(); ++i) {
-    if (s[i] < '0' || s[i] > '9') return std::nullopt;
-    v = v * 10 + (s[i] - '0');
-    if (v > std::int64_t{1} << 31) return std::nullopt;
-  }
-  v = negative ? -v : v;
-  if (v > INT32_MAX || v < INT32_MIN) return std::nullopt;
+  const bool negative = s.starts_with('-');
+  if (negative) s.remove_prefix(1);
+  if (negative && (s.starts_with('-') || s.starts_with('+'))) return std::nullopt;  // one sign at most
+  auto magnitude = read_u64_text(s);
+  if (!magnitude || *magnitude > (std::uint64_t{1} << 31)) return std::nullopt;
+  const std::int64_t v = negative ? -static_cast<std::int64_t>(*magnitude) : static_cast<std::int64_t>(*magnitude);
+  if (v > INT32_MAX) return std::nullopt;
   return v;
 }
 

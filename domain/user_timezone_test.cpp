@@ -49,7 +49,7 @@ TEST(UserTimezone, ReadsNamesAndOffsets) {
 
 TEST(UserTimezone, RefusesMalformedAndOutOfRangeOffsets) {
   for (const char* text : {"UTC+5:", "UTC+:30", "8", "UTC+8:30:00", "+530", "UTC+24:01", "-25",
-                           "+99999999", "+2147483648", "+99999999999999999999", "mars", "+", "UTC+ 8a"}) {
+                           "+99999999", "+2147483648", "+99999999999999999999", "mars", "+", "+-+5", "+--5", "+++5", "UTC+ 8a"}) {
     auto tz = UserTimezone::from_text(text);
     ASSERT_FALSE(tz.has_value()) << text;
     EXPECT_EQ(tz.error(), "Invalid UserTimezone");
