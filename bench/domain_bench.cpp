@@ -89,31 +89,62 @@ void BM_Aggregate_Tick(benchmark::State& st) { run_aggregator(st, TickBarKind::t
 void BM_Aggregate_Range(benchmark::State& st) { run_aggregator(st, TickBarKind::range(40)); }
 void BM_Aggregate_Renko(benchmark::State& st) { run_aggregator(st, TickBarKind::renko(20)); }
 
-// The naive footprint: bars of 1000 trades, each with a std::map of rows.
+// The naive footprint: bars of 1000 trades with the same per-row figures
+// (buy and sell quantity and count, first and last time) and the same POC at
+// each bar's close, kept in a std::map per bar.
+struct NaiveRow {
+  std::int64_t buy = 0, sell = 0;
+  std::uint64_t buys = 0, sells = 0, first = 0, last = 0;
+};
 struct NaiveBar {
   std::int64_t open = 0, high = 0, low = 0, close = 0;
+  std::int64_t buy = 0, sell = 0;
   std::size_t trades = 0;
-  std::map<std::int64_t, std::pair<std::int64_t, std::int64_t>> rows;
+  std::int64_t poc = 0;
+  std::map<std::int64_t, NaiveRow> rows;
 };
+
+void naive_poc(NaiveBar& bar) {
+  std::int64_t best = -1;
+  for (const auto& [price, row] : bar.rows) {
+    if (row.buy + row.sell > best) {
+      best = row.buy + row.sell;
+      bar.poc = price;
+    }
+  }
+}
 
 void BM_Aggregate_NaiveMap(benchmark::State& st) {
   trade_pool();
+  const std::int64_t step = 5 * kTick;
   for (auto _ : st) {
     std::vector<NaiveBar> bars;
     feed_all([&](const std::vector<Trade>& b) {
       for (const Trade& t : b) {
         if (bars.empty() || bars.back().trades >= 1000) {
-          bars.push_back(NaiveBar{t.price.units, t.price.units, t.price.units, t.price.units, 0, {}});
+          if (!bars.empty()) naive_poc(bars.back());
+          bars.push_back(NaiveBar{t.price.units, t.price.units, t.price.units, t.price.units, 0, 0, 0, 0, {}});
         }
         NaiveBar& bar = bars.back();
         bar.high = std::max(bar.high, t.price.units);
         bar.low = std::min(bar.low, t.price.units);
         bar.close = t.price.units;
         ++bar.trades;
-        const std::int64_t row = t.price.units / (5 * kTick) * (5 * kTick);
-        auto& cell = bar.rows[row];
-        (t.is_sell ? cell.second : cell.first) += t.qty.units;
+        (t.is_sell ? bar.sell : bar.buy) += t.qty.units;
+        const std::int64_t row = qv::market::Price::round_to_step(t.price.units, step);
+        auto [it, inserted] = bar.rows.try_emplace(row);
+        NaiveRow& cell = it->second;
+        if (inserted) cell.first = t.time;
+        cell.last = t.time;
+        if (t.is_sell) {
+          cell.sell += t.qty.units;
+          ++cell.sells;
+        } else {
+          cell.buy += t.qty.units;
+          ++cell.buys;
+        }
       }
+      if (!bars.empty()) naive_poc(bars.back());
       if (bars.size() > 5000) bars.erase(bars.begin(), bars.end() - 5000);
     });
     benchmark::DoNotOptimize(bars.size());
