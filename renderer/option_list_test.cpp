@@ -58,6 +58,24 @@ TEST_F(OptionListTest, ChoosingAnotherEntryStoresItsValue) {
   ImGui::NewFrame();  // leave a frame open for the context's teardown
 }
 
+TEST_F(OptionListTest, HoverTextOnlyWhereTheListHasOne) {
+  auto tooltip_open = [] {
+    for (ImGuiWindow* w : ImGui::GetCurrentContext()->Windows) {
+      if ((w->Flags & ImGuiWindowFlags_Tooltip) != 0 && w->Active) return true;
+    }
+    return false;
+  };
+  const ImVec2 over_bar_mode = entry_rect(volume_profile_bar_mode_options(), 1).GetCenter();
+  std::uint8_t value = 0;
+  frame(value, volume_profile_bar_mode_options(), over_bar_mode, false);
+  frame(value, volume_profile_bar_mode_options(), over_bar_mode, false);
+  EXPECT_TRUE(tooltip_open());
+  frame(value, volume_profile_unit_options(), over_bar_mode, false);
+  frame(value, volume_profile_unit_options(), over_bar_mode, false);
+  EXPECT_FALSE(tooltip_open());
+  ImGui::NewFrame();
+}
+
 TEST(OptionLists, TextsAndValues) {
   EXPECT_EQ(volume_profile_data_mode_options().label, "数据模式:");
   EXPECT_EQ(volume_profile_data_mode_options().items[1].hover, "按足迹价位格子聚合；没有格子时回退到 K 线");
