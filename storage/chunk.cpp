@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <cstring>
 #include <memory>
 
 namespace qv::storage {
@@ -33,12 +34,19 @@ Result<std::string> compress_chunk(std::string_view magic, std::string_view payl
   ZSTD_CCtx_reset(c, ZSTD_reset_session_and_parameters);
   std::size_t rc = ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
   if (ZSTD_isError(rc)) return fail(StorageError::zstd(ZSTD_getErrorName(rc)));
-  std::string out(magic.size() + ZSTD_compressBound(payload.size()), '\0');
-  out.replace(0, magic.size(), magic);
-  std::size_t n = ZSTD_compress2(c, out.data() + magic.size(), out.size() - magic.size(), payload.data(),
-                                 payload.size());
+  // Compress into a per-thread buffer of the bound size and hand out only
+  // the bytes kept, so the output is allocated once at its real size.
+  thread_local std::string scratch;
+  std::size_t bound = ZSTD_compressBound(payload.size());
+  if (scratch.size() < bound) scratch.resize(bound);
+  std::size_t n = ZSTD_compress2(c, scratch.data(), bound, payload.data(), payload.size());
+  std::string out;
+  if (!ZSTD_isError(n)) {
+    out.reserve(magic.size() + n);
+    out.append(magic).append(scratch.data(), n);
+  }
+  trim_scratch(scratch);
   if (ZSTD_isError(n)) return fail(StorageError::zstd(ZSTD_getErrorName(n)));
-  out.resize(magic.size() + n);
   return out;
 }
 
@@ -90,10 +98,17 @@ std::optional<std::size_t> frame_content_size(std::string_view frame) {
   return static_cast<std::size_t>(declared);
 }
 
-Result<std::string_view> decompress_frame_scratch(std::string_view frame, std::size_t cap) {
-  constexpr std::size_t kKeep = std::size_t{64} << 20;
+void trim_scratch(std::string& scratch) {
+  if (scratch.capacity() > kKeptScratchBytes) std::string().swap(scratch);
+}
+
+Result<void> with_frame_payload(std::string_view frame, std::size_t cap,
+                                const std::function<void(std::string_view)>& use) {
   thread_local std::string scratch;
-  if (scratch.capacity() > kKeep) std::string().swap(scratch);
+  struct Trim {
+    std::string& s;
+    ~Trim() { trim_scratch(s); }
+  } trim{scratch};
   auto declared = frame_content_size(frame);
   std::size_t whole = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
   if (declared && *declared <= cap && !ZSTD_isError(whole) && whole == frame.size()) {
@@ -104,12 +119,14 @@ Result<std::string_view> decompress_frame_scratch(std::string_view frame, std::s
     ZSTD_DCtx_reset(d, ZSTD_reset_session_and_parameters);
     std::size_t n = ZSTD_decompressDCtx(d, scratch.data(), *declared, frame.data(), frame.size());
     if (ZSTD_isError(n)) return fail(StorageError::zstd(ZSTD_getErrorName(n)));
-    return std::string_view(scratch.data(), n);
+    use(std::string_view(scratch.data(), n));
+    return {};
   }
   scratch.clear();
   auto r = stream_frame(frame, cap, [&](std::string_view piece) { scratch.append(piece); });
   if (!r) return fail(r.error());
-  return std::string_view(scratch);
+  use(scratch);
+  return {};
 }
 
 Result<void> stream_frame(std::string_view frame, std::size_t cap, const std::function<void(std::string_view)>& sink) {

@@ -24,23 +24,34 @@ std::uint64_t get_u64(const char* p) {
 }
 
 Result<std::vector<StoredTick>> decode_payload(std::string_view frame) {
-  auto payload = decompress_frame_scratch(frame);
-  if (!payload) return fail(StorageError::encoding(payload.error().text));
-  std::string_view p = *payload;
-  if (p.size() < 12) return fail(StorageError::encoding("unexpected end of input"));
-  std::uint32_t version = static_cast<std::uint32_t>(get_u64(p.data()) & 0xffffffffu);
-  std::uint64_t n = get_u64(p.data() + 4);
-  std::size_t avail = (p.size() - 12) / kTickBytes;
-  if (n > avail) return fail(StorageError::encoding("unexpected end of input"));
+  std::uint32_t version = 0;
   std::vector<StoredTick> ticks;
-  ticks.reserve(static_cast<std::size_t>(n));
-  const char* at = p.data() + 12;
-  for (std::uint64_t i = 0; i < n; ++i, at += kTickBytes) {
-    auto side = static_cast<unsigned char>(at[32]);
-    if (side > 1) [[unlikely]]
-      return fail(StorageError::encoding(fmt::format("invalid value: {}, expected a boolean", side)));
-    ticks.push_back(read_tick_record(at));
-  }
+  std::optional<StorageError> bad;
+  auto parse = [&](std::string_view p) {
+    if (p.size() < 12) {
+      bad = StorageError::encoding("unexpected end of input");
+      return;
+    }
+    version = static_cast<std::uint32_t>(get_u64(p.data()) & 0xffffffffu);
+    std::uint64_t n = get_u64(p.data() + 4);
+    if (n > (p.size() - 12) / kTickBytes) {
+      bad = StorageError::encoding("unexpected end of input");
+      return;
+    }
+    ticks.reserve(static_cast<std::size_t>(n));
+    const char* at = p.data() + 12;
+    for (std::uint64_t i = 0; i < n; ++i, at += kTickBytes) {
+      auto side = static_cast<unsigned char>(at[32]);
+      if (side > 1) [[unlikely]] {
+        bad = StorageError::encoding(fmt::format("invalid value: {}, expected a boolean", side));
+        return;
+      }
+      ticks.push_back(read_tick_record(at));
+    }
+  };
+  auto r = with_frame_payload(frame, kMaxPayloadBytes, parse);
+  if (!r) return fail(StorageError::encoding(r.error().text));
+  if (bad) return fail(std::move(*bad));
   if (version == 2) return ticks;
   if (version == 1) {
     for (auto& t : ticks) {
@@ -53,15 +64,21 @@ Result<std::vector<StoredTick>> decode_payload(std::string_view frame) {
   return fail(StorageError::corrupt(fmt::format("unsupported tick chunk version {}", version)));
 }
 
+// Writes the 33-byte record at `p`; returns the end.
+char* put_tick_record(char* p, const StoredTick& t) {
+  put_u64(p, t.time_ms);
+  put_u64(p + 8, t.agg_trade_id);
+  put_u64(p + 16, static_cast<std::uint64_t>(t.price_units));
+  put_u64(p + 24, t.qty_units);
+  p[32] = t.is_sell ? 1 : 0;
+  return p + kTickBytes;
+}
+
 }  // namespace
 
 void append_tick_record(std::string& out, const StoredTick& t) {
   char rec[kTickBytes];
-  put_u64(rec, t.time_ms);
-  put_u64(rec + 8, t.agg_trade_id);
-  put_u64(rec + 16, static_cast<std::uint64_t>(t.price_units));
-  put_u64(rec + 24, t.qty_units);
-  rec[32] = t.is_sell ? 1 : 0;
+  put_tick_record(rec, t);
   out.append(rec, kTickBytes);
 }
 
@@ -71,15 +88,20 @@ StoredTick read_tick_record(const char* p) {
 }
 
 Result<std::string> TickChunk::encode(const std::vector<StoredTick>& ticks) {
-  std::string payload;
-  payload.reserve(12 + kTickBytes * ticks.size());
-  char head[12];
-  std::uint32_t version = 2;
-  for (int i = 0; i < 4; ++i) head[i] = static_cast<char>((version >> (8 * i)) & 0xff);
-  put_u64(head + 4, ticks.size());
-  payload.append(head, 12);
-  for (const auto& t : ticks) append_tick_record(payload, t);
-  return compress_chunk(kMagic, payload);
+  // The payload lives only until it is compressed: a per-thread buffer
+  // (see kKeptScratchBytes) spares an allocation per chunk.
+  thread_local std::string payload;
+  payload.resize_and_overwrite(12 + kTickBytes * ticks.size(), [&](char* p, std::size_t size) {
+    std::uint32_t version = 2;
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((version >> (8 * i)) & 0xff);
+    put_u64(p + 4, ticks.size());
+    char* at = p + 12;
+    for (const auto& t : ticks) at = put_tick_record(at, t);
+    return size;
+  });
+  auto out = compress_chunk(kMagic, payload);
+  trim_scratch(payload);
+  return out;
 }
 
 Result<std::vector<StoredTick>> TickChunk::decode(std::string_view bytes) {
