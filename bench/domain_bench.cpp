@@ -8,6 +8,7 @@
 //              that re-sorts and deduplicates everything on every call
 //   liquidity  LiquidityLevels::update on 1000-level books
 // The last lines print trades per second and the ratios (naive time / ours).
+#include "bench/bench_report.hpp"
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -237,30 +238,14 @@ BENCHMARK(BM_Split_Update)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Split_Naive)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Liquidity_Update)->Unit(benchmark::kMicrosecond);
 
-class TimesReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Iteration) per_iteration[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> per_iteration;
-};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  qv::bench::TimesReporter reporter;
+  if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
   auto& t = reporter.per_iteration;
-  auto ratio = [&](const char* what, const char* ours, const char* naive) {
-    if (!t.contains(ours) || !t.contains(naive) || t[ours] <= 0) return;
-    std::printf("ratio %-16s naive/qv = %.2fx\n", what, t[naive] / t[ours]);
-  };
+  auto ratio = [&](const char* what, const char* ours, const char* naive) { reporter.print_ratio(what, ours, naive); };
   for (const char* name : {"BM_Aggregate_Tick", "BM_Aggregate_Range", "BM_Aggregate_Renko", "BM_Aggregate_NaiveMap"}) {
     if (t.contains(name) && t[name] > 0) {
       std::printf("%-22s %.1f M trades/s\n", name, static_cast<double>(kTotalTrades) / (t[name] / 1e3) / 1e6);
