@@ -48,7 +48,7 @@ struct Request {
 
 struct ResponseHead {
   std::uint16_t status = 0;
-  std::vector<std::pair<std::string, std::string>> headers;  // of the final response
+  std::vector<std::pair<std::string, std::string>> headers{};  // of the final response
 
   // The first header of that name (ASCII case-insensitive), value as received.
   std::optional<std::string_view> header(std::string_view name) const;
