@@ -44,3 +44,11 @@ Next next_request(PortReceivers& rx, std::uint64_t& streak, PortRequest& out) {
 
 }  // namespace detail
 }  // namespace qv::market::rest
+
+#include "market/rest/venue_setup.hpp"
+
+namespace qv::market::rest {
+void log_spawn_failure(Venue venue, const AdapterError& error) {
+  QV_LOG_ERROR("market::adapter::client", "Failed to spawn {} adapter: {}", display_name(venue), error);
+}
+}  // namespace qv::market::rest
