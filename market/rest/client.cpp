@@ -50,8 +50,9 @@ const RequestPort& VenueHandle::port_for(MarketKind kind) const {
   return ports.size() == 3 ? ports[static_cast<std::size_t>(kind)] : ports.front();
 }
 
-Awaitable<Result<DepthSnapshot>> VenueHandle::priority_depth_snapshot(Ticker ticker, MarketKind kind) const {
-  co_return co_await port_for(kind).exchange<FetchDepthSnapshot>(Lane::Priority, std::move(ticker));
+Awaitable<Result<DepthSnapshot>> VenueHandle::priority_depth_snapshot(Ticker ticker) const {
+  const RequestPort& port = port_for(market_kind(ticker.exchange()));
+  co_return co_await port.priority_depth_snapshot(std::move(ticker));
 }
 
 const std::optional<VenueHandle>* RequestPortClient::slot(Venue v) const {

@@ -21,9 +21,9 @@ struct VenueHandle {
   std::vector<RequestPort> ports;
 
   const RequestPort& port_for(MarketKind kind) const;
-  // A depth snapshot on the priority lane (Hyperliquid; Binance's depth
-  // stream uses port_for(kind) the same way).
-  Awaitable<Result<DepthSnapshot>> priority_depth_snapshot(Ticker ticker, MarketKind kind = MarketKind::Spot) const;
+  // A depth snapshot on the priority lane of the port of the ticker's market
+  // (Hyperliquid's one port; Binance's port of that market).
+  Awaitable<Result<DepthSnapshot>> priority_depth_snapshot(Ticker ticker) const;
 };
 
 // AdapterUnavailable with "Adapter unavailable for venue {}".

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 
 #include "market/rest/port_async.hpp"
@@ -182,6 +183,16 @@ TEST(RequestPortClient, TickerInfoPerVenue) {
             "Adapter unavailable for MEXC: Adapter unavailable for venue MEXC");
 }
 
+TEST(RequestPortClient, PriorityDepthSnapshotIsLoggedWithItsQueueTime) {
+  ClientFixture f;
+  testing::LogCapture logs;
+  EXPECT_EQ(f.error_text(f.client.hyperliquid->priority_depth_snapshot(Ticker("BTC", Exchange::HyperliquidLinear))),
+            "Invalid request: Depth snapshot fetch is not supported by this worker");
+  EXPECT_TRUE(logs.contains("snapshot Hyperliquid Linear BTC fetch_ms="));
+  EXPECT_TRUE(logs.contains("priority snapshot queue_and_fetch_ms="));
+  EXPECT_TRUE(logs.contains("ok=false"));
+}
+
 TEST(RequestPortClient, EndedWorkersGiveAClosedPort) {
   ClientFixture f;
   f.workers.stop();
@@ -211,6 +222,50 @@ TEST(VenueSetup, HandlesCarryTheProxyAndTheirWorkers) {
   EXPECT_EQ(client.okx->proxy, proxied.proxy);
   ASSERT_TRUE(f.run(client.fetch_klines(info(Exchange::OkexLinear), Timeframe::M1, {})));
   EXPECT_EQ(f.venues.log->take(), std::vector<std::string>{"okx:klines BTCUSDT"});
+}
+
+}  // namespace
+}  // namespace qv::market::rest
+
+#include "market/rest/fan_out.hpp"
+
+namespace qv::market::rest {
+namespace {
+
+TEST(FanOut, DailyOpensAndCatalogsComeBackPerItem) {
+  ClientFixture f;
+  using Out = std::vector<std::string>;
+  auto out = f.run([](const RequestPortClient& client) -> Awaitable<Out> {
+    Out lines;
+    FetchSet<DailyOpenResult> opens(co_await boost::asio::this_coro::executor);
+    if (!co_await opens.next()) lines.push_back("empty set ends");
+    for (Exchange e : {Exchange::BinanceInverse, Exchange::MexcSpot, Exchange::OkexLinear}) {
+      opens.add(daily_open_fetch(client, Ticker("BTCUSD", e), info(e, "BTCUSD"), 86'400'000, 172'800'000));
+    }
+    while (auto done = co_await opens.next()) {
+      lines.push_back(fmt::format("{} {}", to_string(done->first.exchange()),
+                                  done->second ? "bars" : to_string(done->second.error())));
+    }
+    FetchSet<CatalogResult> catalog(co_await boost::asio::this_coro::executor);
+    for (MarketKind m : {MarketKind::LinearPerps, MarketKind::Spot}) catalog.add(catalog_fetch(client, Venue::Binance, m));
+    catalog.add(catalog_fetch(client, Venue::Mexc, MarketKind::Spot));
+    while (auto done = co_await catalog.next()) {
+      lines.push_back(fmt::format("{} {}", debug_name(done->first),
+                                  done->second ? fmt::format("{} instruments", done->second->size())
+                                               : to_string(done->second.error())));
+    }
+    co_return lines;
+  }(f.client));
+  std::sort(out.begin() + 1, out.begin() + 4);
+  std::sort(out.begin() + 4, out.end());
+  EXPECT_EQ(out, (Out{"empty set ends", "Binance Inverse bars",
+                      "MEXC Spot Adapter unavailable for MEXC: Adapter unavailable for venue MEXC", "OKX Linear bars",
+                      "LinearPerps 1 instruments", "Spot 1 instruments",
+                      "Spot Adapter unavailable for MEXC: Adapter unavailable for venue MEXC"}));
+  auto served = f.venues.log->take();
+  std::sort(served.begin(), served.end());
+  EXPECT_EQ(served, (Out{"binance/InversePerps:klines BTCUSD", "binance/LinearPerps:info binance(LinearPerps,none)",
+                         "binance/Spot:info binance(Spot,none)", "okx:klines BTCUSD"}));
 }
 
 }  // namespace

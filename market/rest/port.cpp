@@ -1,5 +1,7 @@
 #include "market/rest/port_async.hpp"
 
+#include "base/log.hpp"
+
 namespace qv::market::rest {
 
 std::pair<RequestPort, PortReceivers> RequestPort::create() {
@@ -16,6 +18,14 @@ Awaitable<bool> RequestPort::send(Lane lane, PortRequest request) const {
   if (!sent) co_return false;
   (void)doorbell_.try_send('\0');  // full: a ring is already pending
   co_return true;
+}
+
+Awaitable<Result<DepthSnapshot>> RequestPort::priority_depth_snapshot(Ticker ticker, Clock& clock) const {
+  auto started = clock.now();
+  auto result = co_await exchange<FetchDepthSnapshot>(Lane::Priority, std::move(ticker));
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started).count();
+  QV_LOG_INFO("depth_startup", "priority snapshot queue_and_fetch_ms={} ok={}", ms, result.has_value());
+  co_return result;
 }
 
 bool RequestPort::send_blocking(Lane lane, PortRequest request) const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
+#include "base/clock.hpp"
 #include "base/oneshot.hpp"
 #include "market/adapter_error.hpp"
 #include "market/exchange.hpp"
@@ -178,6 +179,10 @@ class RequestPort {
   // The exchange of one request: `R` built from `args` (without its reply).
   template <class R, class... Args>
   Awaitable<Result<typename R::Payload>> exchange(Lane lane, Args... args) const;
+
+  // A depth snapshot on the priority lane, with one "depth_startup" record
+  // of the time from queueing to reply.
+  Awaitable<Result<DepthSnapshot>> priority_depth_snapshot(Ticker ticker, Clock& clock = system_clock()) const;
 
   // Puts a ready request (its reply slot already made) into a lane; false
   // when the lane is closed (the request is dropped).
