@@ -132,8 +132,8 @@ Awaitable<Result<TickerInfoMap>> RequestPortClient::fetch_ticker_info(Venue v, s
   if (!s || !*s) co_return std::unexpected(adapter_unavailable(v));
   const VenueHandle& handle = **s;
   if (v == Venue::Okex) {
-    co_return co_await handle.port_for(MarketKind::Spot)
-        .exchange<FetchTickerInfo>(Lane::Normal, MarketSelector(std::move(markets)));
+    MarketSelector selector(std::move(markets));
+    co_return co_await handle.port_for(MarketKind::Spot).exchange<FetchTickerInfo>(Lane::Normal, std::move(selector));
   }
   TickerInfoMap all;
   for (MarketKind kind : markets) {

@@ -91,7 +91,8 @@ struct ClientFixture {
   T run(Awaitable<T> op) {
     auto [tx, rx] = make_oneshot<T>();
     callers.spawn("caller", [](Awaitable<T> op, OneshotSender<T> tx) -> Awaitable<void> {
-      (void)tx.send(co_await std::move(op));
+      T done = co_await std::move(op);
+      (void)tx.send(std::move(done));
     }(std::move(op), std::move(tx)));
     return *rx.recv_blocking(30s);
   }
@@ -266,6 +267,45 @@ TEST(FanOut, DailyOpensAndCatalogsComeBackPerItem) {
   std::sort(served.begin(), served.end());
   EXPECT_EQ(served, (Out{"binance/InversePerps:klines BTCUSD", "binance/LinearPerps:info binance(LinearPerps,none)",
                          "binance/Spot:info binance(Spot,none)", "okx:klines BTCUSD"}));
+}
+
+}  // namespace
+}  // namespace qv::market::rest
+
+#include "market/rest/probe.hpp"
+
+namespace qv::market::rest {
+namespace {
+
+TEST(Probe, SummariesNameReachedAndSkippedVenues) {
+  struct Case {
+    std::vector<Venue> venues;
+    bool drop_okx;
+    ProbeEvent summary;
+  } cases[] = {
+      {{Venue::Binance, Venue::Bybit, Venue::Okex}, true,
+       {ProbeEvent::Kind::Status,
+        "probe ok via direct: Binance 0, Bybit 0 · skip OKX: Adapter unavailable for OKX: Adapter unavailable for "
+        "venue OKX"}},
+      {{Venue::Mexc}, false,
+       {ProbeEvent::Kind::Error, "probe failed via direct: MEXC: Adapter unavailable for MEXC: Adapter unavailable "
+                                 "for venue MEXC"}},
+      {{Venue::Bybit, Venue::Mexc, Venue::BitgetTradFi}, false,
+       {ProbeEvent::Kind::Status, "probe ok via direct: Bybit 0 · skip MEXC: Adapter unavailable for MEXC: Adapter "
+                                  "unavailable for venue MEXC; Bitget CFD: Adapter unavailable for Bitget CFD: "
+                                  "Adapter unavailable for venue Bitget CFD"}},
+      {{}, false, {ProbeEvent::Kind::Error, "probe failed via direct: "}},
+  };
+  for (auto& c : cases) {
+    ClientFixture f;
+    RequestPortClient client = f.client;
+    if (c.drop_okx) client.okx.reset();
+    auto [tx, rx] = make_channel<ProbeEvent>(256);
+    f.callers.spawn("probe", probe_exchanges(probe_via(std::nullopt), c.venues, std::move(client), std::move(tx)));
+    EXPECT_EQ(*rx.recv_blocking(30s), (ProbeEvent{ProbeEvent::Kind::Status, "probe: ping exchanges via direct…"}));
+    EXPECT_EQ(*rx.recv_blocking(30s), c.summary);
+  }
+  EXPECT_EQ(probe_via(net::Proxy{net::ProxyScheme::Socks5, "h", 1080, std::nullopt}), "socks5://h:1080");
 }
 
 }  // namespace

@@ -40,7 +40,8 @@ class FetchSet {
     boost::asio::co_spawn(
         executor_,
         [](Awaitable<T> fetch, Sender<T> tx) -> Awaitable<void> {
-          (void)co_await tx.send(co_await std::move(fetch));  // nobody left to take it: dropped
+          T done = co_await std::move(fetch);
+          (void)co_await tx.send(std::move(done));  // nobody left to take it: dropped
         }(std::move(fetch), tx_),
         boost::asio::detached);
   }

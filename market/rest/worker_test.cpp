@@ -77,7 +77,8 @@ struct WorkerFixture {
   Result<typename R::Payload> call(Lane lane, Args... args) {
     auto [tx, rx] = make_oneshot<Result<typename R::Payload>>();
     runtime.spawn("caller", [](RequestPort p, Lane lane, decltype(tx) tx, Args... args) -> Awaitable<void> {
-      (void)tx.send(co_await p.exchange<R>(lane, std::move(args)...));
+      auto done = co_await p.exchange<R>(lane, std::move(args)...);
+      (void)tx.send(std::move(done));
     }(*port, lane, std::move(tx), std::move(args)...));
     return *rx.recv_blocking(std::chrono::seconds(30));
   }
