@@ -1,0 +1,148 @@
+// The I/O task against a real websocket server on loopback, with the
+// heartbeat and inactivity limits on a fake clock.
+#include "market/net/io_task.hpp"
+
+#include <gtest/gtest.h>
+
+#include "market/net/run_coro_test_util.hpp"
+#include "testing/ws_server.hpp"
+
+namespace qv::market::net {
+namespace {
+
+using namespace std::chrono_literals;
+using qv::testing::FakeClock;
+using qv::testing::WsEvent;
+using qv::testing::WsServer;
+
+struct IoTaskFixture {
+  FakeClock clock;
+  WsServer server;
+  testing::CoroRunner runner;
+  std::shared_ptr<qv::testing::WsPeer> peer;
+  Receiver<IoTaskItem> items;
+  std::future<int> done;
+
+  explicit IoTaskFixture(Heartbeat heartbeat = {Heartbeat::Kind::Ping, "fs"},
+                         std::optional<TextPing> text_ping = std::nullopt) {
+    auto ws = runner.run(connect_websocket(system_clock(), "127.0.0.1",
+                                           fmt::format("ws://127.0.0.1:{}/", server.port()), {}, std::nullopt));
+    if (!ws) throw std::runtime_error(to_string(ws.error()));
+    peer = server.accept(5s);
+    auto [tx, rx] = make_channel<IoTaskItem>(1024);
+    items = std::move(rx);
+    done = runner.start([](Clock& c, WsConnection conn, Sender<IoTaskItem> q, Heartbeat hb,
+                           std::optional<TextPing> tp) -> Task<int> {
+      co_await run_ws_io_task(c, std::move(conn), std::make_shared<const std::vector<StreamKind>>(), std::move(q),
+                              std::move(hb), std::move(tp));
+      co_return 0;
+    }(clock, std::move(*ws), std::move(tx), std::move(heartbeat), std::move(text_ping)));
+  }
+
+  std::optional<IoTaskItem> next() {
+    auto r = items.recv_blocking(10s);
+    if (!r) return std::nullopt;
+    return std::move(*r);
+  }
+  // Moves the clock to `at` once the heartbeat timer waits for it.
+  void advance_to(Clock::Instant at) {
+    ASSERT_TRUE(testing::wait_for_deadline(clock, at));
+    clock.advance_to(at);
+  }
+  bool ended() { return done.wait_for(10s) == std::future_status::ready; }
+};
+
+std::string failure_text(const std::optional<IoTaskItem>& item) {
+  if (!item) return "<nothing>";
+  if (auto* f = std::get_if<IoFailure>(&*item)) return f->text;
+  if (auto* m = std::get_if<IoMessage>(&*item)) return "message: " + m->payload;
+  return "<tick>";
+}
+
+TEST(IoTask, SilentServerGetsTwoHeartbeatsThenTimesOut) {
+  IoTaskFixture f;
+  f.peer->go_silent();
+  f.advance_to(FakeClock::kStart + 15s);
+  f.advance_to(FakeClock::kStart + 30s);
+  f.advance_to(FakeClock::kStart + 45s);
+  EXPECT_EQ(failure_text(f.next()), "Heartbeat timeout (no websocket activity)");
+  EXPECT_TRUE(f.ended());
+  EXPECT_EQ(failure_text(f.next()), "<nothing>");
+}
+
+TEST(IoTask, AnsweredHeartbeatsKeepTheConnection) {
+  IoTaskFixture f;
+  for (int i = 1; i <= 4; ++i) {
+    f.advance_to(FakeClock::kStart + i * 15s);
+    auto ping = f.peer->next(WsEvent::Kind::Ping, 5s);
+    ASSERT_TRUE(ping) << i;
+    EXPECT_EQ(ping->data, "fs");
+  }
+  // The server's pongs counted as activity: a fifth tick is another heartbeat.
+  f.peer->send_text("still here");
+  auto m = f.next();
+  ASSERT_TRUE(m && std::holds_alternative<IoMessage>(*m));
+  EXPECT_EQ(std::get<IoMessage>(*m).payload, "still here");
+}
+
+TEST(IoTask, PingsBinaryAndClose) {
+  IoTaskFixture f;
+  f.peer->ping("abc");
+  auto pong = f.peer->next(WsEvent::Kind::Pong, 5s);
+  ASSERT_TRUE(pong);
+  EXPECT_EQ(pong->data, "abc");
+  auto empty = f.next();
+  ASSERT_TRUE(empty && std::holds_alternative<IoMessage>(*empty));
+  EXPECT_EQ(std::get<IoMessage>(*empty).payload, "");
+
+  f.peer->send_binary("bin");
+  f.peer->send_text("after");
+  EXPECT_EQ(failure_text(f.next()), "message: after");
+
+  f.peer->close(1000, "bye");
+  EXPECT_EQ(failure_text(f.next()), "Connection closed");
+  EXPECT_TRUE(f.ended());
+}
+
+TEST(IoTask, TextPingIsAnsweredExactlyAndNotForwarded) {
+  IoTaskFixture f({Heartbeat::Kind::Text, R"({"method":"ping"})"}, TextPing{R"({"type":"ping"})", R"({"type":"pong"})"});
+  f.peer->send_text(R"({"type":"ping"})");
+  auto reply = f.peer->next(WsEvent::Kind::Text, 5s);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->data, R"({"type":"pong"})");
+  f.peer->send_text(R"({"type":"ping"} )");
+  EXPECT_EQ(failure_text(f.next()), R"(message: {"type":"ping"} )");
+
+  f.advance_to(FakeClock::kStart + 15s);
+  auto hb = f.peer->next(WsEvent::Kind::Text, 5s);
+  ASSERT_TRUE(hb);
+  EXPECT_EQ(hb->data, R"({"method":"ping"})");
+}
+
+TEST(IoTask, ProtocolViolationIsAReadError) {
+  IoTaskFixture f;
+  f.peer->send_raw(qv::testing::ws_frame(0x3, "x"));  // a reserved opcode
+  auto item = failure_text(f.next());
+  EXPECT_TRUE(item.starts_with("Error reading frame: ")) << item;
+  EXPECT_TRUE(f.ended());
+}
+
+TEST(IoTask, ReceiverGoneEndsTheTask) {
+  IoTaskFixture f;
+  { auto drop = std::move(f.items); }
+  f.peer->send_text("nobody listens");
+  EXPECT_TRUE(f.ended());
+}
+
+TEST(WireTimestamps, LookupAndNumberForms) {
+  using Stamps = std::array<std::optional<std::uint64_t>, 6>;
+  EXPECT_FALSE(wire_timestamps("not json"));
+  EXPECT_EQ(wire_timestamps(R"({"data":[{"ts":"+12","E":5}],"T":7,"ts":1})"),
+            (Stamps{12, std::nullopt, 5, 7, std::nullopt, std::nullopt}));
+  EXPECT_EQ(wire_timestamps(R"({"data":{"E":-1,"T":1.5,"time":"-3","timestamp":"1a"},"cts":"18446744073709551615"})"),
+            (Stamps{std::nullopt, 18446744073709551615ull, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+  EXPECT_EQ(wire_timestamps(R"({"data":[],"ts":3})"), (Stamps{3, std::nullopt, std::nullopt, std::nullopt, std::nullopt, std::nullopt}));
+}
+
+}  // namespace
+}  // namespace qv::market::net

@@ -1,0 +1,56 @@
+#include "market/stream/stream_settings.hpp"
+
+#include <cmath>
+
+#include <nlohmann/json.hpp>
+
+namespace qv::market {
+
+StreamSettings venue_stream_settings(Venue venue, StreamList streams) {
+  using net::Heartbeat;
+  StreamSettings s{{Heartbeat::Kind::Text, {}}, std::move(streams), std::nullopt};
+  switch (venue) {
+    case Venue::Lighter:
+      s.heartbeat.payload = R"({"type":"ping"})";
+      s.text_ping = net::TextPing{R"({"type":"ping"})", R"({"type":"pong"})"};
+      break;
+    case Venue::Okex: s.heartbeat.payload = "ping"; break;
+    case Venue::Bybit: s.heartbeat.payload = R"({"op":"ping"})"; break;
+    case Venue::Hyperliquid: s.heartbeat.payload = R"({"method":"ping"})"; break;
+    case Venue::Binance:
+    default:
+      s.heartbeat = Heartbeat{Heartbeat::Kind::Ping, "fs"};
+      break;
+  }
+  return s;
+}
+
+SizeConversion size_conversion(const TickerInfo& info, std::uint8_t size_mode) {
+  SizeConversion c;
+  c.size_mode = size_mode;
+  switch (market_kind(info.ticker.exchange())) {
+    case MarketKind::Spot: c.market_class = 0; break;
+    case MarketKind::LinearPerps: c.market_class = 1; break;
+    case MarketKind::InversePerps: c.market_class = 2; break;
+  }
+  if (info.contract_size) {
+    c.multiplier = std::pow(10.0, info.contract_size->power);
+  } else if (c.market_class == 2) {
+    c.multiplier = 1.0;
+  }
+  return c;
+}
+
+std::uint8_t okx_depth_size_mode(Exchange exchange) {
+  if (exchange == Exchange::BitgetTradFi) return 0;
+  return market_kind(exchange) == MarketKind::Spot ? 0 : 2;
+}
+
+std::string okx_depth_subscription(const Ticker& ticker) {
+  nlohmann::json request;  // keys in sorted order: "args" before "op"
+  request["op"] = "subscribe";
+  request["args"] = nlohmann::json::array({{{"channel", "books"}, {"instId", std::string(ticker.as_str())}}});
+  return request.dump();
+}
+
+}  // namespace qv::market
