@@ -120,8 +120,8 @@ class BlockingPool {
   std::vector<std::thread> threads_;
 };
 
-struct Task {
-  Task(asio::strand<asio::io_context::executor_type> s, std::string n)
+struct TaskState {
+  TaskState(asio::strand<asio::io_context::executor_type> s, std::string n)
       : strand(std::move(s)), name(std::move(n)) {}
   asio::strand<asio::io_context::executor_type> strand;
   std::string name;
@@ -151,7 +151,7 @@ struct Runtime::Impl {
     return std::ranges::find(own_threads, std::this_thread::get_id()) != own_threads.end();
   }
 
-  void task_done(std::uint64_t id, const Task& task, std::exception_ptr error, bool stopping) {
+  void task_done(std::uint64_t id, const TaskState& task, std::exception_ptr error, bool stopping) {
     // A task ended by stop()'s cancellation is no fault.
     if (error && !(stopping && is_abort(error))) {
       run_guarded(task.name, [&] { std::rethrow_exception(error); });
@@ -170,7 +170,7 @@ struct Runtime::Impl {
   std::condition_variable tasks_done;
   // Tasks hold strands of `io`, so they go before it. The map keeps the
   // tasks that stop() ended without completion.
-  std::unordered_map<std::uint64_t, std::shared_ptr<Task>> tasks;
+  std::unordered_map<std::uint64_t, std::shared_ptr<TaskState>> tasks;
   std::uint64_t next_task = 0;
   bool accepting = true;
 
@@ -196,7 +196,7 @@ asio::io_context& Runtime::io_context() noexcept { return impl_->io; }
 
 bool Runtime::spawn(std::string name, asio::awaitable<void, asio::any_io_executor> task) {
   Impl& s = *impl_;
-  auto state = std::make_shared<Task>(asio::make_strand(s.io), std::move(name));
+  auto state = std::make_shared<TaskState>(asio::make_strand(s.io), std::move(name));
   // Under the lock, so that the start is on the task's strand before any
   // cancellation a stop() posts there (co_spawn only posts to a new strand).
   std::lock_guard lock(s.mutex);
@@ -232,7 +232,7 @@ void Runtime::stop() {
   if (s.stopped) return;
   stop_flag_.cancel();
 
-  std::vector<std::shared_ptr<Task>> live;
+  std::vector<std::shared_ptr<TaskState>> live;
   {
     std::lock_guard lock(s.mutex);
     s.accepting = false;

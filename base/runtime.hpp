@@ -23,6 +23,7 @@
 // operations).
 #pragma once
 
+#include "base/async_fwd.hpp"
 #include "base/cancel.hpp"
 #include "base/oneshot.hpp"
 
@@ -37,9 +38,6 @@
 
 namespace boost::asio {
 class io_context;
-class any_io_executor;
-template <typename T, typename Executor>
-class awaitable;
 }  // namespace boost::asio
 
 namespace qv {
@@ -67,7 +65,7 @@ class Runtime {
   // Runs the coroutine on the io_context, in a strand of its own, under the
   // panic guard with `name` as context. False (and the coroutine never runs)
   // once the runtime is stopping. Thread-safe.
-  bool spawn(std::string name, boost::asio::awaitable<void, boost::asio::any_io_executor> task);
+  bool spawn(std::string name, Task<void> task);
 
   // Runs fn() on the blocking pool under the panic guard and hands its result
   // back through the returned one-shot receiver (std::monostate for a void

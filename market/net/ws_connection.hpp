@@ -8,6 +8,7 @@
 //   auto message = co_await ws->read_message();
 #pragma once
 
+#include "base/async_fwd.hpp"
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -22,16 +23,10 @@
 #include "market/adapter_error.hpp"
 #include "market/net/proxy.hpp"
 
-namespace boost::asio {
-class any_io_executor;
-template <typename T, typename Executor>
-class awaitable;
-}  // namespace boost::asio
 
 namespace qv::market::net {
 
-template <class T>
-using Task = boost::asio::awaitable<T, boost::asio::any_io_executor>;
+using qv::Task;
 
 struct WsFrame {
   enum class Op : std::uint8_t { Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };

@@ -9,6 +9,7 @@
 // unanswered gives Stream "Response channel dropped".
 #pragma once
 
+#include "base/async_fwd.hpp"
 #include <chrono>
 #include <cstdint>
 #include <expected>
@@ -29,18 +30,13 @@
 #include "market/ticker_info.hpp"
 #include "market/timeframe.hpp"
 
-namespace boost::asio {
-class any_io_executor;
-template <typename T, typename Executor>
-class awaitable;
-}  // namespace boost::asio
 
 namespace qv::market::rest {
 
 template <class T>
 using Result = std::expected<T, AdapterError>;
 template <class T>
-using Awaitable = boost::asio::awaitable<T, boost::asio::any_io_executor>;
+using Awaitable = qv::Task<T>;
 
 using TimeRange = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
