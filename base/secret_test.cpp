@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <sstream>
 #include <string>
+#include <new>
+#include <string_view>
 #include <type_traits>
 
 namespace {
@@ -70,6 +72,32 @@ TEST(Secret, CopyMoveAssignCompare) {
   moved.clear();
   EXPECT_TRUE(moved.empty());
   EXPECT_FALSE(qv::SecretString("ab") == qv::SecretString("abc"));
+}
+
+// A record holding a short secret keeps it inside its own bytes (the
+// string's inline buffer): releasing or moving the record must leave none of
+// those bytes behind.
+TEST(Secret, ReleasedRecordLeavesNoInlineCopy) {
+  struct Credential {
+    std::string account = "main";
+    qv::SecretString key;
+  };
+  const std::string secret = "k3y-s3cr3t";
+  auto holds_secret = [&](const unsigned char* bytes) {
+    std::string_view all(reinterpret_cast<const char*>(bytes), sizeof(Credential));
+    return all.find(secret) != std::string_view::npos;
+  };
+
+  alignas(Credential) unsigned char a[sizeof(Credential)];
+  alignas(Credential) unsigned char b[sizeof(Credential)];
+  auto* first = new (a) Credential{"main", qv::SecretString(secret)};
+  ASSERT_TRUE(holds_secret(a));
+  auto* second = new (b) Credential(std::move(*first));
+  EXPECT_EQ(second->key.expose(), secret);
+  EXPECT_FALSE(holds_secret(a));  // the moved-from record
+  first->~Credential();
+  second->~Credential();
+  EXPECT_FALSE(holds_secret(b));  // the released record
 }
 
 }  // namespace

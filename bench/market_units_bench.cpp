@@ -5,6 +5,7 @@
 //              a multiple of the double tick and converting back to units
 // Prices are a fixed pseudo-random mix of magnitudes and tick exponents.
 // The last lines print the ratios (naive time / ours).
+#include "bench/bench_report.hpp"
 #include "market/price.hpp"
 
 #include <benchmark/benchmark.h>
@@ -113,17 +114,6 @@ BENCHMARK(BM_WriteTo_Naive);
 BENCHMARK(BM_Round_Qv);
 BENCHMARK(BM_Round_Naive);
 
-// Keeps the time per iteration of each benchmark for the ratio lines.
-class TimesReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Iteration) per_iteration[r.run_name.function_name] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> per_iteration;
-};
 
 }  // namespace
 
@@ -137,17 +127,9 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  TimesReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  auto ratio = [&](const char* what, const char* ours, const char* naive) {
-    auto a = reporter.per_iteration.find(ours);
-    auto b = reporter.per_iteration.find(naive);
-    if (a == reporter.per_iteration.end() || b == reporter.per_iteration.end() || a->second <= 0) return;
-    std::printf("ratio %-10s naive/qv = %.2fx\n", what, b->second / a->second);
-  };
+  qv::bench::TimesReporter reporter;
+  if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
+  auto ratio = [&](const char* what, const char* ours, const char* naive) { reporter.print_ratio(what, ours, naive); };
   ratio("to_string", "BM_ToString_Qv", "BM_ToString_Naive");
   ratio("write_to", "BM_WriteTo_Qv", "BM_WriteTo_Naive");
   ratio("round", "BM_Round_Qv", "BM_Round_Naive");

@@ -32,6 +32,7 @@
 #pragma once
 
 #include "base/json/codec.hpp"
+#include "base/json/lenient.hpp"
 
 #include <bitset>
 #include <cmath>
@@ -126,15 +127,6 @@ constexpr auto tolerant_defaulted(std::string_view key, M O::*member, F fallback
 }
 
 namespace detail {
-
-template <class M, class D>
-M make_default(const D& d) {
-  if constexpr (std::is_invocable_v<const D&>) {
-    return M(d());
-  } else {
-    return M(d);
-  }
-}
 
 template <class P>
 struct PolicyTraits {
@@ -341,38 +333,9 @@ struct RecordCodec {
     if constexpr (detail::PolicyTraits<P>::kOptional) {
       return read_with<OptionalOf<C>>(s, m);
     } else if constexpr (detail::PolicyTraits<P>::kTolerant) {
-      return read_tolerant<C>(s, m, f.policy.fallback);
+      return read_or_default<C>(s, m, f.policy.fallback);
     } else {
       return read_with<C>(s, m);
-    }
-  }
-
-  template <class C, class Src, class M, class Fb>
-  static bool read_tolerant(Src& s, M& m, const Fb& fallback) {
-    if constexpr (Src::kIsText) {
-      // Take the whole value into a parsed value (sorted keys, the last of
-      // repeated keys); a syntax error is not tolerated.
-      OwnedValue value;
-      if (!read_free(s, value.get())) return false;
-      ValueSource vs(value.get(), true);
-      M tmp{};
-      if (read_with<C>(vs, tmp)) {
-        m = std::move(tmp);
-      } else {
-        m = detail::make_default<M>(fallback);
-      }
-      return true;
-    } else {
-      auto mark = s.mark();
-      M tmp{};
-      if (read_with<C>(s, tmp)) {
-        m = std::move(tmp);
-        return true;
-      }
-      s.reset(mark);
-      s.clear_error();
-      m = detail::make_default<M>(fallback);
-      return s.skip_value();
     }
   }
 
@@ -422,9 +385,9 @@ struct RecordCodec {
     } else if constexpr (detail::PolicyTraits<P>::kOptional) {
       m.reset();
     } else if constexpr (detail::PolicyTraits<P>::kTolerant) {
-      m = detail::make_default<M>(f.policy.fallback);
+      m = detail::make_fallback<M>(f.policy.fallback);
     } else {
-      m = detail::make_default<M>(f.policy.value);
+      m = detail::make_fallback<M>(f.policy.value);
     }
   }
 
@@ -483,9 +446,9 @@ struct RecordCodec {
       static const T initial{};
       return M(initial.*(f.member));
     } else if constexpr (detail::PolicyTraits<P>::kTolerant) {
-      return detail::make_default<M>(f.policy.fallback);
+      return detail::make_fallback<M>(f.policy.fallback);
     } else {
-      return detail::make_default<M>(f.policy.value);
+      return detail::make_fallback<M>(f.policy.value);
     }
   }
 };

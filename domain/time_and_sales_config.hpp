@@ -1,0 +1,121 @@
+// Display settings of the time-and-sales pane: the trade-size filter, how
+// long trades are kept, and the optional stacked bar.
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+#include "base/json/json.hpp"
+
+namespace qv::domain {
+
+// Whole seconds and the nanoseconds below them.
+struct SecsNanos {
+  std::uint64_t secs = 0;
+  std::uint32_t nanos = 0;
+  bool operator==(const SecsNanos&) const = default;
+};
+
+enum class StackedBarRatio : std::uint8_t { Count, Volume, AverageSize };
+
+namespace stacked_bar {
+struct Compact {
+  StackedBarRatio ratio = StackedBarRatio::Count;
+  bool operator==(const Compact&) const = default;
+};
+struct Full {
+  StackedBarRatio ratio = StackedBarRatio::Count;
+  bool operator==(const Full&) const = default;
+};
+}  // namespace stacked_bar
+using StackedBar = std::variant<stacked_bar::Compact, stacked_bar::Full>;
+
+namespace time_and_sales {
+struct Config {
+  float trade_size_filter = 0.0f;
+  SecsNanos trade_retention{120, 0};
+  std::optional<StackedBar> stacked_bar;
+  bool operator==(const Config&) const = default;
+};
+}  // namespace time_and_sales
+
+namespace detail {
+// A float written as null when it is not finite; read as a number.
+struct FiniteOrNullF32 {
+  template <class Src>
+  static bool read(Src& s, float& out) {
+    return s.read_f32(out);
+  }
+  template <class W>
+  static void write(W& w, float v) {
+    if (std::isfinite(v)) {
+      w.f32(v);
+    } else {
+      w.null();
+    }
+  }
+};
+// Nanoseconds of 10^9 or more carry into the seconds.
+struct SecsNanosCodec {
+  template <class Src>
+  static bool read(Src& s, SecsNanos& out);
+  template <class W>
+  static void write(W& w, const SecsNanos& v) {
+    json::write_with<json::Auto>(w, v);
+  }
+};
+// One ratio as the payload of a layout.
+template <class Layout>
+struct RatioOf {
+  template <class Src>
+  static bool read(Src& s, Layout& out) {
+    return json::read_with<json::Auto>(s, out.ratio);
+  }
+  template <class W>
+  static void write(W& w, const Layout& v) {
+    json::write_with<json::Auto>(w, v.ratio);
+  }
+};
+}  // namespace detail
+
+}  // namespace qv::domain
+
+template <>
+struct qv::json::Enum<qv::domain::StackedBarRatio> {
+  static constexpr std::string_view name = "StackedBarRatio";
+  static constexpr std::array<std::string_view, 3> names{"Count", "Volume", "AverageSize"};
+};
+template <>
+struct qv::json::Variant<qv::domain::StackedBar> {
+  static constexpr std::string_view name = "StackedBar";
+  static constexpr auto alternatives =
+      std::make_tuple(newtype<qv::domain::detail::RatioOf<qv::domain::stacked_bar::Compact>>("Compact"),
+                      newtype<qv::domain::detail::RatioOf<qv::domain::stacked_bar::Full>>("Full"));
+};
+template <>
+struct qv::json::Record<qv::domain::SecsNanos> {
+  using T = qv::domain::SecsNanos;
+  static constexpr std::string_view name = "Duration";
+  static constexpr auto fields = std::make_tuple(required("secs", &T::secs), required("nanos", &T::nanos));
+};
+template <>
+struct qv::json::Record<qv::domain::time_and_sales::Config> {
+  using T = qv::domain::time_and_sales::Config;
+  static constexpr std::string_view name = "Config";
+  static constexpr auto fields = std::make_tuple(
+      required<qv::domain::detail::FiniteOrNullF32>("trade_size_filter", &T::trade_size_filter),
+      defaulted<qv::domain::detail::SecsNanosCodec>("trade_retention", &T::trade_retention),
+      optional("stacked_bar", &T::stacked_bar));
+};
+
+template <class Src>
+bool qv::domain::detail::SecsNanosCodec::read(Src& s, SecsNanos& out) {
+  SecsNanos v;
+  if (!json::read_with<json::Auto>(s, v)) return false;
+  const std::uint64_t carry = v.nanos / 1'000'000'000u;
+  if (v.secs > UINT64_MAX - carry) return s.fail("overflow deserializing Duration");
+  out = {v.secs + carry, static_cast<std::uint32_t>(v.nanos % 1'000'000'000u)};
+  return true;
+}

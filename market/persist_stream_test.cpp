@@ -1,0 +1,85 @@
+#include "market/persist_stream.hpp"
+
+#include "base/json/json.hpp"
+#include "base/json/value.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace {
+
+using namespace qv::market;
+namespace json = qv::json;
+
+const Ticker kBtc("BTCUSDT", Exchange::BinanceLinear);
+
+TEST(PersistStreamKind, RoundTripsEveryCase) {
+  const PersistDepth depth{kBtc, StreamTicksize::server_side(TickMultiplier{10}), PushFrequency::custom(Timeframe::MS100)};
+  struct Case {
+    PersistStreamKind kind;
+    const char* text;
+  };
+  const Case cases[] = {
+      {{PersistKline{kBtc, Timeframe::H8}}, R"({"Kline":{"ticker":"BinanceLinear:BTCUSDT","timeframe":"H8"}})"},
+      {{depth},
+       R"({"Depth":{"ticker":"BinanceLinear:BTCUSDT","depth_aggr":{"ServerSide":10},"push_freq":{"Custom":"MS100"}}})"},
+      {{PersistTrades{Ticker("ETH-USDT", Exchange::OkexSpot)}}, R"({"Trades":{"ticker":"OKXSpot:ETH-USDT"}})"},
+      {{PersistDepthAndTrades{{kBtc, StreamTicksize::client(), PushFrequency::server_default()}}},
+       R"({"DepthAndTrades":{"ticker":"BinanceLinear:BTCUSDT","depth_aggr":"Client","push_freq":"ServerDefault"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(json::write(c.kind), c.text);
+    auto back = json::read<PersistStreamKind>(c.text);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(*back, c.kind);
+    auto from_value = json::read_value<PersistStreamKind>(nlohmann::json::parse(c.text));
+    ASSERT_TRUE(from_value) << from_value.error().to_string();
+    EXPECT_EQ(*from_value, c.kind);
+    EXPECT_EQ(back->ticker(), c.kind.ticker());
+  }
+}
+
+TEST(PersistStreamKind, RefusedForms) {
+  const char* cases[] = {
+      R"({"Trades": null})",
+      R"("Trades")",
+      R"("Kline")",
+      R"({"trades":{"ticker":"BinanceLinear:BTCUSDT"}})",
+      R"({"Depth":{"ticker":"BinanceLinear:BTCUSDT","depth_aggr":"ServerSide","push_freq":"ServerDefault"}})",
+      R"({"Depth":{"ticker":"BinanceLinear:BTCUSDT","depth_aggr":{"ServerSide":70000},"push_freq":"ServerDefault"}})",
+      R"({"Kline":{"ticker":"BinanceLinear:BTCUSDT"}})",
+      R"({"Trades":{"ticker":"BinanceLinear:THIS_SYMBOL_IS_FAR_TOO_LONG_TO_BE_KEPT"}})",
+  };
+  for (const char* text : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(json::read<PersistStreamKind>(text));
+    EXPECT_FALSE(json::read_value<PersistStreamKind>(nlohmann::json::parse(text)));
+  }
+  EXPECT_EQ(json::read<PersistStreamKind>(R"({"Candle":{}})").error().message,
+            "unknown variant `Candle`, expected one of `Kline`, `Depth`, `Trades`, `DepthAndTrades`");
+}
+
+TEST(PersistStreamKind, SmallRecordsAndEnumerations) {
+  EXPECT_EQ(*json::read<TickerSortOption>(R"("VolumeDesc")"), TickerSortOption::VolumeDesc);
+  EXPECT_EQ(static_cast<int>(TickerSortOption::VolumeDesc), 1);
+  EXPECT_FALSE(json::read<TickerSortOption>(R"("volumedesc")"));
+  EXPECT_EQ(*json::read<MarketKind>(R"({"InversePerps":null})"), MarketKind::InversePerps);
+  EXPECT_EQ(*json::read<Venue>(R"(  "BitgetTradFi")"), Venue::BitgetTradFi);
+  EXPECT_FALSE(json::read<Venue>(R"("OKX")"));
+  EXPECT_FALSE(json::read<MarketKind>(R"("spot")"));
+
+  EXPECT_EQ(*json::read<std::optional<Window>>("null"), std::nullopt);
+  auto w = json::read<std::optional<Window>>(R"({"width":1280,"height":800.5,"pos_x":-10,"pos_y":0})");
+  ASSERT_TRUE(w && *w);
+  EXPECT_EQ(**w, (Window{1280, 800.5f, -10, 0}));
+  EXPECT_EQ(json::write(Window{1280, 800.5f, -10, 0}), R"({"width":1280.0,"height":800.5,"pos_x":-10.0,"pos_y":0.0})");
+
+  // Depth settings also read from parsed values.
+  EXPECT_EQ(*json::read_value<StreamTicksize>(nlohmann::json::parse(R"({"ServerSide":10})")),
+            StreamTicksize::server_side(TickMultiplier{10}));
+  EXPECT_EQ(*json::read_value<StreamTicksize>(nlohmann::json("Client")), StreamTicksize::client());
+}
+
+}  // namespace

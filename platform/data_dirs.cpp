@@ -1,0 +1,52 @@
+#include "platform/data_dirs.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <system_error>
+
+#include "base/text.hpp"
+
+namespace qv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+std::optional<std::string_view> env(const char* name) {
+  const char* v = std::getenv(name);
+  if (v == nullptr) return std::nullopt;
+  return std::string_view(v);
+}
+
+// The XDG rule: the variable when it holds an absolute path, else HOME + the
+// default relative folder.
+std::optional<fs::path> xdg_dir(const char* variable, std::string_view home_relative) {
+  if (auto v = env(variable); v && !v->empty() && (*v)[0] == '/') return fs::path(*v);
+  if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home) / home_relative;
+  return std::nullopt;
+}
+
+fs::path joined(fs::path base, std::optional<std::string_view> sub) {
+  if (sub) base /= fs::path(*sub);
+  return base;
+}
+
+}  // namespace
+
+std::optional<fs::path> roaming_app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
+std::optional<fs::path> local_app_data_dir() { return xdg_dir("XDG_CACHE_HOME", ".cache"); }
+
+fs::path data_path(std::optional<std::string_view> sub) {
+  if (auto v = env("LANTERNWICK_DATA_PATH"); v && is_valid_utf8(*v)) return joined(fs::path(*v), sub);
+  if (auto roaming = roaming_app_data_dir()) return joined(*roaming / "lanternwick", sub);
+  return joined(fs::path(".") / "lanternwick", sub);
+}
+
+fs::path cache_path(std::optional<std::string_view> sub) {
+  if (auto local = local_app_data_dir()) return joined(*local / "quorvane", sub);
+  std::error_code ec;
+  fs::path cwd = fs::current_path(ec);
+  if (ec) return joined(fs::path("quorvane"), sub);
+  return joined(cwd / "quorvane", sub);
+}
+
+}  // namespace qv::platform

@@ -1,0 +1,53 @@
+// Tick hour shards: "QVT1" + one zstd frame of (u32 version, u64 n, n x 33-byte
+// ticks). Version 2 holds quantity units of 1e-8; version 1 whole units.
+#pragma once
+
+#include "storage/error.hpp"
+#include "storage/fs.hpp"
+#include "storage/records.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qv::storage {
+
+struct TickChunk {
+  std::uint32_t version = 2;
+  std::vector<StoredTick> ticks;
+
+  // The complete file content.
+  static Result<std::string> encode(const std::vector<StoredTick>& ticks);
+  // Decodes a complete file content held in memory.
+  static Result<std::vector<StoredTick>> decode(std::string_view bytes);
+  static Result<std::vector<StoredTick>> read_file(const fs::path& path, FileSystem& fs = real_fs());
+};
+
+// Encodes and stores the ticks at `path` through "{stem}.qvt.tmp"; creates no
+// folder. With Synced the shard is on the device before it gets its name.
+Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks,
+                                   FileSystem& fs = real_fs(), Durability d = Durability::Plain);
+
+// agg_trade_id when not 0; otherwise a hash of time, price, quantity and side.
+constexpr std::uint64_t tick_identity_key(const StoredTick& t) {
+  if (t.agg_trade_id != 0) return t.agg_trade_id;
+  std::uint64_t k = t.time_ms * 31u + static_cast<std::uint64_t>(t.price_units);
+  k = k * 31u + t.qty_units;
+  return k * 31u + (t.is_sell ? 1u : 0u);
+}
+
+// Order of ticks in shards: (time_ms, agg_trade_id) ascending.
+constexpr bool tick_less(const StoredTick& a, const StoredTick& b) {
+  return a.time_ms != b.time_ms ? a.time_ms < b.time_ms : a.agg_trade_id < b.agg_trade_id;
+}
+
+// One tick per tick_identity_key (of equal keys the later in `ticks` stays),
+// ordered by (time_ms, agg_trade_id).
+std::vector<StoredTick> dedupe_later_wins(const std::vector<StoredTick>& ticks);
+
+// The 33-byte record of a tick, appended to `out`.
+void append_tick_record(std::string& out, const StoredTick& t);
+// Reads a 33-byte record; any non-zero side byte is a sell.
+StoredTick read_tick_record(const char* p);
+
+}  // namespace qv::storage

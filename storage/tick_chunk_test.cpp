@@ -1,0 +1,237 @@
+#include "storage/chunk.hpp"
+#include "storage/tick_chunk.hpp"
+#include "storage/tick_wal.hpp"
+
+#include "testing/log_capture.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+
+namespace qv::storage {
+namespace {
+
+constexpr std::uint64_t kHour = 1714568400000ULL;  // 2024-05-01 13:00 UTC
+
+std::string payload(std::uint32_t version, std::uint64_t n, const std::vector<StoredTick>& ticks, int side = -1) {
+  std::string p;
+  for (int i = 0; i < 4; ++i) p.push_back(static_cast<char>((version >> (8 * i)) & 0xff));
+  for (int i = 0; i < 8; ++i) p.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+  for (const auto& t : ticks) append_tick_record(p, t);
+  if (side >= 0) p.back() = static_cast<char>(side);
+  return *compress_chunk("QVT1", p);
+}
+
+void put(const fs::path& p, std::string_view bytes) { std::ofstream(p, std::ios::binary) << bytes; }
+
+TEST(TickChunk, EmptyAndRoundTrip) {
+  auto empty = TickChunk::encode({});
+  ASSERT_TRUE(empty);
+  EXPECT_EQ(decompress_frame(std::string_view(*empty).substr(4))->size(), 12u);
+  EXPECT_TRUE(TickChunk::decode(*empty)->empty());
+
+  std::vector<StoredTick> ticks = {{kHour, 7, -5, 100, true}, {kHour, 7, -5, 100, true}, {kHour + 1, 0, 9, 1, false}};
+  auto bytes = TickChunk::encode(ticks);
+  EXPECT_EQ(*TickChunk::decode(*bytes), ticks);  // duplicates kept in stored order
+}
+
+TEST(TickChunk, DecodeFailures) {
+  struct Case {
+    std::string bytes;
+    std::string text;
+  } cases[] = {
+      {"QVT1abc", "corrupt chunk: tick chunk too small"},
+      {"QVT2abcd", "corrupt chunk: bad tick chunk magic"},
+      {payload(3, 0, {}), "corrupt chunk: unsupported tick chunk version 3"},
+  };
+  for (const auto& c : cases) {
+    auto r = TickChunk::decode(c.bytes);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().to_string(), c.text);
+  }
+  std::vector<StoredTick> nine(9, StoredTick{kHour, 1, 1, 1, false});
+  auto short_list = TickChunk::decode(payload(2, 10, nine));
+  ASSERT_FALSE(short_list);
+  EXPECT_EQ(short_list.error().kind, StorageError::Kind::Encoding);
+  auto bad_side = TickChunk::decode(payload(2, 1, {StoredTick{}}, 2));
+  ASSERT_FALSE(bad_side);
+  EXPECT_EQ(bad_side.error().kind, StorageError::Kind::Encoding);
+}
+
+TEST(TickChunk, VersionOneQuantitiesAreScaled) {
+  std::vector<StoredTick> ticks = {{1, 1, 1, 2, false}, {2, 2, 1, 0, false}, {3, 3, 1, 1ULL << 60, false}};
+  auto r = TickChunk::decode(payload(1, 3, ticks));
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[0].qty_units, 200000000u);
+  EXPECT_EQ((*r)[1].qty_units, 0u);
+  EXPECT_EQ((*r)[2].qty_units, 9223372036854775807u);
+}
+
+TEST(TickChunk, FileReadAndReplace) {
+  testing::TempDir dir;
+  auto path = dir.path() / "2024-05-01-13.qvt.zst";
+  put(path, "QVT");
+  auto r = TickChunk::read_file(path);
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().is_io());
+
+  std::vector<StoredTick> a = {{kHour, 1, 1, 1, false}};
+  std::vector<StoredTick> b = {{kHour, 2, 2, 2, true}};
+  ASSERT_TRUE(write_tick_chunk_file(path, a));
+  ASSERT_TRUE(write_tick_chunk_file(path, b));
+  EXPECT_EQ(*TickChunk::read_file(path), b);
+}
+
+TEST(TickIdentity, IdOrHash) {
+  StoredTick with_id{10, 42, 5, 6, true};
+  EXPECT_EQ(tick_identity_key(with_id), 42u);
+  StoredTick no_id{10, 0, 5, 6, true};
+  EXPECT_EQ(tick_identity_key(no_id), 10u * 29791 + 5 * 961 + 6 * 31 + 1);
+}
+
+std::uint64_t size_of(const fs::path& p) { return fs::file_size(p); }
+
+TEST(TickWal, AppendCreatesThenAppends) {
+  testing::TempDir dir;
+  std::vector<StoredTick> b1 = {{kHour, 1, 10, 1, false}};
+  std::vector<StoredTick> b2 = {{kHour + 5, 2, 11, 1, true}, {kHour + 3599999, 3, 12, 1, false}};
+  ASSERT_TRUE(append_wal_batch(dir.path(), kHour, b1));
+  ASSERT_TRUE(append_wal_batch(dir.path(), kHour, b2));
+  auto path = wal_path(dir.path(), kHour);
+  EXPECT_EQ(path.filename(), "active-1714568400000.qvw");
+  EXPECT_EQ(size_of(path), 4u + 33 * 3);
+  auto all = parse_tick_wal(path, kHour);
+  ASSERT_TRUE(all);
+  EXPECT_EQ(all->size(), 3u);
+  EXPECT_EQ((*all)[2].time_ms, kHour + 3599999);
+  auto sum = wal_file_summary(path, kHour);
+  ASSERT_TRUE(sum && *sum);
+  EXPECT_EQ((*sum)->first_ms, kHour);
+  EXPECT_EQ((*sum)->last_ms, kHour + 3599999);
+  EXPECT_EQ((*sum)->record_count, 3u);
+
+  auto crossing = append_wal_batch(dir.path(), kHour, {{kHour + 3600000, 9, 1, 1, false}});
+  ASSERT_FALSE(crossing);
+  EXPECT_EQ(crossing.error().to_string(), "corrupt chunk: live tick WAL batch crosses its UTC hour");
+}
+
+TEST(TickWal, TornTailIsIgnoredThenCut) {
+  testing::TempDir dir;
+  std::vector<StoredTick> three(3, StoredTick{kHour, 1, 1, 1, false});
+  ASSERT_TRUE(append_wal_batch(dir.path(), kHour, three));
+  auto path = wal_path(dir.path(), kHour);
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(10, '\x7f');
+  {
+    testing::LogCapture logs;
+    EXPECT_EQ(parse_tick_wal(path, kHour)->size(), 3u);
+    EXPECT_TRUE(logs.contains("has a torn final record; ignoring 10 bytes"));
+  }
+  EXPECT_EQ((*wal_file_summary(path, kHour))->record_count, 3u);
+  ASSERT_TRUE(append_wal_batch(dir.path(), kHour, {{kHour + 1, 2, 2, 2, true}}));
+  EXPECT_EQ(size_of(path), 4u + 33 * 4);
+  EXPECT_EQ(parse_tick_wal(path, kHour)->back().agg_trade_id, 2u);
+}
+
+// Files without one whole record hold nothing committed (a crash while the
+// file was created): readers see nothing, the next append starts afresh.
+TEST(TickWal, FilesWithoutAWholeRecordHoldNothing) {
+  for (std::string content : {std::string(), std::string("QV"), std::string("QVW1"), std::string(20, '\0')}) {
+    testing::TempDir dir;
+    auto path = wal_path(dir.path(), kHour);
+    put(path, content);
+    auto parsed = parse_tick_wal(path, kHour);
+    ASSERT_TRUE(parsed) << content.size();
+    EXPECT_TRUE(parsed->empty());
+    auto sum = wal_file_summary(path, kHour);
+    ASSERT_TRUE(sum);
+    EXPECT_FALSE(*sum);
+    ASSERT_TRUE(append_wal_batch(dir.path(), kHour, {{kHour, 1, 1, 1, false}}));
+    EXPECT_EQ(size_of(path), 37u);
+    EXPECT_EQ(parse_tick_wal(path, kHour)->size(), 1u);
+  }
+}
+
+TEST(TickWal, CorruptFilesAreReported) {
+  testing::TempDir dir;
+  auto path = wal_path(dir.path(), kHour);
+  std::string bad = "XXXX";
+  append_tick_record(bad, StoredTick{kHour, 1, 1, 1, false});
+  put(path, bad);
+  EXPECT_EQ(parse_tick_wal(path, kHour).error().to_string(), "corrupt chunk: bad tick WAL magic");
+  EXPECT_EQ(append_wal_batch(dir.path(), kHour, {{kHour, 1, 1, 1, false}}).error().to_string(),
+            "corrupt chunk: bad tick WAL magic");
+
+  std::string outside = "QVW1";
+  append_tick_record(outside, StoredTick{kHour + 3600000, 1, 1, 1, false});
+  put(path, outside);
+  EXPECT_EQ(parse_tick_wal(path, kHour).error().to_string(), "corrupt chunk: tick WAL record crosses its UTC hour");
+
+  std::string side2 = "QVW1";
+  append_tick_record(side2, StoredTick{kHour, 1, 1, 1, false});
+  side2.back() = 2;
+  put(path, side2);
+  EXPECT_TRUE(parse_tick_wal(path, kHour)->front().is_sell);
+}
+
+TEST(TickWal, ListingAndRemoval) {
+  testing::TempDir dir;
+  EXPECT_TRUE(list_wal_files(dir.path() / "missing")->empty());
+  for (const char* name : {"active-.qvw", "active-x1.qvw", "active-+.qvw", "active-5.qvw.tmp", "active-+5.qvw",
+                           "active-7.qvw", "active-3.qvw"})
+    put(dir.path() / name, "");
+  fs::create_directory(dir.path() / "active-9.qvw");
+  auto list = list_wal_files(dir.path());
+  ASSERT_TRUE(list);
+  std::vector<std::uint64_t> hours;
+  for (const auto& e : *list) hours.push_back(e.hour_ms);
+  EXPECT_EQ(hours, (std::vector<std::uint64_t>{3, 5, 7}));
+  EXPECT_TRUE(remove_wal_file(dir.path(), 3));
+  EXPECT_TRUE(remove_wal_file(dir.path(), 3));
+  EXPECT_FALSE(fs::exists(dir.path() / "active-3.qvw"));
+}
+
+// A writer killed in the middle of appending leaves whole records plus at
+// most one torn tail; the next append cuts the tail.
+TEST(TickWal, SurvivesAWriterKilledMidAppend) {
+  testing::TempDir dir;
+  int pipefd[2];
+  ASSERT_EQ(pipe(pipefd), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipefd[0]);
+    std::vector<StoredTick> batch;
+    for (int i = 0; i < 50; ++i) batch.push_back({kHour + static_cast<std::uint64_t>(i), 1, i, 1, false});
+    for (int n = 0;; ++n) {
+      if (!append_wal_batch(dir.path(), kHour, batch)) _exit(2);
+      if (n == 3) (void)!write(pipefd[1], "x", 1);  // a few batches are durable
+    }
+  }
+  close(pipefd[1]);
+  char c;
+  ASSERT_EQ(read(pipefd[0], &c, 1), 1);
+  close(pipefd[0]);
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  auto path = wal_path(dir.path(), kHour);
+  auto ticks = parse_tick_wal(path, kHour);
+  ASSERT_TRUE(ticks);
+  ASSERT_GE(ticks->size(), 200u);
+  for (std::size_t i = 0; i < ticks->size(); ++i) EXPECT_EQ((*ticks)[i].price_units, static_cast<std::int64_t>(i % 50));
+  ASSERT_TRUE(append_wal_batch(dir.path(), kHour, {{kHour, 99, 99, 1, false}}));
+  EXPECT_EQ((size_of(path) - 4) % 33, 0u);
+  auto after = parse_tick_wal(path, kHour);
+  EXPECT_EQ(after->size(), ticks->size() + 1);
+  EXPECT_EQ(after->back().agg_trade_id, 99u);
+}
+
+}  // namespace
+}  // namespace qv::storage

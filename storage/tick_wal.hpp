@@ -1,0 +1,47 @@
+// The tick write-ahead log of a running hour: "active-{hour_ms}.qvw" holding
+// "QVW1" and 33-byte tick records, flushed once per appended batch. A file
+// too short to hold one whole record holds nothing committed (a crash while
+// creating it): appends start it afresh, readers see it as empty.
+#pragma once
+
+#include "storage/error.hpp"
+#include "storage/fs.hpp"
+#include "storage/records.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace qv::storage {
+
+struct WalFileEntry {
+  std::uint64_t hour_ms = 0;
+  fs::path path;
+};
+
+struct WalFileSummary {
+  std::uint64_t first_ms = 0;
+  std::uint64_t last_ms = 0;
+  std::uint64_t record_count = 0;
+  std::uint64_t file_bytes = 0;
+};
+
+inline constexpr std::uint64_t kWalHeaderBytes = 4;
+
+fs::path wal_path(const fs::path& series_dir, std::uint64_t hour_ms);
+
+// Appends a batch of ticks of one hour and flushes it to the device.
+Result<void> append_wal_batch(const fs::path& series_dir, std::uint64_t hour_ms, const std::vector<StoredTick>& ticks,
+                              FileSystem& fs = real_fs());
+// Every whole record of the file, in file order.
+Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms,
+                                               FileSystem& fs = real_fs());
+// The WAL files of a series folder sorted by hour; empty for a missing folder.
+Result<std::vector<WalFileEntry>> list_wal_files(const fs::path& series_dir);
+// First/last time and record count read from the file's ends; none when the
+// file holds no whole record.
+Result<std::optional<WalFileSummary>> wal_file_summary(const fs::path& path, std::uint64_t hour_ms,
+                                                       FileSystem& fs = real_fs());
+Result<void> remove_wal_file(const fs::path& series_dir, std::uint64_t hour_ms, FileSystem& fs = real_fs());
+
+}  // namespace qv::storage
