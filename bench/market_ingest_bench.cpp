@@ -33,6 +33,7 @@
 #include <boost/asio/streambuf.hpp>
 #include <boost/asio/write.hpp>
 
+#include "bench/bench_report.hpp"
 #include "base/channel.hpp"
 #include "base/numbers.hpp"
 #include "market/net/proxy.hpp"
@@ -345,32 +346,11 @@ void BM_loopback_stream_task(benchmark::State& state) {
 }
 BENCHMARK(BM_loopback_stream_task)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const auto& r : runs) {
-      if (r.benchmark_name().starts_with("BM_ingest_")) per_msg_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  void Finalize() override {
-    ConsoleReporter::Finalize();
-    auto ours = per_msg_.find("BM_ingest_ours"), dom = per_msg_.find("BM_ingest_dom");
-    if (ours != per_msg_.end() && dom != per_msg_.end() && ours->second > 0) {
-      std::printf("ratio ingest dom / ours: %.2fx (target: at least 3x)\n", dom->second / ours->second);
-    }
-  }
-
- private:
-  std::map<std::string, double> per_msg_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  qv::bench::TimesReporter reporter;
+  if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
+  reporter.print_ratio("ingest", "BM_ingest_ours", "BM_ingest_dom", "dom/qv (target >= 3x)");
   return 0;
 }

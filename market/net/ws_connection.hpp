@@ -84,12 +84,6 @@ class WsConnection {
 
 struct ConnectTimeouts;
 
-// The upgrade request target: the path, "?" and the query; "/" at least.
-struct UpgradeRequest {
-  std::string target;
-  std::vector<std::pair<std::string, std::string>> headers;  // after the fixed ones
-};
-
 // Opens a client websocket to `url` (ws or wss) whose host must be `domain`
 // (ASCII case aside): directly or through `proxy`, TLS for wss, the HTTP
 // upgrade (status 101, Upgrade "websocket", Connection "upgrade" and a valid
