@@ -27,7 +27,7 @@ namespace qv {
 
 // --- float to integer -------------------------------------------------------
 
-// Converts like Rust's `as`: truncation toward zero, NaN gives 0, values
+// Saturating conversion: truncation toward zero, NaN gives 0, values
 // beyond the range of Int give its minimum or maximum.
 template <std::integral Int>
 constexpr Int saturating_cast(double v) noexcept {
