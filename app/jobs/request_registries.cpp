@@ -4,12 +4,12 @@ namespace qv::app {
 
 bool reserve_prefetch(PrefetchReservations& r, const market::Ticker& ticker, market::Timeframe timeframe,
                       std::uint64_t from, std::uint64_t to) {
-  return r.in_flight.try_emplace(TickerTimeframeKey{ticker, timeframe}, MsRange{from, to}).second;
+  return r.in_flight.try_emplace(domain::TickerTimeframe{ticker, timeframe}, MsRange{from, to}).second;
 }
 
 void queue_prefetch(PrefetchReservations& r, const market::Ticker& ticker, market::Timeframe timeframe,
                     std::uint64_t from, std::uint64_t to) {
-  const TickerTimeframeKey key{ticker, timeframe};
+  const domain::TickerTimeframe key{ticker, timeframe};
   const MsRange range{from, to};
   if (auto it = r.in_flight.find(key); it != r.in_flight.end() && it->second == range) return;
   r.queued.insert_or_assign(key, range);

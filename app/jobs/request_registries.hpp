@@ -5,23 +5,16 @@
 #pragma once
 
 #include "base/clock.hpp"
+#include "domain/ticker_timeframe.hpp"
 #include "market/ticker.hpp"
 #include "market/timeframe.hpp"
 
 #include <cstdint>
-#include <functional>
-#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
 namespace qv::app {
-
-struct TickerTimeframeKey {
-  market::Ticker ticker;
-  market::Timeframe timeframe = market::Timeframe::M1;
-  friend bool operator==(const TickerTimeframeKey&, const TickerTimeframeKey&) = default;
-};
 
 struct TickRequestKey {
   market::Ticker ticker;
@@ -37,19 +30,12 @@ struct TickerByteKey {
 };
 
 struct RequestKeyHash {
-  std::size_t operator()(const TickerTimeframeKey& k) const noexcept {
-    return mix(market::hash_value(k.ticker), static_cast<std::uint64_t>(k.timeframe));
-  }
   std::size_t operator()(const TickRequestKey& k) const noexcept {
-    return mix(mix(market::hash_value(k.ticker), k.timeframe), static_cast<std::uint64_t>(k.row_size));
+    return domain::hash_mix(domain::hash_mix(market::hash_value(k.ticker), k.timeframe),
+                            static_cast<std::uint64_t>(k.row_size));
   }
   std::size_t operator()(const TickerByteKey& k) const noexcept {
-    return mix(market::hash_value(k.ticker), k.timeframe);
-  }
-
- private:
-  static std::size_t mix(std::size_t h, std::uint64_t v) noexcept {
-    return h ^ (std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    return domain::hash_mix(market::hash_value(k.ticker), k.timeframe);
   }
 };
 
@@ -61,9 +47,9 @@ struct MsRange {
 };
 
 struct PrefetchReservations {
-  std::unordered_map<TickerTimeframeKey, MsRange, RequestKeyHash> in_flight;
+  std::unordered_map<domain::TickerTimeframe, MsRange> in_flight;
   // The newest range asked for while one is in flight.
-  std::unordered_map<TickerTimeframeKey, MsRange, RequestKeyHash> queued;
+  std::unordered_map<domain::TickerTimeframe, MsRange> queued;
 };
 
 // Reserves the key for a look-ahead read of [from, to]; false when a read of

@@ -1,5 +1,7 @@
 #include "app/panes/pane_configs.hpp"
 
+#include "market/testing_panic.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,15 +26,6 @@ Pane leaf(PaneKind kind, std::uint64_t id = 0) {
   l.kind = kind;
   l.settings.pane_id = id;
   return Pane::leaf(std::move(l));
-}
-
-std::string panic_text(auto&& f) {
-  try {
-    f();
-  } catch (const Panic& p) {
-    return p.message();
-  }
-  return "no panic";
 }
 
 struct PaneConfigsTest : ::testing::Test {
@@ -80,7 +73,7 @@ TEST_F(PaneConfigsTest, PathsNotReachingAStablePaneAreProgrammingErrors) {
   Pane root = Pane::split(Axis::Vertical, 0.5f, leaf(PaneKind::KlineChart), leaf(PaneKind::Starter));
   const std::vector<std::vector<std::uint8_t>> bad{{1}, {2}, {0, 0}, {}};
   for (const auto& path : bad) {
-    EXPECT_EQ(panic_text([&] { lookup(root, path); }), "pane config requires a stable pane id");
+    EXPECT_EQ(market::testing::panic_text([&] { lookup(root, path); }), "pane config requires a stable pane id");
   }
   EXPECT_EQ(made, 0);
 }
