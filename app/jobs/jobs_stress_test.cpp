@@ -93,6 +93,57 @@ TEST(JobsStress, SupersededRebuildsStopAndOnlyTheNewestGenerationIsTaken) {
   EXPECT_TRUE(reg.jobs.empty());
 }
 
+TEST(JobsStress, RegistrationsRacingRunningRebuilds) {
+  Runtime rt({.name = "jobs-race", .worker_threads = 1, .blocking_threads = 3});
+  RuntimeHandle handle(rt);
+  NoTimeRegistry reg;
+  auto [tx, rx] = make_channel<RebuildResult>(64);
+  std::mt19937 rng(777);
+  constexpr std::uint64_t kSeries = 4;
+  std::map<std::uint64_t, std::uint64_t> newest;
+  std::size_t started = 0, received = 0;
+  std::map<std::uint64_t, int> taken_final;
+
+  auto take = [&](const RebuildResult& r) {
+    ++received;
+    const bool current = newest.at(r.series_id) == r.generation;
+    const bool accepted = reg.finish_job(r.series_id, r.generation);
+    // A superseded job may have finished before it saw its flag; its result
+    // is refused all the same.
+    EXPECT_EQ(accepted, current) << "generation " << r.generation;
+    if (accepted) {
+      EXPECT_TRUE(r.built);
+      ++taken_final[r.series_id];
+    }
+  };
+
+  // The UI thread keeps registering while earlier rebuilds run and report.
+  for (int i = 0; i < 2000; ++i) {
+    const std::uint64_t series = 1 + rng() % kSeries;
+    NoTimeRebuildRequest request;
+    request.spec = BarSpec::tick(static_cast<std::uint16_t>(1 + i % 1000));
+    auto s = reg.register_rebuild(handle, series, request);
+    newest[series] = s.generation;
+    ++started;
+    spawn_app_blocking(handle, "rebuild", [series, s, tx = tx]() mutable {
+      bool cancelled = false;
+      for (int step = 0; step < 200 && !cancelled; ++step) cancelled = s.cancel.is_cancelled();
+      (void)tx.send_blocking(RebuildResult{series, s.generation, !cancelled});
+    });
+    while (auto r = rx.try_recv()) take(*r);
+  }
+  while (received < started) {
+    auto r = rx.recv_blocking(kWait);
+    ASSERT_TRUE(r.has_value()) << "missing results after " << received;
+    take(*r);
+  }
+  // A series whose newest result was taken has no job left; the rest were
+  // taken earlier and replaced, so no series is taken twice for one
+  // generation and every series ends idle.
+  EXPECT_TRUE(reg.jobs.empty());
+  for (std::uint64_t series = 1; series <= kSeries; ++series) EXPECT_GE(taken_final[series], 1) << series;
+}
+
 struct LoadResult {
   Ticker ticker;
   std::uint64_t job_id = 0;
