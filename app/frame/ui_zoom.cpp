@@ -79,6 +79,12 @@ ZoomDecision decide_ui_scale(UiScalePrefs& prefs, const ZoomKeys& keys, float cu
   return out;
 }
 
+void install_style(const ImGuiStyle& unscaled, float zoom) {
+  ImGuiStyle& style = ImGui::GetStyle();
+  style = unscaled;
+  style.ScaleAllSizes(zoom);
+}
+
 std::expected<std::vector<ImFont*>, platform::DisplayError> install_zoom(
     ImGuiContext& context, float zoom, const ImGuiStyle& unscaled, std::span<const float> base_sizes,
     const platform::FontOptions& fonts) {
@@ -86,9 +92,7 @@ std::expected<std::vector<ImFont*>, platform::DisplayError> install_zoom(
   ImGui::SetCurrentContext(&context);
   ImGuiIO& io = ImGui::GetIO();
 
-  ImGuiStyle& style = ImGui::GetStyle();
-  style = unscaled;
-  style.ScaleAllSizes(zoom);
+  install_style(unscaled, zoom);
 
   std::vector<float> sizes;
   sizes.reserve(base_sizes.size());

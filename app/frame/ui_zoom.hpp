@@ -80,6 +80,10 @@ struct ZoomDecision {
 ZoomDecision decide_ui_scale(UiScalePrefs& prefs, const ZoomKeys& keys, float current_zoom,
                              std::optional<MonitorPoints> monitor);
 
+// The current context's style becomes `unscaled` with every size scaled by
+// `zoom`.
+void install_style(const ImGuiStyle& unscaled, float zoom);
+
 // Installs `zoom` in `context`: its font atlas is rebuilt with one font per
 // entry of `base_sizes` at size × zoom (the first becomes the default font),
 // and the style becomes `unscaled` with every size scaled by zoom. Between
