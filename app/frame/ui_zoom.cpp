@@ -64,6 +64,24 @@ void ZoomKeys::record(ZoomKey key) {
   }
 }
 
+ZoomKeys take_zoom_keys(ImGuiIO& io) {
+  static constexpr int kKeys[] = {GLFW_KEY_0, GLFW_KEY_EQUAL, GLFW_KEY_KP_ADD, GLFW_KEY_MINUS, GLFW_KEY_KP_SUBTRACT};
+  const int mods = (io.KeyCtrl ? GLFW_MOD_CONTROL : 0) | (io.KeyShift ? GLFW_MOD_SHIFT : 0) |
+                   (io.KeyAlt ? GLFW_MOD_ALT : 0) | (io.KeySuper ? GLFW_MOD_SUPER : 0);
+  ZoomKeys keys;
+  for (int key : kKeys) {
+    // Pressed this frame: down, for no time yet.
+    if (!io.KeysDown[key] || io.KeysDownDuration[key] != 0.0f) continue;
+    auto zoom = zoom_key(key, mods);
+    if (!zoom) continue;
+    keys.record(*zoom);
+    // The backend sets the key down again only on its next press.
+    io.KeysDown[key] = false;
+    io.KeysDownDuration[key] = -1.0f;
+  }
+  return keys;
+}
+
 ZoomDecision decide_ui_scale(UiScalePrefs& prefs, const ZoomKeys& keys, float current_zoom,
                              std::optional<MonitorPoints> monitor) {
   ZoomDecision out;

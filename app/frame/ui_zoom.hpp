@@ -15,6 +15,7 @@
 
 struct ImGuiContext;
 struct ImGuiStyle;
+struct ImGuiIO;
 struct ImFont;
 
 namespace qv::app {
@@ -61,6 +62,11 @@ struct ZoomKeys {
   void record(ZoomKey key);
   bool any() const { return reset || zoom_in || zoom_out; }
 };
+
+// Takes this frame's zoom shortcuts from ImGui's input (keys indexed by GLFW
+// key code) and consumes them, so that no widget sees the presses. Call after
+// NewFrame and before any widget.
+ZoomKeys take_zoom_keys(ImGuiIO& io);
 
 // The two saved preferences (keys "scale_factor" and "ui_scale_auto").
 struct UiScalePrefs {

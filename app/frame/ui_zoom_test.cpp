@@ -110,6 +110,41 @@ TEST(UiZoom, ShortcutsNeedCtrlWithoutAltOrSuper) {
   for (const auto& c : cases) EXPECT_EQ(zoom_key(c.key, c.mods), c.want) << c.key << " " << c.mods;
 }
 
+TEST(UiZoomKeys, PressesAreTakenOnceAndHiddenFromWidgets) {
+  platform::HeadlessImGui gui;
+  ImGuiIO& io = ImGui::GetIO();
+  // Input changes only between frames, as the backend delivers it.
+  auto next_frame = [&io](auto input) {
+    ImGui::EndFrame();
+    input(io);
+    ImGui::NewFrame();
+  };
+  next_frame([](ImGuiIO& in) {
+    in.KeyCtrl = true;
+    in.KeysDown[GLFW_KEY_EQUAL] = true;
+    in.KeysDown[GLFW_KEY_MINUS] = true;
+    in.KeysDown[GLFW_KEY_A] = true;
+  });
+  ZoomKeys keys = take_zoom_keys(io);
+  EXPECT_TRUE(keys.zoom_in);
+  EXPECT_TRUE(keys.zoom_out);
+  EXPECT_FALSE(keys.reset);
+  EXPECT_FALSE(ImGui::IsKeyPressed(GLFW_KEY_EQUAL));
+  EXPECT_FALSE(ImGui::IsKeyPressed(GLFW_KEY_MINUS));
+  EXPECT_TRUE(ImGui::IsKeyPressed(GLFW_KEY_A));  // not a zoom key: left alone
+
+  next_frame([](ImGuiIO&) {});
+  EXPECT_FALSE(take_zoom_keys(io).any());
+
+  // Without Ctrl the key is an ordinary key.
+  next_frame([](ImGuiIO& in) {
+    in.KeyCtrl = false;
+    in.KeysDown[GLFW_KEY_0] = true;
+  });
+  EXPECT_FALSE(take_zoom_keys(io).any());
+  EXPECT_TRUE(ImGui::IsKeyPressed(GLFW_KEY_0));
+}
+
 ImGuiStyle base_style() {
   ImGuiStyle s;
   ImGui::StyleColorsDark(&s);
