@@ -28,6 +28,31 @@ float effective_ui_scale(float current_zoom, std::optional<MonitorPoints> monito
   return 1.0f;
 }
 
+std::optional<MonitorPoints> window_monitor_points(GLFWwindow* window, float zoom) {
+  int x = 0, y = 0, w = 0, h = 0;
+  glfwGetWindowPos(window, &x, &y);
+  glfwGetWindowSize(window, &w, &h);
+  const int cx = x + w / 2;
+  const int cy = y + h / 2;
+  int count = 0;
+  GLFWmonitor** monitors = glfwGetMonitors(&count);
+  GLFWmonitor* found = nullptr;
+  for (int i = 0; i < count && !found; ++i) {
+    const GLFWvidmode* mode = glfwGetVideoMode(monitors[i]);
+    int mx = 0, my = 0;
+    glfwGetMonitorPos(monitors[i], &mx, &my);
+    if (mode && cx >= mx && cx < mx + mode->width && cy >= my && cy < my + mode->height) found = monitors[i];
+  }
+  if (!found) found = glfwGetPrimaryMonitor();
+  const GLFWvidmode* mode = found ? glfwGetVideoMode(found) : nullptr;
+  if (!mode) return std::nullopt;
+  float sx = 1, sy = 1;
+  glfwGetWindowContentScale(window, &sx, &sy);
+  const float per_point_x = std::max(sx, 0.01f) * std::max(zoom, 0.01f);
+  const float per_point_y = std::max(sy, 0.01f) * std::max(zoom, 0.01f);
+  return MonitorPoints{mode->width / per_point_x, mode->height / per_point_y};
+}
+
 bool zoom_needs_change(float current_zoom, float target) {
   return std::abs(current_zoom - target) >= kMinZoomChange;
 }

@@ -17,6 +17,7 @@ struct ImGuiContext;
 struct ImGuiStyle;
 struct ImGuiIO;
 struct ImFont;
+struct GLFWwindow;
 
 namespace qv::app {
 
@@ -35,6 +36,11 @@ struct MonitorPoints {
   float width = 0;
   float height = 0;
 };
+
+// The size of the monitor that holds the window's centre (or the primary
+// monitor), in points at `zoom`: its video mode in pixels divided by the
+// window's content scale and the zoom. Nothing when no monitor is known.
+std::optional<MonitorPoints> window_monitor_points(GLFWwindow* window, float zoom);
 
 // The zoom to apply: the clamped `ui_scale`, or in automatic mode (when the
 // monitor size is known) 0.8 up to 1280 × 720 logical pixels, 0.9 up to a
