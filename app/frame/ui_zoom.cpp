@@ -134,6 +134,10 @@ std::expected<std::vector<ImFont*>, platform::DisplayError> install_zoom(
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(&context);
   ImGuiIO& io = ImGui::GetIO();
+  if (io.Fonts->Locked) {
+    ImGui::SetCurrentContext(previous);
+    return std::unexpected(platform::DisplayError{"the zoom cannot change during a frame"});
+  }
 
   install_style(unscaled, zoom);
 

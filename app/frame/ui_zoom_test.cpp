@@ -175,6 +175,16 @@ TEST(UiZoomInstall, RebuildsFontsAtTheZoomedSizeAndScalesTheStyle) {
   EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 11.2f);
 }
 
+TEST(UiZoomInstall, RefusedDuringAFrame) {
+  platform::HeadlessImGui gui;  // inside a frame
+  ImFont* before = ImGui::GetFont();
+  const float sizes[] = {14.0f};
+  auto fonts = install_zoom(*gui.context(), 1.5f, base_style(), sizes);
+  EXPECT_FALSE(fonts);
+  EXPECT_EQ(ImGui::GetFont(), before);
+  EXPECT_FLOAT_EQ(ImGui::GetFontSize(), before->FontSize);
+}
+
 TEST(UiZoomInstall, MissingFontFallsBackToTheBuiltInFontAtTheZoom) {
   platform::HeadlessImGui gui;
   ImGui::EndFrame();
