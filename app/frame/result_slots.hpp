@@ -8,6 +8,7 @@
 //   SharedCell<T>    a record with a 64-bit epoch, replaced only when it
 //                    really changed; T has a member `std::uint64_t epoch`
 //   Inbox<T>         a list the update step empties in one step
+//   MemberSubscriptions  what every connected window wants, and their union
 //   HandoffFlag      an atomic switch raised by one side and taken (read and
 //                    cleared in one sequentially consistent exchange) by the
 //                    other
@@ -25,7 +26,9 @@
 #include <cstdint>
 #include <deque>
 #include <limits>
+#include <map>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -224,6 +227,37 @@ class HandoffFlag {
 
  private:
   std::atomic<bool> flag_{false};
+};
+
+// What each connected window wants, by connection: written by the
+// connection threads, read by the update step as the union over all windows.
+template <class Connection, class Subscriptions>
+class MemberSubscriptions {
+ public:
+  void set(const Connection& connection, Subscriptions subscriptions) {
+    auto access = map_.lock();
+    if (access.poisoned()) return;
+    (*access)[connection] = std::move(subscriptions);
+  }
+  void remove(const Connection& connection) {
+    auto access = map_.lock();
+    if (access.poisoned()) return;
+    access->erase(connection);
+  }
+  // The union over every window of one member list; empty when poisoned.
+  template <class List>
+  std::set<typename List::value_type> union_of(List Subscriptions::*member) {
+    std::set<typename List::value_type> out;
+    auto access = map_.lock();
+    if (access.poisoned()) return out;
+    for (const auto& [connection, subs] : *access) out.insert((subs.*member).begin(), (subs.*member).end());
+    return out;
+  }
+
+  Guarded<std::map<Connection, Subscriptions>>& guarded() { return map_; }
+
+ private:
+  Guarded<std::map<Connection, Subscriptions>> map_;
 };
 
 // A set's elements as an ascending list, the form in which subscription sets

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <limits>
+#include <set>
 #include <string>
 #include <thread>
 #include <unordered_set>
@@ -172,6 +173,25 @@ TEST(SharedCell, SubscriptionListsIgnoreSetOrder) {
   EXPECT_TRUE(cell.publish({sorted_list(a)}));
   EXPECT_FALSE(cell.publish({sorted_list(b)}));
   EXPECT_EQ(cell.epoch(), 1u);
+}
+
+TEST(MemberSubscriptions, UnionOverConnectedWindows) {
+  struct Subs {
+    std::vector<std::string> streams;
+    std::vector<int> quotes;
+  };
+  MemberSubscriptions<int, Subs> members;
+  EXPECT_TRUE(members.union_of(&Subs::streams).empty());
+  members.set(1, {{"btc", "eth"}, {1}});
+  members.set(2, {{"eth", "sol"}, {}});
+  members.set(3, {{"xrp"}, {2}});
+  members.remove(3);
+  EXPECT_EQ(members.union_of(&Subs::streams), (std::set<std::string>{"btc", "eth", "sol"}));
+  EXPECT_EQ(members.union_of(&Subs::quotes), (std::set<int>{1}));
+  members.set(1, {{}, {}});  // a window's new subscriptions replace its old ones
+  EXPECT_EQ(members.union_of(&Subs::streams), (std::set<std::string>{"eth", "sol"}));
+  poison(members.guarded());
+  EXPECT_TRUE(members.union_of(&Subs::streams).empty());
 }
 
 TEST(Inbox, TakesEverythingInArrivalOrder) {
