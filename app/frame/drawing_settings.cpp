@@ -339,15 +339,15 @@ json write_record(const S& s, Table table) {
 
 // A line of the value-area extension: its own sub-object when present, else
 // the shared border keys of the extension object (an earlier form).
-d::LineSpec line_spec_from_json(const Fields& extension, std::string_view key, d::LineSpec spec) {
+d::LineSpec line_spec_from_json(const Fields& extension, std::string_view key, d::LineSpec line) {
   const json* sub = extension.find(key);
   const Fields f = sub ? Fields(*sub) : extension;
   const std::string_view prefix = sub ? "" : "border_";
   auto k = [&prefix](std::string_view name) { return std::string(prefix) + std::string(name); };
-  spec.color = f.color(k("color")).value_or(spec.color);
-  spec.style = f.choice<d::LineStyle>(k("style"), kLineStyles).value_or(spec.style);
-  if (auto w = f.unsigned_integer(k("width"))) spec.width = static_cast<std::uint32_t>(*w);
-  return spec;
+  line.color = f.color(k("color")).value_or(line.color);
+  line.style = f.choice<d::LineStyle>(k("style"), kLineStyles).value_or(line.style);
+  if (auto w = f.unsigned_integer(k("width"))) line.width = static_cast<std::uint32_t>(*w);
+  return line;
 }
 
 json line_spec_to_json(const d::LineSpec& s) {

@@ -34,8 +34,8 @@ std::string keep_symbol_chars(std::string_view text) {
 
 std::vector<double> parse_price_list(std::string_view text) {
   std::vector<double> out;
-  auto take = [&out](std::string_view piece) {
-    auto v = read_f64(piece);
+  auto take = [&out](std::string_view token) {
+    auto v = read_f64(token);
     if (v && std::isfinite(*v) && *v > 0) out.push_back(*v);
   };
   std::size_t start = 0;

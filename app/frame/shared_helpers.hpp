@@ -17,7 +17,7 @@ bool venue_has_adapter(market::Venue venue);
 // letter case is kept).
 std::string keep_symbol_chars(std::string_view text);
 
-// The prices written in `text`: pieces between separators (Unicode white
+// The prices written in `text`: texts between separators (Unicode white
 // space, "," and "，") read as decimal numbers, kept in order (duplicates
 // too) when finite and greater than 0; everything else is skipped.
 std::vector<double> parse_price_list(std::string_view text);

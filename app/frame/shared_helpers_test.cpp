@@ -7,7 +7,7 @@ namespace {
 
 using V = std::vector<double>;
 
-TEST(ParsePriceList, SeparatorsAndRejectedPieces) {
+TEST(ParsePriceList, SeparatorsAndRejectedTokens) {
   struct Case {
     std::string_view text;
     V want;
