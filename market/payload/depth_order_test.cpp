@@ -1,5 +1,6 @@
 #include "market/payload/depth_order.hpp"
 
+#include "market/payload/parse_failure.hpp"
 #include "market/payload/read_outcome.hpp"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,15 @@ TEST(DepthOrder, PriceIsJudgedBeforeQty) {
             "trailing comma at line 1 column 12");
   EXPECT_EQ(json::read<std::vector<DepthOrder>>(R"([ ["x","1"]])").error().to_string(),
             "Order price not found or invalid at line 1 column 3");
+}
+
+TEST(ParseFailure, CarriesTheDisplayText) {
+  auto text_error = json::read<std::vector<DepthOrder>>(R"([["1"]])").error();
+  auto e = parse_failure_from_json_error(text_error);
+  EXPECT_EQ(e.kind(), AdapterError::Kind::Parsing);
+  EXPECT_EQ(e.text(), "Order qty not found or invalid at line 1 column 2");
+  auto value_error = json::read_value<std::vector<DepthOrder>>(nlohmann::json::parse("[[]]")).error();
+  EXPECT_EQ(parse_failure_from_json_error(value_error).text(), "Order price not found or invalid");
 }
 
 }  // namespace

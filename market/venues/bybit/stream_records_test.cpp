@@ -33,6 +33,10 @@ TEST(BybitStreamDepth, ReadsLevelsAndSkipsOtherKeys) {
   ASSERT_EQ(d->asks.size(), 1u);
   EXPECT_EQ(d->asks[0], (DepthOrder{100.5, 2}));
   EXPECT_EQ(*json::read<StreamDepth>("[7,[],[]]"), (StreamDepth{7, {}, {}}));
+  // An escaped key is the plain key; a record followed by blanks reads; an
+  // unknown key's deeply nested value is skipped.
+  EXPECT_EQ(*json::read<StreamDepth>("{\"\\u0075\":1,\"b\":[],\"a\":[],\"x\":[[[{\"y\":[[{}]]}]]]}\n\t "),
+            (StreamDepth{1, {}, {}}));
 }
 
 TEST(BybitStreamDepth, Failures) {
@@ -47,6 +51,14 @@ TEST(BybitStreamDepth, Failures) {
       {R"({"u":1,"b":{},"a":[]})", "invalid type: map, expected a sequence"},
       {"[7,[]]", "invalid length 2, expected struct StreamDepth with 3 elements"},
       {"null", "invalid type: null, expected struct StreamDepth"},
+      {" \n ", "EOF while parsing a value"},
+      {R"({"u":1,"b":[],"a":[]}{"u":1,"b":[],"a":[]})", "trailing characters"},
+      {R"({"U":1,"b":[],"a":[]})", "missing field `u`"},
+      {R"({"u":1,"b":[],"a":[],"x":01})", "invalid number"},
+      {R"({"u":1,"b":[],"a":[],)", "EOF while parsing an object"},
+      {R"({"u":1,"b":[],"a":[],})", "trailing comma"},
+      {R"({"u":18446744073709551616,"b":[],"a":[]})",
+       "invalid type: floating point `18446744073709551616.0`, expected u64"},
   };
   run_cases<StreamDepth>(std::begin(cases), std::end(cases));
 }

@@ -1,0 +1,20 @@
+// The entry of the payload record readers: one JSON text in, the whole record
+// or one failure out. Field kinds used by the venue records: FloatText (a
+// decimal float in a JSON string), U64Text (a decimal unsigned integer in a
+// JSON string), FloatOrText (a number or a decimal float text) from
+// base/json/codec.hpp, and DepthOrder (market/payload/depth_order.hpp).
+#pragma once
+
+#include "base/json/json.hpp"
+
+#include <expected>
+#include <string_view>
+
+namespace qv::market {
+
+template <class T>
+std::expected<T, json::ReadError> read_stream_record(std::string_view text) {
+  return json::read<T>(text);
+}
+
+}  // namespace qv::market
