@@ -17,4 +17,14 @@ std::expected<T, json::ReadError> read_stream_record(std::string_view text) {
   return json::read<T>(text);
 }
 
+// Payloads that come wrapped ({"stream": ..., "data": {record}}) or bare: the
+// text is read as the envelope first and its `data` member taken; when that
+// fails, the same text is read as the bare record, and a failure then is the
+// bare read's.
+template <class Envelope, class Bare>
+std::expected<Bare, json::ReadError> read_envelope_or_bare(std::string_view text, Bare Envelope::*data) {
+  if (auto wrapped = json::read<Envelope>(text)) return std::move((*wrapped).*data);
+  return json::read<Bare>(text);
+}
+
 }  // namespace qv::market
