@@ -223,7 +223,7 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options_.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
@@ -245,6 +245,8 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
       curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());  // libcurl keeps its own copy
       zeroize_string(password);
     }
+  } else if (options_.ignore_system_proxy) {
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
   }
   if (request.method != "GET") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.json_body) {

@@ -38,6 +38,9 @@ struct HttpClientOptions {
   std::optional<net::Proxy> proxy{};
   std::string ca_file{};  // an extra trust anchor file (tests); empty: the system's
   std::size_t max_body_bytes = kMaxBodyBytes;
+  // Without `proxy`: also ignore the proxies of the environment (http_proxy...).
+  bool ignore_system_proxy = false;
+  bool follow_redirects = true;
 };
 
 struct Request {
