@@ -161,9 +161,15 @@ TEST_F(ErrorLogTest, PanicLineCarriesLocationAndBacktrace) {
       << text;
 }
 
+// The folder of the process's own error log: its path is fixed at first use.
+const testing::TempDir& process_log_dir() {
+  static const testing::TempDir dir;
+  return dir;
+}
+
 // The process's own error log, as a worker thread's panic reaches it.
 TEST(ProcessErrorLogTest, PanicInAWorkerThreadWritesAPanicLineAndStillReportsOnTheConsole) {
-  testing::TempDir dir;
+  const testing::TempDir& dir = process_log_dir();
   ScopedEnv data("LANTERNWICK_DATA_PATH", dir.path().string());
   ScopedEnv local("QUORVANE_LOCAL", std::nullopt);
   ScopedEnv on("QUORVANE_ERROR_LOG", "1");
@@ -187,6 +193,31 @@ TEST(ProcessErrorLogTest, PanicInAWorkerThreadWritesAPanicLineAndStillReportsOnT
   ASSERT_EQ(capture.records().size(), 1u);
   EXPECT_EQ(capture.records()[0].target, "error_log");
   EXPECT_EQ(capture.records()[0].text, "[DEPTH] book BTCUSDT out of sync");
+}
+
+// A panic that nothing catches still leaves its line before the process ends.
+TEST(ProcessErrorLogDeathTest, UncaughtPanicsAndForeignPayloadsAreLogged) {
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the log's folder
+  const testing::TempDir& dir = process_log_dir();
+  ScopedEnv data("LANTERNWICK_DATA_PATH", dir.path().string());
+  ScopedEnv local("QUORVANE_LOCAL", std::nullopt);
+  ScopedEnv on("QUORVANE_ERROR_LOG", std::nullopt);
+  EXPECT_DEATH(
+      {
+        install_panic_hook();
+        std::thread([] { throw 42; }).join();
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        install_panic_hook();
+        std::thread([] { panic("unguarded thread"); }).join();
+      },
+      "");
+  const std::string text = contents(dir.path() / "error.log");
+  EXPECT_NE(text.find("] [PANIC] non-string panic payload at "), std::string::npos) << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex(R"(\] \[PANIC\] unguarded thread at \S*error_log_test\.cpp:\d+:\d+\n)")))
+      << text;
 }
 
 }  // namespace
