@@ -46,51 +46,37 @@ void distinct(Report&& report) {
   for (int i = 0; i < kDistinct; ++i) report("FEED", fmt::format("stream {} stalled for {} ms", i, i % 977));
 }
 
-void BM_Flood_ErrorLog(benchmark::State& state) {
+// Runs `load` once per iteration against a fresh error log, or against a
+// fresh spdlog file logger writing every line.
+template <class Load>
+void run_error_log(benchmark::State& state, Load load) {
   const fs::path dir = scratch_dir();
   for (auto _ : state) {
     fs::remove_all(dir / "error.log");
     qv::platform::ErrorLog log(dir / "error.log");
-    flood([&](std::string_view c, std::string_view m) { log.write_entry(c, m); });
+    load([&](std::string_view c, std::string_view m) { log.write_entry(c, m); });
   }
   fs::remove_all(dir);
 }
 
-void BM_Flood_Spdlog(benchmark::State& state) {
+template <class Load>
+void run_spdlog(benchmark::State& state, Load load) {
   const fs::path dir = scratch_dir();
   for (auto _ : state) {
     fs::remove_all(dir / "error.log");
     auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>((dir / "error.log").string(), true);
     spdlog::logger logger("bench", sink);
     logger.set_pattern("[%Y-%m-%d %H:%M:%S.%e] %v");
-    flood([&](std::string_view c, std::string_view m) { logger.error("[{}] {}", c, m); });
+    load([&](std::string_view c, std::string_view m) { logger.error("[{}] {}", c, m); });
     logger.flush();
   }
   fs::remove_all(dir);
 }
 
-void BM_Distinct_ErrorLog(benchmark::State& state) {
-  const fs::path dir = scratch_dir();
-  for (auto _ : state) {
-    fs::remove_all(dir / "error.log");
-    qv::platform::ErrorLog log(dir / "error.log");
-    distinct([&](std::string_view c, const std::string& m) { log.write_entry(c, m); });
-  }
-  fs::remove_all(dir);
-}
-
-void BM_Distinct_Spdlog(benchmark::State& state) {
-  const fs::path dir = scratch_dir();
-  for (auto _ : state) {
-    fs::remove_all(dir / "error.log");
-    auto sink = std::make_shared<spdlog::sinks::basic_file_sink_mt>((dir / "error.log").string(), true);
-    spdlog::logger logger("bench", sink);
-    logger.set_pattern("[%Y-%m-%d %H:%M:%S.%e] %v");
-    distinct([&](std::string_view c, const std::string& m) { logger.error("[{}] {}", c, m); });
-    logger.flush();
-  }
-  fs::remove_all(dir);
-}
+void BM_Flood_ErrorLog(benchmark::State& state) { run_error_log(state, [](auto report) { flood(report); }); }
+void BM_Flood_Spdlog(benchmark::State& state) { run_spdlog(state, [](auto report) { flood(report); }); }
+void BM_Distinct_ErrorLog(benchmark::State& state) { run_error_log(state, [](auto report) { distinct(report); }); }
+void BM_Distinct_Spdlog(benchmark::State& state) { run_spdlog(state, [](auto report) { distinct(report); }); }
 
 BENCHMARK(BM_Flood_ErrorLog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_Flood_Spdlog)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();

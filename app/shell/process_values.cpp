@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "market/http/http_client.hpp"
 #include "platform/system_info.hpp"
 
 namespace qv::app {
@@ -66,6 +67,32 @@ TickHourFetchPermits& tick_hour_fetch_permits() {
 TickValidationPermits& tick_validation_permits() {
   static TickValidationPermits permits(static_cast<std::ptrdiff_t>(footprint_resources().decode_slots));
   return permits;
+}
+
+namespace {
+
+market::http::HttpClientOptions tick_hour_client_options() {
+  market::http::HttpClientOptions options;
+  options.timeout = std::chrono::milliseconds(0);
+  options.connect_timeout = std::chrono::seconds(10);
+  options.max_idle_age = std::chrono::seconds(90);
+  return options;
+}
+
+}  // namespace
+
+std::shared_ptr<market::http::HttpClient> tick_hour_http_client() {
+  static const auto client = market::http::HttpClient::create(tick_hour_client_options());
+  return client;
+}
+
+std::shared_ptr<market::http::HttpClient> direct_tick_hour_http_client() {
+  static const auto client = [] {
+    auto options = tick_hour_client_options();
+    options.ignore_system_proxy = true;
+    return market::http::HttpClient::create(std::move(options));
+  }();
+  return client;
 }
 
 const std::array<std::uint8_t, 65536>& alpha_multiply_table() {

@@ -1,13 +1,19 @@
 // Values computed once per process, on first use: the footprint work budget
-// derived from the machine, the two concurrency limits built from it, and
-// the alpha multiplication table of the colour helpers.
+// derived from the machine, the two concurrency limits built from it, the
+// tick-hour HTTP clients and the alpha multiplication table of the colour
+// helpers.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <semaphore>
 #include <string>
+
+namespace qv::market::http {
+class HttpClient;
+}
 
 namespace qv::app {
 
@@ -33,6 +39,13 @@ using TickValidationPermits = std::counting_semaphore<4>;
 TickHourFetchPermits& tick_hour_fetch_permits();
 // decode_slots permits.
 TickValidationPermits& tick_validation_permits();
+
+// The HTTP clients of the tick-hour archive: connect time-out 10 s, idle
+// connections kept 90 s, no overall time-out (TCP no-delay is the client's
+// default). The first honours the system's proxy settings, the direct one
+// ignores every proxy.
+std::shared_ptr<market::http::HttpClient> tick_hour_http_client();
+std::shared_ptr<market::http::HttpClient> direct_tick_hour_http_client();
 
 // Entry a × 256 + b: round(a × b ÷ 255), as the float a ÷ 255 × b + 0.5
 // truncated and clamped to 0..255.

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "market/http/http_client.hpp"
+#include "platform/scoped_env.hpp"
+#include "testing/http_server.hpp"
+
 namespace qv::app {
 namespace {
 
@@ -43,6 +47,25 @@ TEST(ProcessValuesTest, AlphaMultiplyTable) {
   EXPECT_EQ(t[128 * 256 + 255], 128);
   EXPECT_EQ(t[128 * 256 + 128], 64);  // 64.25 rounds down
   EXPECT_EQ(t[1 * 256 + 128], 1);     // 0.502 rounds up
+}
+
+}  // namespace
+}  // namespace qv::app
+
+namespace qv::app {
+namespace {
+
+TEST(ProcessValuesTest, TickHourClientsDifferOnlyInTheSystemProxy) {
+  testing::HttpServer server;
+  server.set_handler([](const testing::HttpRequest&) { return testing::HttpResponse::text(200, "hour"); });
+  platform::ScopedEnv proxy("http_proxy", "http://127.0.0.1:1");  // nothing listens there
+  platform::ScopedEnv no_proxy("no_proxy", std::nullopt);
+  auto direct = direct_tick_hour_http_client()->send({.url = server.url("/hour")});
+  ASSERT_TRUE(direct.head.has_value());
+  EXPECT_EQ(direct.body, "hour");
+  auto proxied = tick_hour_http_client()->send({.url = server.url("/hour")});
+  EXPECT_FALSE(proxied.head.has_value()) << "went through the (dead) system proxy";
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 }  // namespace

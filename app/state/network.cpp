@@ -64,17 +64,8 @@ bool is_local_server_url(std::string_view text) {
   std::string_view host = url->host;
   while (host.starts_with('[')) host.remove_prefix(1);
   while (host.ends_with(']')) host.remove_suffix(1);
-  auto ascii_iequal = [](std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-      char x = a[i], y = b[i];
-      if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-      if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-      if (x != y) return false;
-    }
-    return true;
-  };
-  if (ascii_iequal(host, "localhost")) return true;
+  // The URL parser gives hosts of these schemes in ASCII lower case.
+  if (host == "localhost") return true;
   // The URL parser gives IPv4 hosts in canonical dotted form and IPv6 hosts
   // compressed, so the loopback forms are plain text comparisons here.
   {

@@ -34,7 +34,9 @@ namespace qv::market::http {
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 struct HttpClientOptions {
-  std::chrono::milliseconds timeout{30'000};  // whole request
+  std::chrono::milliseconds timeout{30'000};  // whole request; 0: none
+  std::chrono::milliseconds connect_timeout{0};  // 0: the library's default
+  std::chrono::seconds max_idle_age{0};          // idle connections kept; 0: the library's default
   std::optional<net::Proxy> proxy{};
   std::string ca_file{};  // an extra trust anchor file (tests); empty: the system's
   std::size_t max_body_bytes = kMaxBodyBytes;
