@@ -1,10 +1,13 @@
 #include "app/shell/text_format.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
+#include <cfloat>
 #include <ctime>
 #include <limits>
 
+#include "platform/headless_imgui.hpp"
 #include "platform/scoped_env.hpp"
 
 namespace qv::app {
@@ -46,6 +49,30 @@ TEST_F(LocalTimeTest, AccountRowCaptions) {
   UserSessionInfo session{.last_seen_ms = 60'000, .expires_ms = 1'700'000'000'000};
   EXPECT_EQ(session_activity_captions(session),
             (std::array<std::string, 2>{"最近 1970-01-01 00:01", "2023-11-14 22:13 到期"}));
+}
+
+// The rows draw small labels in the weak text colour, one per line.
+TEST_F(LocalTimeTest, RowsDrawTwoWeakLabelsAtTheCaptionSize) {
+  platform::HeadlessImGui imgui;
+  ImGui::Render();  // close the frame the context began with
+  ImGui::NewFrame();
+  ImGui::SetNextWindowPos(ImVec2(0, 0));
+  ImGui::SetNextWindowSize(ImVec2(400, 300));
+  ImGui::Begin("rows");
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const int vertices_before = list->VtxBuffer.Size;
+  const float y0 = ImGui::GetCursorPosY();
+  access_code_usage_row(AccessCodeInfo{.id = "c", .expires_ms = 0, .max_uses = 3, .uses = 1});
+  const float advanced = ImGui::GetCursorPosY() - y0;
+  const ImU32 weak = ImGui::GetColorU32(ImGuiCol_TextDisabled);
+  bool all_weak = list->VtxBuffer.Size > vertices_before;
+  for (int i = vertices_before; i < list->VtxBuffer.Size; ++i) all_weak = all_weak && list->VtxBuffer[i].col == weak;
+  const float line = ImGui::GetFont()->CalcTextSizeA(10.0f, FLT_MAX, 0.0f, "x").y + ImGui::GetStyle().ItemSpacing.y;
+  ImGui::End();
+  ImGui::Render();
+  EXPECT_TRUE(all_weak);
+  EXPECT_FLOAT_EQ(advanced, 2 * line);
+  ImGui::NewFrame();  // leave a frame open for the context's teardown
 }
 
 }  // namespace
