@@ -1,6 +1,7 @@
 // The tick store against raw zstd and raw file writes on the real disk:
 //   encode/decode   TickChunk::encode / decode against ZSTD_compress2 /
-//                   ZSTD_decompressDCtx (+ a copy into ticks) of the same payload
+//                   ZSTD_decompressDCtx (+ a copy into a fresh tick list, as
+//                   the decoder's result is) of the same payload
 //   seal            sealing a 1M-tick WAL-only hour against decode + compress
 //   read            load_tick_shards over 24 sealed hours, cold (empty cache)
 //                   and warm (target: warm at least 50x faster), and read_range
@@ -8,7 +9,9 @@
 //                   write + fdatasync of the same bytes on a pre-opened file
 //   kline           rewriting one bar of a full minute week against a raw zstd
 //                   decompress + compress of the same chunk
-// Ratios and the compression ratio are printed as counters.
+// The compression ratio is printed as a counter; after the run, the codec and
+// seal times are printed as ratios to their baselines with their targets.
+#include "bench_report.hpp"
 #include "storage/kline_store.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
@@ -117,10 +120,12 @@ void BM_RawDecompressAndCopy(benchmark::State& state) {
   auto bytes = *qv::storage::TickChunk::encode(ticks);
   ZSTD_DCtx* d = ZSTD_createDCtx();
   std::string out(payload.size(), '\0');
-  std::vector<StoredTick> copy(ticks.size());
   for (auto _ : state) {
     std::size_t n = ZSTD_decompressDCtx(d, out.data(), out.size(), bytes.data() + 4, bytes.size() - 4);
-    for (std::size_t i = 0; i < copy.size(); ++i) copy[i] = qv::storage::read_tick_record(out.data() + 12 + 33 * i);
+    // The copy lands in a fresh list, as a reader's result does.
+    std::vector<StoredTick> copy;
+    copy.reserve(ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) copy.push_back(qv::storage::read_tick_record(out.data() + 12 + 33 * i));
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(copy.data());
   }
@@ -310,4 +315,25 @@ BENCHMARK(BM_RawWriteFdatasync)->ArgsProduct({{1}, {1, 100}})->Unit(benchmark::k
     ->ComputeStatistics("p99", [](const std::vector<double>& v) { auto s = v; std::sort(s.begin(), s.end()); return s[std::min(s.size() - 1, s.size() * 99 / 100)]; })
     ->Repetitions(20)->Iterations(50);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qv::bench::TimesReporter reporter;
+  if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
+  // "ours/raw": how many times the baseline's time ours takes; from the
+  // medians when the run was repeated (the machine may be shared: use
+  // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true).
+  auto time = [&](const std::string& name) {
+    double median = reporter.time_of(name + "_median");
+    return median > 0 ? median : reporter.time_of(name);
+  };
+  auto cost = [&](const std::string& what, const std::string& ours, const std::string& raw, const char* target) {
+    double a = time(ours), b = time(raw);
+    if (a > 0 && b > 0) std::printf("ratio %-16s qv/raw = %.2fx (target <= %s)\n", what.c_str(), a / b, target);
+  };
+  for (const char* n : {"5000", "200000", "1000000"}) {
+    cost(std::string("encode/") + n, std::string("BM_EncodeTickChunk/") + n, std::string("BM_RawCompress/") + n, "1.2x");
+    cost(std::string("decode/") + n, std::string("BM_DecodeTickChunk/") + n, std::string("BM_RawDecompressAndCopy/") + n,
+         "1.3x");
+  }
+  cost("seal/1000000", "BM_SealHourFromWal/1000000/iterations:3", "BM_DecodePlusCompressBaseline/1000000", "2x");
+  return 0;
+}

@@ -7,6 +7,8 @@
 #include "storage/records.hpp"
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,15 @@ constexpr bool tick_less(const StoredTick& a, const StoredTick& b) {
 }
 
 // One tick per tick_identity_key (of equal keys the later in `ticks` stays),
-// ordered by (time_ms, agg_trade_id).
-std::vector<StoredTick> dedupe_later_wins(const std::vector<StoredTick>& ticks);
+// ordered by (time_ms, agg_trade_id); ticks of equal time and id (only
+// possible without ids) stay in key order. A list that already is so comes
+// back as it is, without a copy.
+std::vector<StoredTick> dedupe_later_wins(std::vector<StoredTick> ticks);
+// The same over lists given oldest first, as if they were one list (a later
+// list's tick wins), without joining them first.
+std::vector<StoredTick> merge_later_wins(std::initializer_list<std::span<const StoredTick>> lists);
+// The number of distinct tick_identity_keys.
+std::size_t distinct_identities(std::span<const StoredTick> ticks);
 
 // The 33-byte record of a tick, appended to `out`.
 void append_tick_record(std::string& out, const StoredTick& t);

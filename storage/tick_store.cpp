@@ -22,25 +22,6 @@ std::uint64_t hour_of(std::uint64_t t) { return t - t % kHourMs; }
 
 fs::path shard_path(const fs::path& dir, std::string_view stem) { return dir / fmt::format("{}.qvt.zst", stem); }
 
-// Merges lists given oldest first: of ticks with one identity the latest
-// list's copy stays. The result is ordered by (time_ms, agg_trade_id).
-std::vector<StoredTick> merge_by_identity(std::initializer_list<const std::vector<StoredTick>*> lists) {
-  std::vector<StoredTick> all;
-  std::size_t n = 0;
-  for (const auto* l : lists) n += l->size();
-  all.reserve(n);
-  for (const auto* l : lists) all.insert(all.end(), l->begin(), l->end());
-  return dedupe_later_wins(all);
-}
-
-std::size_t distinct_count(const std::vector<StoredTick>& ticks) {
-  std::vector<std::uint64_t> keys;
-  keys.reserve(ticks.size());
-  for (const auto& t : ticks) keys.push_back(tick_identity_key(t));
-  std::sort(keys.begin(), keys.end());
-  return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
-}
-
 StorageError read_only_error() {
   return StorageError::io(std::make_error_code(std::errc::permission_denied), "tick store is read-only");
 }
@@ -138,7 +119,7 @@ Result<std::uint64_t> TickStore::seal_hour(TickSeriesTxn& txn, std::string_view 
     if (!r) return fail(r.error());
     old = std::move(*r);
   }
-  std::size_t existing = distinct_count(old);
+  std::size_t existing = distinct_identities(old);
   auto wals = list_wal_files(txn.dir);
   if (!wals) return fail(wals.error());
   std::vector<StoredTick> wal_ticks;
@@ -151,7 +132,9 @@ Result<std::uint64_t> TickStore::seal_hour(TickSeriesTxn& txn, std::string_view 
     wal = e.path;
     break;
   }
-  auto merged = merge_by_identity({&old, &wal_ticks, &ticks});
+  // An hour sealed from its WAL alone (the usual case) needs no joined copy.
+  auto merged = old.empty() && ticks.empty() ? dedupe_later_wins(std::move(wal_ticks))
+                                             : merge_later_wins({old, wal_ticks, ticks});
   auto written = write_tick_chunk_file(path, merged, *inner_->fs, Durability::Synced);
   inner_->cache->evict_shard(path);
   if (!written) return fail(written.error());

@@ -36,6 +36,11 @@ Result<void> append_wal_batch(const fs::path& series_dir, std::uint64_t hour_ms,
 // Every whole record of the file, in file order.
 Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms,
                                                FileSystem& fs = real_fs());
+// Appends up to `n` whole records of an open WAL file (those after its
+// header) to `out`, in file order; returns how many there were (fewer when
+// the file shrank while read). A record outside the hour fails.
+Result<std::uint64_t> read_wal_records(File& file, std::uint64_t n, std::uint64_t hour_ms,
+                                       std::vector<StoredTick>& out);
 // The WAL files of a series folder sorted by hour; empty for a missing folder.
 Result<std::vector<WalFileEntry>> list_wal_files(const fs::path& series_dir);
 // First/last time and record count read from the file's ends; none when the
