@@ -2,7 +2,9 @@
 //   encode/decode   TickChunk::encode / decode against ZSTD_compress2 /
 //                   ZSTD_decompressDCtx (+ a copy into a fresh tick list, as
 //                   the decoder's result is) of the same payload
-//   seal            sealing a 1M-tick WAL-only hour against decode + compress
+//   seal            sealing a 1M-tick WAL hour against decode + compress: by a
+//                   back-fill of one tick, and by the first live batch of the
+//                   next hour (the WAL alone)
 //   read            load_tick_shards over 24 sealed hours, cold (empty cache)
 //                   and warm (target: warm at least 50x faster), and read_range
 //   append_live     one batch per call with 1, 10 and 30 series against
@@ -23,6 +25,9 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -147,6 +152,46 @@ void BM_SealHourFromWal(benchmark::State& state) {
     (void)qv::storage::append_wal_batch(series, kHour, ticks);
     state.ResumeTiming();
     auto r = store.write_backfill(key, {ticks.front()});
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
+}
+
+// A wall clock standing still at `unix_ms`.
+class FixedClock : public qv::Clock {
+ public:
+  explicit FixedClock(std::int64_t unix_ms) : unix_ms_(unix_ms) {}
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+  std::int64_t unix_millis() const override { return unix_ms_; }
+  void sleep_until(Instant) override {}
+  std::cv_status wait_until(std::condition_variable_any&, std::unique_lock<std::mutex>&, Instant) override {
+    return std::cv_status::timeout;
+  }
+
+ private:
+  std::int64_t unix_ms_;
+};
+
+// The hour-boundary seal of live trading: the first live batch of the next
+// hour seals the finished hour, held in its WAL alone.
+void BM_SealHourAtBoundary(benchmark::State& state) {
+  TempDir dir;
+  auto ticks = synthetic_hour(static_cast<std::size_t>(state.range(0)));
+  FixedClock clock(static_cast<std::int64_t>(kHour + 3600000 + 60000));
+  auto store = *qv::storage::TickStore::open(dir.path, clock);
+  store.set_retention_days(100000);
+  qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
+  auto series = store.tick_series_dir(key);
+  StoredTick next = ticks.back();
+  next.time_ms = kHour + 3600000 + 1000;
+  next.agg_trade_id += 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    fs::remove_all(series);
+    fs::create_directories(series);
+    (void)qv::storage::append_wal_batch(series, kHour, ticks);
+    state.ResumeTiming();
+    auto r = store.append_live(key, {next});
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
@@ -300,6 +345,7 @@ BENCHMARK(BM_RawCompress)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark:
 BENCHMARK(BM_DecodeTickChunk)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDecompressAndCopy)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SealHourFromWal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SealHourAtBoundary)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodePlusCompressBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTickShards24HoursCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTickShards24HoursWarm)->Unit(benchmark::kMicrosecond);
@@ -335,5 +381,7 @@ int main(int argc, char** argv) {
          "1.3x");
   }
   cost("seal/1000000", "BM_SealHourFromWal/1000000/iterations:3", "BM_DecodePlusCompressBaseline/1000000", "2x");
+  cost("seal-boundary/1M", "BM_SealHourAtBoundary/1000000/iterations:3", "BM_DecodePlusCompressBaseline/1000000",
+       "2x");
   return 0;
 }

@@ -86,7 +86,7 @@ class TickPayloadReader {
   }
 
  private:
-  static constexpr std::size_t kHeadBytes = 12;
+  static constexpr std::size_t kHeadBytes = kTickPayloadHeadBytes;
   // Without a declared size the claimed count is trusted for at most this
   // much memory up front.
   static constexpr std::uint64_t kMaxBlindReserve = (std::uint64_t{1} << 20) / sizeof(StoredTick);
@@ -150,21 +150,37 @@ StoredTick read_tick_record(const char* p) {
                     p[32] != 0};
 }
 
+namespace {
+
+// Version 2 and the count, little-endian, at the start of a payload.
+void put_payload_head(char* p, std::uint64_t n) {
+  constexpr std::uint32_t version = 2;
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((version >> (8 * i)) & 0xff);
+  put_u64(p + 4, n);
+}
+
+}  // namespace
+
 Result<std::string> TickChunk::encode(const std::vector<StoredTick>& ticks) {
   // The payload lives only until it is compressed: a per-thread buffer
   // (see kKeptScratchBytes) spares an allocation per chunk.
   thread_local std::string payload;
-  payload.resize_and_overwrite(12 + kTickBytes * ticks.size(), [&](char* p, std::size_t size) {
-    std::uint32_t version = 2;
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<char>((version >> (8 * i)) & 0xff);
-    put_u64(p + 4, ticks.size());
-    char* at = p + 12;
+  payload.resize_and_overwrite(kTickPayloadHeadBytes + kTickBytes * ticks.size(), [&](char* p, std::size_t size) {
+    put_payload_head(p, ticks.size());
+    char* at = p + kTickPayloadHeadBytes;
     for (const auto& t : ticks) at = put_tick_record(at, t);
     return size;
   });
   auto out = compress_chunk(kMagic, payload);
   trim_scratch(payload);
   return out;
+}
+
+Result<std::string> encode_tick_payload(std::string& payload) {
+  if (payload.size() < kTickPayloadHeadBytes || (payload.size() - kTickPayloadHeadBytes) % kTickBytes != 0)
+    return fail(StorageError::encoding("tick payload is not whole records"));
+  put_payload_head(payload.data(), (payload.size() - kTickPayloadHeadBytes) / kTickBytes);
+  return compress_chunk(kMagic, payload);
 }
 
 Result<std::vector<StoredTick>> TickChunk::decode(std::string_view bytes) {
@@ -253,11 +269,22 @@ std::size_t distinct_identities(std::span<const StoredTick> ticks) {
       keys.begin());
 }
 
-Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks, FileSystem& fs,
-                                   Durability d) {
-  auto bytes = TickChunk::encode(ticks);
+namespace {
+
+Result<void> store_tick_chunk(const fs::path& path, const Result<std::string>& bytes, FileSystem& fs, Durability d) {
   if (!bytes) return fail(bytes.error());
   return fs.replace_file(path, tmp_replacing_extension(path), *bytes, d);
+}
+
+}  // namespace
+
+Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks, FileSystem& fs,
+                                   Durability d) {
+  return store_tick_chunk(path, TickChunk::encode(ticks), fs, d);
+}
+
+Result<void> write_tick_payload_file(const fs::path& path, std::string& payload, FileSystem& fs, Durability d) {
+  return store_tick_chunk(path, encode_tick_payload(payload), fs, d);
 }
 
 }  // namespace qv::storage

@@ -30,6 +30,16 @@ struct TickChunk {
 Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks,
                                    FileSystem& fs = real_fs(), Durability d = Durability::Plain);
 
+// The payload's head: the version (4 bytes) and the tick count (8 bytes).
+inline constexpr std::size_t kTickPayloadHeadBytes = 12;
+// The complete file content of a payload already laid out in `payload`:
+// kTickPayloadHeadBytes reserved bytes, then whole 33-byte records (side
+// bytes 0 or 1). Fills in the head; the records are not copied.
+Result<std::string> encode_tick_payload(std::string& payload);
+// Stores such a payload as write_tick_chunk_file stores ticks.
+Result<void> write_tick_payload_file(const fs::path& path, std::string& payload, FileSystem& fs = real_fs(),
+                                     Durability d = Durability::Plain);
+
 // agg_trade_id when not 0; otherwise a hash of time, price, quantity and side.
 constexpr std::uint64_t tick_identity_key(const StoredTick& t) {
   if (t.agg_trade_id != 0) return t.agg_trade_id;

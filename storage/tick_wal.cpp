@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 namespace qv::storage {
@@ -92,14 +93,23 @@ Result<std::uint64_t> read_wal_records(File& file, std::uint64_t n, std::uint64_
   return done;
 }
 
-Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms, FileSystem& fs) {
+namespace {
+
+// An open WAL file and its count of whole records, its magic checked when it
+// has any.
+struct OpenWal {
+  File file;
+  std::uint64_t records = 0;
+};
+
+Result<OpenWal> open_wal(const fs::path& path, FileSystem& fs) {
   auto file = fs.open(path, false);
   if (!file) return fail(file.error());
   auto len = file->size();
   if (!len) return fail(len.error());
   if (*len > kMaxFileBytes) return fail(StorageError::io(std::make_error_code(std::errc::file_too_large)));
   std::uint64_t n = whole_records(*len);
-  if (n == 0) return std::vector<StoredTick>{};  // nothing committed
+  if (n == 0) return OpenWal{std::move(*file), 0};  // nothing committed
   std::array<char, kWalHeaderBytes> head{};
   auto got = file->read_at(0, head);
   if (!got) return fail(got.error());
@@ -108,9 +118,59 @@ Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64
   std::uint64_t rest = (*len - kWalHeaderBytes) % kTickBytes;
   if (rest != 0)
     QV_LOG_WARN(kTarget, "tick WAL {} has a torn final record; ignoring {} bytes", path.string(), rest);
+  return OpenWal{std::move(*file), n};
+}
+
+}  // namespace
+
+Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms, FileSystem& fs) {
+  auto wal = open_wal(path, fs);
+  if (!wal) return fail(wal.error());
   std::vector<StoredTick> ticks;
-  if (auto r = read_wal_records(*file, n, hour_ms, ticks); !r) return fail(r.error());
+  if (auto r = read_wal_records(wal->file, wal->records, hour_ms, ticks); !r) return fail(r.error());
   return ticks;
+}
+
+Result<WalPayload> read_wal_payload(const fs::path& path, std::uint64_t hour_ms, std::size_t head_bytes,
+                                    FileSystem& fs) {
+  auto wal = open_wal(path, fs);
+  if (!wal) return fail(wal.error());
+  WalPayload out;
+  std::size_t want = static_cast<std::size_t>(kTickBytes * wal->records);
+  std::size_t have = 0;
+  std::optional<StorageError> error;
+  out.payload.resize_and_overwrite(head_bytes + want, [&](char* p, std::size_t) {
+    std::memset(p, 0, head_bytes);
+    char* body = p + head_bytes;
+    while (have < want) {
+      auto got = wal->file.read_at(kWalHeaderBytes + have, std::span<char>(body + have, want - have));
+      if (!got) {
+        error = got.error();
+        return std::size_t{0};
+      }
+      if (*got == 0) break;  // shrank while read
+      have += *got;
+    }
+    have -= have % kTickBytes;
+    return head_bytes + have;
+  });
+  if (error) return fail(std::move(*error));
+  out.records = have / kTickBytes;
+  char* at = out.payload.data() + head_bytes;
+  StoredTick prev{};
+  for (std::uint64_t i = 0; i < out.records; ++i, at += kTickBytes) {
+    StoredTick t = read_tick_record(at);
+    if (!in_hour(t.time_ms, hour_ms)) return fail(crosses_hour());
+    at[32] = t.is_sell ? 1 : 0;
+    if (i == 0) {
+      out.first_ms = t.time_ms;
+    } else if (tick_identity_key(t) <= tick_identity_key(prev) || tick_less(t, prev)) {
+      out.in_shard_order = false;
+    }
+    out.last_ms = t.time_ms;
+    prev = t;
+  }
+  return out;
 }
 
 Result<std::vector<WalFileEntry>> list_wal_files(const fs::path& series_dir) {
