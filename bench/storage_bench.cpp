@@ -138,25 +138,6 @@ void BM_RawDecompressAndCopy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
 }
 
-void BM_SealHourFromWal(benchmark::State& state) {
-  TempDir dir;
-  auto ticks = synthetic_hour(static_cast<std::size_t>(state.range(0)));
-  auto store = *qv::storage::TickStore::open(dir.path);
-  store.set_retention_days(100000);
-  qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
-  auto series = store.tick_series_dir(key);
-  for (auto _ : state) {
-    state.PauseTiming();
-    fs::remove_all(series);
-    fs::create_directories(series);
-    (void)qv::storage::append_wal_batch(series, kHour, ticks);
-    state.ResumeTiming();
-    auto r = store.write_backfill(key, {ticks.front()});
-    benchmark::DoNotOptimize(r);
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
-}
-
 // A wall clock standing still at `unix_ms`.
 class FixedClock : public qv::Clock {
  public:
@@ -172,29 +153,45 @@ class FixedClock : public qv::Clock {
   std::int64_t unix_ms_;
 };
 
-// The hour-boundary seal of live trading: the first live batch of the next
-// hour seals the finished hour, held in its WAL alone.
-void BM_SealHourAtBoundary(benchmark::State& state) {
+// Times `seal` (store, key, the hour's ticks) on a series folder holding
+// only the WAL of the hour at kHour, written afresh before each pass.
+template <class Seal>
+void time_seal(benchmark::State& state, qv::Clock& clock, Seal seal) {
   TempDir dir;
   auto ticks = synthetic_hour(static_cast<std::size_t>(state.range(0)));
-  FixedClock clock(static_cast<std::int64_t>(kHour + 3600000 + 60000));
   auto store = *qv::storage::TickStore::open(dir.path, clock);
   store.set_retention_days(100000);
   qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
   auto series = store.tick_series_dir(key);
-  StoredTick next = ticks.back();
-  next.time_ms = kHour + 3600000 + 1000;
-  next.agg_trade_id += 1;
   for (auto _ : state) {
     state.PauseTiming();
     fs::remove_all(series);
     fs::create_directories(series);
     (void)qv::storage::append_wal_batch(series, kHour, ticks);
     state.ResumeTiming();
-    auto r = store.append_live(key, {next});
+    auto r = seal(store, key, ticks);
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
+}
+
+// A back-fill of one tick into the WAL hour seals it.
+void BM_SealHourFromWal(benchmark::State& state) {
+  time_seal(state, qv::system_clock(), [](auto& store, const auto& key, const std::vector<StoredTick>& ticks) {
+    return store.write_backfill(key, {ticks.front()});
+  });
+}
+
+// The hour-boundary seal of live trading: the first live batch of the next
+// hour seals the finished hour, held in its WAL alone.
+void BM_SealHourAtBoundary(benchmark::State& state) {
+  FixedClock clock(static_cast<std::int64_t>(kHour + 3600000 + 60000));
+  time_seal(state, clock, [](auto& store, const auto& key, const std::vector<StoredTick>& ticks) {
+    StoredTick next = ticks.back();
+    next.time_ms = kHour + 3600000 + 1000;
+    next.agg_trade_id += 1;
+    return store.append_live(key, {next});
+  });
 }
 
 void BM_DecodePlusCompressBaseline(benchmark::State& state) {

@@ -29,7 +29,8 @@ std::uint64_t get_u64(const char* p) {
 // together in a small carry buffer. Bytes after the n-th tick are not read.
 class TickPayloadReader {
  public:
-  explicit TickPayloadReader(std::optional<std::size_t> declared) : declared_(declared) {}
+  TickPayloadReader(std::optional<std::size_t> declared, std::size_t frame_bytes)
+      : declared_(declared), frame_bytes_(frame_bytes) {}
 
   void feed(std::string_view piece) {
     seen_ += piece.size();
@@ -87,15 +88,18 @@ class TickPayloadReader {
 
  private:
   static constexpr std::size_t kHeadBytes = kTickPayloadHeadBytes;
-  // Without a declared size the claimed count is trusted for at most this
-  // much memory up front.
+  // The claimed count is trusted up front for at most this much memory, or
+  // for what the frame declares when that is within kMaxTrustedRatio times
+  // the compressed bytes at hand; beyond, the list grows as ticks arrive.
   static constexpr std::uint64_t kMaxBlindReserve = (std::uint64_t{1} << 20) / sizeof(StoredTick);
+  static constexpr std::uint64_t kMaxTrustedRatio = 64;
 
   void start() {
     version_ = static_cast<std::uint32_t>(get_u64(head_) & 0xffffffffu);
     n_ = get_u64(head_ + 4);
     std::uint64_t room = kMaxBlindReserve;
-    if (declared_) room = *declared_ < kHeadBytes ? 0 : (*declared_ - kHeadBytes) / kTickBytes;
+    if (declared_ && *declared_ / kMaxTrustedRatio <= frame_bytes_)
+      room = std::max(room, (*declared_ - std::min(*declared_, kHeadBytes)) / kTickBytes);
     ticks_.reserve(static_cast<std::size_t>(std::min(n_, room)));
   }
 
@@ -109,6 +113,7 @@ class TickPayloadReader {
   }
 
   std::optional<std::size_t> declared_;
+  std::size_t frame_bytes_;
   std::uint64_t seen_ = 0;
   char head_[kHeadBytes] = {};
   std::size_t head_have_ = 0;
@@ -121,7 +126,7 @@ class TickPayloadReader {
 };
 
 Result<std::vector<StoredTick>> decode_payload(std::string_view frame) {
-  TickPayloadReader reader(frame_content_size(frame));
+  TickPayloadReader reader(frame_content_size(frame), frame.size());
   auto r = stream_frame(frame, kMaxPayloadBytes, [&](std::string_view piece) { reader.feed(piece); });
   if (!r) return fail(StorageError::encoding(r.error().text));
   return reader.finish();
