@@ -233,6 +233,25 @@ std::vector<std::pair<std::uint64_t, std::size_t>> sorted_keys(std::span<const s
   return keys;
 }
 
+// Of equal keys the last position stays; the survivors come in key order
+// and are then put in shard order stably (ties keep key order).
+std::vector<StoredTick> dedupe_lists(std::span<const std::span<const StoredTick>> lists) {
+  auto keys = sorted_keys(lists);
+  auto at = [&](std::size_t i) -> const StoredTick& {
+    for (const auto& l : lists) {
+      if (i < l.size()) return l[i];
+      i -= l.size();
+    }
+    std::unreachable();
+  };
+  std::vector<StoredTick> out;
+  out.reserve(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i)
+    if (i + 1 == keys.size() || keys[i + 1].first != keys[i].first) out.push_back(at(keys[i].second));
+  if (!std::is_sorted(out.begin(), out.end(), tick_less)) std::stable_sort(out.begin(), out.end(), tick_less);
+  return out;
+}
+
 }  // namespace
 
 std::vector<StoredTick> merge_later_wins(std::initializer_list<std::span<const StoredTick>> lists) {
@@ -243,27 +262,13 @@ std::vector<StoredTick> merge_later_wins(std::initializer_list<std::span<const S
     auto one = *std::find_if(all.begin(), all.end(), [](const auto& l) { return !l.empty(); });
     if (already_deduped(one)) return {one.begin(), one.end()};
   }
-  auto keys = sorted_keys(all);
-  auto at = [&](std::size_t i) -> const StoredTick& {
-    for (const auto& l : all) {
-      if (i < l.size()) return l[i];
-      i -= l.size();
-    }
-    std::unreachable();
-  };
-  // Of equal keys the last position stays; the survivors come in key order
-  // and are then put in shard order stably (ties keep key order).
-  std::vector<StoredTick> out;
-  out.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (i + 1 == keys.size() || keys[i + 1].first != keys[i].first) out.push_back(at(keys[i].second));
-  if (!std::is_sorted(out.begin(), out.end(), tick_less)) std::stable_sort(out.begin(), out.end(), tick_less);
-  return out;
+  return dedupe_lists(all);
 }
 
 std::vector<StoredTick> dedupe_later_wins(std::vector<StoredTick> ticks) {
   if (already_deduped(ticks)) return ticks;
-  return merge_later_wins({ticks});
+  std::span<const StoredTick> one(ticks);
+  return dedupe_lists({&one, 1});
 }
 
 std::size_t distinct_identities(std::span<const StoredTick> ticks) {
