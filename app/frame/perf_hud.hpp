@@ -212,6 +212,8 @@ class PerfHud {
   bool enabled_ = false;
 };
 
+void perf_hud_record_frame(PerfHud& hud, bool recording);
+
 // The status-bar label: the summary text, with the details text as its hover
 // text. Draws into the current ImGui window and returns when the next frame
 // is wanted so the texts stay current without input (250 ms).

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "platform/headless_imgui.hpp"
+#include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -100,6 +101,31 @@ TEST(PerfHudCsvPath, EnvironmentChoices) {
   }
   EXPECT_EQ(perf_hud::rotated_path("/a/perf-health.csv"), fs::path("/a/perf-health.csv.1"));
   EXPECT_EQ(perf_hud::rotated_path("TRUE"), fs::path("TRUE.csv.1"));
+}
+
+TEST(PerfHudCsvPath, ReadFromTheProcessEnvironment) {
+  testing::TempDir data;
+  testing::FakeClock clock;
+  platform::ScopedEnv data_env("LANTERNWICK_DATA_PATH", data.path().string());
+  platform::ScopedEnv local_env("QUORVANE_LOCAL", std::nullopt);
+  {
+    platform::ScopedEnv env("QUORVANE_PERF_BASELINE", std::nullopt);
+    EXPECT_EQ(perf_hud::csv_path_from_env(clock), data.path() / "perf-health.csv");
+  }
+  {
+    platform::ScopedEnv env("QUORVANE_PERF_BASELINE", "\xff\xfe");  // not UTF-8: as if unset
+    EXPECT_EQ(perf_hud::csv_path_from_env(clock), data.path() / "perf-health.csv");
+  }
+  {
+    platform::ScopedEnv env("QUORVANE_PERF_BASELINE", "on");
+    platform::ScopedEnv local("QUORVANE_LOCAL", "");
+    const auto path = perf_hud::csv_path_from_env(clock);
+    ASSERT_TRUE(path);
+    EXPECT_EQ(path->parent_path(), fs::current_path());
+    const std::string name = path->filename().string();
+    EXPECT_TRUE(name.starts_with("perf-baseline-") && name.ends_with(".csv")) << name;
+    EXPECT_EQ(name.size(), std::string("perf-baseline-20231114-221320.csv").size()) << name;
+  }
 }
 
 TEST(PerfHudCsv, HeaderIsExact) {
