@@ -52,7 +52,7 @@ struct BarDeltaPoint {
 // feed_state * 65536 + history_state * 256 + footprint_state.
 struct FixtureFeedState {
   enum Feed : std::uint8_t { Live = 1, Reconnecting = 2, Paused = 3, Empty = 4 };
-  enum History : std::uint8_t { None = 0, Loading = 1, Loaded = 2, Exhausted = 3, Failed = 4 };
+  enum History : std::uint8_t { NoHistory = 0, Loading = 1, Loaded = 2, Exhausted = 3, Failed = 4 };
   enum Footprint : std::uint8_t { Complete = 0, Partial = 1, Synthetic = 2 };
 
   std::uint32_t value = 0;
