@@ -160,6 +160,13 @@ struct BridgeFixture {
     (void)request->reply.send(std::move(result));
     ASSERT_TRUE(slot->wait_settled(10s));
   }
+  // Ends with no wait left on the fake clock (its waits run on helper
+  // threads that must be done before the clock goes): lets the last
+  // request's delay pass and takes the request.
+  void settle(Clock::Duration delay) {
+    ASSERT_TRUE(pass_delay(delay));
+    ASSERT_TRUE(next_request());
+  }
   // Lets the worker's delay pass once it sleeps for exactly `delay`.
   bool pass_delay(Clock::Duration delay) {
     if (!net::testing::wait_for_deadline(clock, clock.now() + delay)) return false;
@@ -244,6 +251,7 @@ TEST(DepthBridge, ResyncIsInfoTwiceThenWarning) {
   EXPECT_EQ(resyncs[1].first, log::Level::Info);
   EXPECT_EQ(resyncs[2], std::pair(log::Level::Warn, "Binance depth snapshot bridge repeatedly failed for BTCUSDT (snapshot 100, attempt 3): " + first + "; retrying with a fresh diff window"));
   EXPECT_EQ(f.io([&] { return f.bridge->buffered(); }), 0u) << "the window was discarded";
+  f.settle(400ms);
 }
 
 TEST(DepthBridge, BufferOverflowIsTheOneError) {
@@ -291,6 +299,7 @@ TEST(DepthBridge, VanishedWorkerIsRestarted) {
   ASSERT_TRUE(slot->wait_settled(10s));
   EXPECT_TRUE(f.poll().empty());
   EXPECT_TRUE(logs.contains("Binance depth snapshot failed for BTCUSDT (attempt 1): Stream: Response channel dropped; retrying"));
+  f.settle(100ms);
 }
 
 }  // namespace
