@@ -85,39 +85,43 @@ class KlineHooks : public StreamHooks {
   std::unordered_map<PartialKey, Partial, PartialHash> partials_;
 };
 
-class MarkPriceHooks : public StreamHooks {
+// The hooks whose only own step is parse, over a set of subscribed tickers
+// (mark prices, liquidations, mini tickers): tickers are built from each
+// record's own symbol, exactly as spelled, and others are dropped.
+class TickerSetHooks : public StreamHooks {
  public:
-  MarkPriceHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items);
+  TickerSetHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items);
   Task<std::expected<net::WsConnection, std::string>> connect() override;
-  // An undecodable payload is an error (the connection is reopened).
-  std::expected<std::vector<StreamEvent>, std::string> parse(std::string_view payload) override;
+
+ protected:
+  // The subscribed ticker of a record's symbol, if any.
+  std::optional<Ticker> subscribed(std::string_view symbol) const;
 
  private:
   CombinedStreamConnector connector_;
   std::unordered_set<Ticker> tickers_;
 };
 
-class LiquidationHooks : public StreamHooks {
+// An undecodable payload is an error (the connection is reopened).
+class MarkPriceHooks : public TickerSetHooks {
  public:
-  LiquidationHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items);
-  Task<std::expected<net::WsConnection, std::string>> connect() override;
+  using TickerSetHooks::TickerSetHooks;
   std::expected<std::vector<StreamEvent>, std::string> parse(std::string_view payload) override;
-
- private:
-  CombinedStreamConnector connector_;
-  std::unordered_set<Ticker> tickers_;
 };
 
-class MiniTickerHooks : public StreamHooks {
+// An undecodable payload is an error; a liquidation without a finite
+// quantity and price above 0 is dropped.
+class LiquidationHooks : public TickerSetHooks {
  public:
-  MiniTickerHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items);
-  Task<std::expected<net::WsConnection, std::string>> connect() override;
-  // Never fails: unreadable payloads and unusable closes give no event.
+  using TickerSetHooks::TickerSetHooks;
   std::expected<std::vector<StreamEvent>, std::string> parse(std::string_view payload) override;
+};
 
- private:
-  CombinedStreamConnector connector_;
-  std::unordered_set<Ticker> tickers_;
+// Never fails: unreadable payloads and unusable closes give no event.
+class MiniTickerHooks : public TickerSetHooks {
+ public:
+  using TickerSetHooks::TickerSetHooks;
+  std::expected<std::vector<StreamEvent>, std::string> parse(std::string_view payload) override;
 };
 
 // The depth stream of one instrument: the topic is formed at every

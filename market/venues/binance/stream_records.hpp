@@ -204,6 +204,11 @@ bool DepthLevelCodec::read(Src& s, DepthLevel& out) {
 
 namespace qv::market::binance::detail {
 using LevelList = json::ListOf<DepthLevelCodec>;
+// The combined-stream envelope: only "data" is read, "stream" is skipped.
+template <class T>
+struct Envelope {
+  static constexpr auto fields = std::make_tuple(json::required("data", &T::data));
+};
 }  // namespace qv::market::binance::detail
 
 namespace qv::json {
@@ -261,10 +266,8 @@ struct Record<qv::market::binance::StreamMiniTicker> {
 };
 
 template <>
-struct Record<qv::market::binance::CombinedMiniTicker> {
-  using T = qv::market::binance::CombinedMiniTicker;
+struct Record<qv::market::binance::CombinedMiniTicker> : qv::market::binance::detail::Envelope<qv::market::binance::CombinedMiniTicker> {
   static constexpr std::string_view name = "CombinedMiniTicker";
-  static constexpr auto fields = std::make_tuple(required("data", &T::data));
 };
 
 template <>
@@ -285,10 +288,8 @@ struct Record<qv::market::binance::StreamForceOrder> {
 };
 
 template <>
-struct Record<qv::market::binance::CombinedForceOrder> {
-  using T = qv::market::binance::CombinedForceOrder;
+struct Record<qv::market::binance::CombinedForceOrder> : qv::market::binance::detail::Envelope<qv::market::binance::CombinedForceOrder> {
   static constexpr std::string_view name = "CombinedForceOrder";
-  static constexpr auto fields = std::make_tuple(required("data", &T::data));
 };
 
 template <>
@@ -302,10 +303,8 @@ struct Record<qv::market::binance::StreamMarkPrice> {
 };
 
 template <>
-struct Record<qv::market::binance::CombinedMarkPrice> {
-  using T = qv::market::binance::CombinedMarkPrice;
+struct Record<qv::market::binance::CombinedMarkPrice> : qv::market::binance::detail::Envelope<qv::market::binance::CombinedMarkPrice> {
   static constexpr std::string_view name = "CombinedMarkPrice";
-  static constexpr auto fields = std::make_tuple(required("data", &T::data));
 };
 
 }  // namespace qv::json

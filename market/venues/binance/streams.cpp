@@ -42,18 +42,6 @@ std::string join_topics(const std::vector<Item>& items, Topic topic) {
   return out;
 }
 
-std::optional<Ticker> record_ticker(std::string_view symbol, MarketKind market) {
-  auto t = Ticker::create(symbol, binance_exchange(market));
-  if (!t) return std::nullopt;
-  return *t;
-}
-
-std::unordered_set<Ticker> ticker_set(const std::vector<TickerInfo>& items) {
-  std::unordered_set<Ticker> out;
-  for (const auto& i : items) out.insert(i.ticker);
-  return out;
-}
-
 StreamSettings binance_settings(std::vector<StreamKind> kinds) {
   return StreamSettings{net::Heartbeat{net::Heartbeat::Kind::Ping, "qz"},
                         std::make_shared<const std::vector<StreamKind>>(std::move(kinds)), std::nullopt};
@@ -123,9 +111,7 @@ Task<std::expected<net::WsConnection, std::string>> CombinedStreamConnector::con
 
 Task<std::expected<net::WsConnection, std::string>> TradeHooks::connect() { return connector_.connect(); }
 Task<std::expected<net::WsConnection, std::string>> KlineHooks::connect() { return connector_.connect(); }
-Task<std::expected<net::WsConnection, std::string>> MarkPriceHooks::connect() { return connector_.connect(); }
-Task<std::expected<net::WsConnection, std::string>> LiquidationHooks::connect() { return connector_.connect(); }
-Task<std::expected<net::WsConnection, std::string>> MiniTickerHooks::connect() { return connector_.connect(); }
+Task<std::expected<net::WsConnection, std::string>> TickerSetHooks::connect() { return connector_.connect(); }
 
 // --- decoders and conversions ---------------------------------------------------------
 
@@ -254,22 +240,27 @@ std::expected<std::vector<StreamEvent>, std::string> KlineHooks::parse(std::stri
 
 // --- mark prices, liquidations, mini tickers ------------------------------------------
 
-MarkPriceHooks::MarkPriceHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items)
-    : connector_(std::move(connector)), tickers_(ticker_set(items)) {}
+TickerSetHooks::TickerSetHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items)
+    : connector_(std::move(connector)) {
+  for (const auto& i : items) tickers_.insert(i.ticker);
+}
+
+std::optional<Ticker> TickerSetHooks::subscribed(std::string_view symbol) const {
+  auto t = Ticker::create(symbol, binance_exchange(connector_.market));
+  if (!t || !tickers_.contains(*t)) return std::nullopt;
+  return *t;
+}
 
 std::expected<std::vector<StreamEvent>, std::string> MarkPriceHooks::parse(std::string_view payload) {
   auto m = decode_mark_price_message(payload);
   if (!m) return std::unexpected(std::move(m.error()));
   std::vector<StreamEvent> events;
-  auto ticker = record_ticker(m->symbol, connector_.market);
-  if (!ticker || !tickers_.contains(*ticker)) return events;
+  auto ticker = subscribed(m->symbol);
+  if (!ticker) return events;
   events.emplace_back(
       MarkPriceReceived{m->event_time, m->mark_price, m->index_price, m->funding_rate, m->next_funding_time, *ticker});
   return events;
 }
-
-LiquidationHooks::LiquidationHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items)
-    : connector_(std::move(connector)), tickers_(ticker_set(items)) {}
 
 std::expected<std::vector<StreamEvent>, std::string> LiquidationHooks::parse(std::string_view payload) {
   auto order = decode_liquidation_message(payload);
@@ -277,14 +268,11 @@ std::expected<std::vector<StreamEvent>, std::string> LiquidationHooks::parse(std
   std::vector<StreamEvent> events;
   auto liquidation = force_order_to_liquidation(*order);
   if (!liquidation) return events;
-  auto ticker = record_ticker(order->symbol, connector_.market);
-  if (!ticker || !tickers_.contains(*ticker)) return events;
+  auto ticker = subscribed(order->symbol);
+  if (!ticker) return events;
   events.emplace_back(LiquidationReceived{*liquidation, *ticker});
   return events;
 }
-
-MiniTickerHooks::MiniTickerHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items)
-    : connector_(std::move(connector)), tickers_(ticker_set(items)) {}
 
 std::expected<std::vector<StreamEvent>, std::string> MiniTickerHooks::parse(std::string_view payload) {
   std::vector<StreamEvent> events;
@@ -296,8 +284,8 @@ std::expected<std::vector<StreamEvent>, std::string> MiniTickerHooks::parse(std:
   } else {
     return events;
   }
-  auto ticker = record_ticker(record->symbol, connector_.market);
-  if (!ticker || !tickers_.contains(*ticker)) return events;
+  auto ticker = subscribed(record->symbol);
+  if (!ticker) return events;
   if (!(std::isfinite(record->close) && record->close > 0)) return events;
   events.emplace_back(MiniTickerReceived{Price::from_f64(record->close), record->event_time, *ticker});
   return events;
