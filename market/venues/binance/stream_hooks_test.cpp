@@ -1,4 +1,4 @@
-// The Binance stream pieces that need no connection: URLs and topics, the
+// The parts of the Binance streams that need no connection: URLs and topics, the
 // parse hooks of klines, mark prices, liquidations and mini tickers, and the
 // depth task's push interval and cadence fallback on a fake clock.
 #include "market/venues/binance/stream_hooks.hpp"
