@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include "base/runtime.hpp"
+#include "market/venues/binance/stream_hooks.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 #include "testing/test_ca.hpp"
@@ -182,9 +185,29 @@ TEST(BinanceStreamTasks, KlineBucketsThenUnknownTickerReconnects) {
   EXPECT_EQ(f.next(), "kline S15 1700000025000 buy=5");
 }
 
+// Mark-price hooks that tell when the task has let go of them.
+class WatchedMarkPriceHooks : public MarkPriceHooks {
+ public:
+  WatchedMarkPriceHooks(CombinedStreamConnector c, const std::vector<TickerInfo>& items, std::promise<void>* gone)
+      : MarkPriceHooks(std::move(c), items), gone_(gone) {}
+  ~WatchedMarkPriceHooks() override { gone_->set_value(); }
+
+ private:
+  std::promise<void>* gone_;
+};
+
 TEST(BinanceStreamTasks, MarkPriceFailureReconnectsAndAGoneConsumerEndsTheTask) {
   Loopback f;
-  f.events = subscribe_mark_prices(f.ctx, {info("BTCUSDT")}, MarketKind::LinearPerps, std::nullopt);
+  std::promise<void> gone;
+  auto ended = gone.get_future();
+  auto items = std::vector<TickerInfo>{info("BTCUSDT")};
+  auto hooks = std::make_unique<WatchedMarkPriceHooks>(
+      CombinedStreamConnector{&system_clock(), f.ctx.endpoints, mark_price_topic(items[0].ticker), std::nullopt,
+                              MarketKind::LinearPerps, StreamPath::Market},
+      items, &gone);
+  auto kinds = std::make_shared<const std::vector<StreamKind>>(1, StreamKind{StreamKind::MarkPrice{items[0]}});
+  f.events = spawn_stream_task(f.runtime, system_clock(), "mark", std::move(hooks),
+                               StreamSettings{net::Heartbeat{net::Heartbeat::Kind::Ping, "qz"}, kinds, std::nullopt});
   EXPECT_EQ(f.next(), "connected");
   auto peer = f.accept("/market/stream?streams=btcusdt@markPrice@1s");
   ASSERT_TRUE(peer);
@@ -198,13 +221,14 @@ TEST(BinanceStreamTasks, MarkPriceFailureReconnectsAndAGoneConsumerEndsTheTask) 
   ASSERT_TRUE(second);
   { auto drop = std::move(f.events); }
   second->send_text(mark);
-  // The task ends at its next send and its I/O task goes with the socket.
-  bool ended = false;
-  for (int i = 0; i < 10 && !ended; ++i) {
+  // The task ends at its next send, its I/O task with it.
+  EXPECT_EQ(ended.wait_for(10s), std::future_status::ready);
+  bool closed = false;
+  for (int i = 0; i < 10 && !closed; ++i) {
     auto e = second->next(10s);
-    ended = !e || e->kind == qv::testing::WsEvent::Kind::Close || e->kind == qv::testing::WsEvent::Kind::Error;
+    closed = !e || e->kind == qv::testing::WsEvent::Kind::Close || e->kind == qv::testing::WsEvent::Kind::Error;
   }
-  EXPECT_TRUE(ended);
+  EXPECT_TRUE(closed);
 }
 
 std::string depth(std::uint64_t first, std::uint64_t final, std::uint64_t time) {
