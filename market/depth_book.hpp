@@ -15,17 +15,14 @@
 #include <optional>
 #include <vector>
 
+#include "market/payload/depth_order.hpp"
 #include "market/price.hpp"
 #include "market/size_conversion.hpp"
 
 namespace qv::market {
 
 // One price level as an exchange payload gives it (venue units, unconverted).
-struct DepthLevel {
-  double price = 0;
-  double qty = 0;
-  friend bool operator==(const DepthLevel&, const DepthLevel&) = default;
-};
+using DepthLevel = DepthOrder;
 
 using DepthSide = std::map<Price, Qty>;  // ascending by price
 

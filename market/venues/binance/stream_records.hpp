@@ -2,7 +2,7 @@
 // by the record layer (base/json): keys matched exactly, unknown keys skipped,
 // the object and the array form, one failure per record.
 //
-//   auto trade = read_stream_record<StreamTrade>(data_text);
+//   auto trade = read_stream_record<StreamTrade>(data_text);   // market/payload/read_stream_record.hpp
 //   if (!trade) return trade.error().to_string();   // "missing field `T` at line 1 column 40"
 //
 // Prices and sizes stay 64-bit floats as read; the stream tasks convert them.
@@ -16,25 +16,9 @@
 
 #include "base/json/json.hpp"
 #include "market/depth_book.hpp"
+#include "market/payload/read_stream_record.hpp"
 
 namespace qv::market::binance {
-
-// The level reader of the bid and ask lists: an array [price, quantity]
-// (further elements ignored) or an object with the keys "0" and "1" (other
-// keys ignored), each a JSON number or a string holding a decimal number. The
-// level is read whole first; then the price is judged ("Order price not found
-// or invalid"), then the quantity ("Order qty not found or invalid").
-struct DepthLevelCodec {
-  template <class Src>
-  static bool read(Src& s, DepthLevel& out);
-  template <class W>
-  static void write(W& w, const DepthLevel& level) {
-    w.begin_array();
-    json::FloatText::write(w, level.price);
-    json::FloatText::write(w, level.qty);
-    w.end_array();
-  }
-};
 
 // A diff-depth update of a spot market.
 struct SpotDepth {
@@ -131,79 +115,9 @@ struct CombinedMarkPrice {
   friend bool operator==(const CombinedMarkPrice&, const CombinedMarkPrice&) = default;
 };
 
-// Reads one record from one JSON text (only whitespace may follow it).
-template <class T>
-std::expected<T, json::ReadError> read_stream_record(std::string_view text) {
-  return json::read<T>(text);
-}
-
-// --- the level reader ---------------------------------------------------------
-
-namespace detail {
-// One part of a level: a number, or a string holding a decimal number.
-// `usable` tells whether it gave a value; false return: malformed JSON.
-template <class Src>
-bool depth_level_part(Src& s, double& out, bool& usable) {
-  json::Kind k = s.peek();
-  if (k == json::Kind::Number) {
-    usable = s.read_f64(out);
-    return usable;
-  }
-  if (k == json::Kind::String) {
-    std::string_view text;
-    if (!s.read_str(text)) return false;
-    auto r = qv::read_f64(text);
-    usable = r.has_value();
-    if (usable) out = *r;
-    return true;
-  }
-  usable = false;
-  return s.skip_value();
-}
-}  // namespace detail
-
-template <class Src>
-bool DepthLevelCodec::read(Src& s, DepthLevel& out) {
-  json::Kind k = s.peek();
-  if (k == json::Kind::Error) return false;
-  auto at = s.anchor();
-  bool price = false;
-  bool qty = false;
-  if (k == json::Kind::Array) {
-    if (!s.begin_array()) return false;
-    for (std::size_t i = 0;; ++i) {
-      bool has = false;
-      if (!s.next_element(has, i == 0)) return false;
-      if (!has) break;
-      bool ok = i == 0   ? detail::depth_level_part(s, out.price, price)
-                : i == 1 ? detail::depth_level_part(s, out.qty, qty)
-                         : s.skip_value();
-      if (!ok) return false;
-    }
-  } else if (k == json::Kind::Object) {
-    if (!s.begin_object()) return false;
-    for (bool first = true;; first = false) {
-      bool has = false;
-      std::string_view key;
-      if (!s.next_key(has, key, first)) return false;
-      if (!has) break;
-      bool ok = key == "0"   ? detail::depth_level_part(s, out.price, price)
-                : key == "1" ? detail::depth_level_part(s, out.qty, qty)
-                             : s.skip_value();
-      if (!ok) return false;
-    }
-  } else if (!s.skip_value()) {
-    return false;
-  }
-  if (!price) return s.fail_at(at, "Order price not found or invalid");
-  if (!qty) return s.fail_at(at, "Order qty not found or invalid");
-  return true;
-}
-
 }  // namespace qv::market::binance
 
 namespace qv::market::binance::detail {
-using LevelList = json::ListOf<DepthLevelCodec>;
 // The combined-stream envelope: only "data" is read, "stream" is skipped.
 template <class T>
 struct Envelope {
@@ -219,7 +133,7 @@ struct Record<qv::market::binance::SpotDepth> {
   static constexpr std::string_view name = "SpotDepth";
   static constexpr auto fields =
       std::make_tuple(required("E", &T::event_time), required("U", &T::first_id), required("u", &T::final_id),
-                      required<qv::market::binance::detail::LevelList>("b", &T::bids), required<qv::market::binance::detail::LevelList>("a", &T::asks));
+                      required("b", &T::bids), required("a", &T::asks));
 };
 
 template <>
@@ -228,7 +142,7 @@ struct Record<qv::market::binance::PerpDepth> {
   static constexpr std::string_view name = "PerpDepth";
   static constexpr auto fields = std::make_tuple(
       required("T", &T::transaction_time), required("U", &T::first_id), required("u", &T::final_id),
-      required("pu", &T::prev_final_id), required<qv::market::binance::detail::LevelList>("b", &T::bids), required<qv::market::binance::detail::LevelList>("a", &T::asks));
+      required("pu", &T::prev_final_id), required("b", &T::bids), required("a", &T::asks));
 };
 
 template <>

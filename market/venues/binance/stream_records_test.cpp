@@ -2,6 +2,7 @@
 // in, record or exact message out.
 #include "market/venues/binance/stream_frame.hpp"
 #include "market/venues/binance/streams.hpp"
+#include "market/payload/read_outcome.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,7 @@
 namespace qv::market::binance {
 namespace {
 
-template <class T>
-std::string outcome(std::string_view text) {
-  auto r = read_stream_record<T>(text);
-  return r ? "ok" : r.error().message;
-}
+using qv::market::testing::read_outcome;
 
 struct Case {
   std::function<std::string(std::string_view)> read;
@@ -24,14 +21,14 @@ struct Case {
 };
 
 TEST(StreamRecords, ReadingRules) {
-  auto spot = outcome<SpotDepth>;
-  auto perp = outcome<PerpDepth>;
-  auto trade = outcome<StreamTrade>;
-  auto kline = outcome<StreamKlineWrap>;
-  auto mini = outcome<StreamMiniTicker>;
-  auto combined_mini = outcome<CombinedMiniTicker>;
-  auto mark = outcome<StreamMarkPrice>;
-  auto force = outcome<StreamForceOrder>;
+  auto spot = read_outcome<SpotDepth>;
+  auto perp = read_outcome<PerpDepth>;
+  auto trade = read_outcome<StreamTrade>;
+  auto kline = read_outcome<StreamKlineWrap>;
+  auto mini = read_outcome<StreamMiniTicker>;
+  auto combined_mini = read_outcome<CombinedMiniTicker>;
+  auto mark = read_outcome<StreamMarkPrice>;
+  auto force = read_outcome<StreamForceOrder>;
   const Case cases[] = {
       // Depth: extra keys skipped, the first missing field in declared order.
       {spot, R"({"e":"depthUpdate","s":"BTCUSDT","E":1,"U":2,"u":3,"b":[],"a":[]})", "ok"},

@@ -49,15 +49,6 @@ StreamSettings binance_settings(std::vector<StreamKind> kinds) {
 
 Price tick_price(double p, const TickerInfo& info) { return Price::from_f64(p).round_to_min_tick(info.min_ticksize); }
 
-template <class Envelope, class Bare, class Pick>
-auto decode_with_fallback(std::string_view payload, Pick pick)
-    -> std::expected<std::decay_t<decltype(pick(std::declval<Bare&>()))>, std::string> {
-  if (auto envelope = read_stream_record<Envelope>(payload)) return pick(envelope->data);
-  auto bare = read_stream_record<Bare>(payload);
-  if (!bare) return std::unexpected(bare.error().to_string());
-  return pick(*bare);
-}
-
 }  // namespace
 
 // --- endpoints and topics ---------------------------------------------------------
@@ -116,13 +107,15 @@ Task<std::expected<net::WsConnection, std::string>> TickerSetHooks::connect() { 
 // --- decoders and conversions ---------------------------------------------------------
 
 std::expected<StreamMarkPrice, std::string> decode_mark_price_message(std::string_view payload) {
-  return decode_with_fallback<CombinedMarkPrice, StreamMarkPrice>(payload,
-                                                                 [](StreamMarkPrice& m) { return std::move(m); });
+  auto m = read_envelope_or_bare(payload, &CombinedMarkPrice::data);
+  if (!m) return std::unexpected(m.error().to_string());
+  return std::move(*m);
 }
 
 std::expected<StreamForceOrderInner, std::string> decode_liquidation_message(std::string_view payload) {
-  return decode_with_fallback<CombinedForceOrder, StreamForceOrder>(
-      payload, [](StreamForceOrder& o) { return std::move(o.order); });
+  auto event = read_envelope_or_bare(payload, &CombinedForceOrder::data);
+  if (!event) return std::unexpected(event.error().to_string());
+  return std::move(event->order);
 }
 
 std::optional<Liquidation> force_order_to_liquidation(const StreamForceOrderInner& order) {
@@ -276,14 +269,8 @@ std::expected<std::vector<StreamEvent>, std::string> LiquidationHooks::parse(std
 
 std::expected<std::vector<StreamEvent>, std::string> MiniTickerHooks::parse(std::string_view payload) {
   std::vector<StreamEvent> events;
-  std::optional<StreamMiniTicker> record;
-  if (auto envelope = read_stream_record<CombinedMiniTicker>(payload)) {
-    record = std::move(envelope->data);
-  } else if (auto bare = read_stream_record<StreamMiniTicker>(payload)) {
-    record = std::move(*bare);
-  } else {
-    return events;
-  }
+  auto record = read_envelope_or_bare(payload, &CombinedMiniTicker::data);
+  if (!record) return events;
   auto ticker = subscribed(record->symbol);
   if (!ticker) return events;
   if (!(std::isfinite(record->close) && record->close > 0)) return events;
