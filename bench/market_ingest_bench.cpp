@@ -145,14 +145,13 @@ class SimdParser {
         source_ms = field.value().get_uint64().value_unsafe();
       } else if (key == "b" || key == "a") {
         auto& side = key == "b" ? book->bids : book->asks;
-        side.reserve(10);
         for (auto level : field.value().get_array()) {
           auto arr = level.get_array();
           auto it = arr.begin();
           std::string_view p = (*it).get_string().value_unsafe();
           ++it;
           std::string_view q = (*it).get_string().value_unsafe();
-          side.push_back({Price::from_f64(text_number(p)), Qty::from_f64(text_number(q))});
+          side.insert_or_assign(Price::from_f64(text_number(p)), Qty::from_f64(text_number(q)));
         }
       }
     }
@@ -181,12 +180,12 @@ bool parse_dom(std::string_view payload, TradeBuffers& trades, std::vector<Strea
   }
   auto book = std::make_shared<DepthBook>();
   for (const auto& l : data["b"]) {
-    book->bids.push_back({Price::from_f64(text_number(l[0].get_ref<const std::string&>())),
-                          Qty::from_f64(text_number(l[1].get_ref<const std::string&>()))});
+    book->bids.insert_or_assign(Price::from_f64(text_number(l[0].get_ref<const std::string&>())),
+                                Qty::from_f64(text_number(l[1].get_ref<const std::string&>())));
   }
   for (const auto& l : data["a"]) {
-    book->asks.push_back({Price::from_f64(text_number(l[0].get_ref<const std::string&>())),
-                          Qty::from_f64(text_number(l[1].get_ref<const std::string&>()))});
+    book->asks.insert_or_assign(Price::from_f64(text_number(l[0].get_ref<const std::string&>())),
+                                Qty::from_f64(text_number(l[1].get_ref<const std::string&>())));
   }
   out.emplace_back(DepthReceived{depth_stream(), std::move(book), data["T"].get<std::uint64_t>()});
   return true;

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "market/depth_book.hpp"
 #include "market/kline.hpp"
 #include "market/price.hpp"
 #include "market/stream_kind.hpp"
@@ -14,20 +15,6 @@
 namespace qv::market {
 
 using StreamList = std::shared_ptr<const std::vector<StreamKind>>;
-
-struct DepthLevel {
-  Price price;
-  Qty qty;
-  friend bool operator==(const DepthLevel&, const DepthLevel&) = default;
-};
-
-// One depth update as a venue parser delivers it.
-struct DepthBook {
-  std::vector<DepthLevel> bids;
-  std::vector<DepthLevel> asks;
-  // At least one bid and one ask.
-  bool is_complete() const { return !bids.empty() && !asks.empty(); }
-};
 
 struct Connected {
   StreamList streams;
@@ -47,6 +34,39 @@ struct TradesReceived {
   std::uint64_t update_time = 0;
 };
 
-using StreamEvent = std::variant<Connected, Disconnected, DepthReceived, TradesReceived>;
+// One bar of a kline stream, with the stream kind Kline {ticker_info,
+// timeframe} it belongs to.
+struct KlineReceived {
+  Kline kline;
+  StreamKind stream;
+};
+struct MiniTickerReceived {
+  Price last_price;
+  std::uint64_t time_ms = 0;  // the exchange's event time
+  Ticker ticker;
+};
+struct MarkPriceReceived {
+  std::uint64_t time_ms = 0;  // the exchange's event time
+  double mark_price = 0;
+  double index_price = 0;
+  double funding_rate = 0;
+  std::uint64_t next_funding_time = 0;
+  Ticker ticker;
+};
+// A forced (liquidation) order: price and filled quantity in fixed point.
+struct Liquidation {
+  std::uint64_t time_ms = 0;
+  Price price;
+  Qty qty;
+  bool is_sell = false;
+  friend bool operator==(const Liquidation&, const Liquidation&) = default;
+};
+struct LiquidationReceived {
+  Liquidation liquidation;
+  Ticker ticker;
+};
+
+using StreamEvent = std::variant<Connected, Disconnected, DepthReceived, TradesReceived, KlineReceived,
+                                 MiniTickerReceived, MarkPriceReceived, LiquidationReceived>;
 
 }  // namespace qv::market

@@ -23,8 +23,8 @@ StreamKind depth(std::string_view symbol) {
 }
 StreamEvent depth_event(std::string_view symbol, bool complete = true, std::uint64_t source_ms = 0) {
   auto book = std::make_shared<DepthBook>();
-  book->bids.push_back({Price{1}, Qty{1}});
-  if (complete) book->asks.push_back({Price{2}, Qty{1}});
+  book->bids.emplace(Price{1}, Qty{1});
+  if (complete) book->asks.emplace(Price{2}, Qty{1});
   return DepthReceived{depth(symbol), book, source_ms};
 }
 StreamEvent trades_event(std::string_view symbol) { return TradesReceived{StreamKind{StreamKind::Trades{info(symbol)}}, {}, 0}; }

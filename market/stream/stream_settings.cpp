@@ -1,7 +1,5 @@
 #include "market/stream/stream_settings.hpp"
 
-#include <cmath>
-
 #include <nlohmann/json.hpp>
 
 namespace qv::market {
@@ -23,22 +21,6 @@ StreamSettings venue_stream_settings(Venue venue, StreamList streams) {
       break;
   }
   return s;
-}
-
-SizeConversion size_conversion(const TickerInfo& info, std::uint8_t size_mode) {
-  SizeConversion c;
-  c.size_mode = size_mode;
-  switch (market_kind(info.ticker.exchange())) {
-    case MarketKind::Spot: c.market_class = 0; break;
-    case MarketKind::LinearPerps: c.market_class = 1; break;
-    case MarketKind::InversePerps: c.market_class = 2; break;
-  }
-  if (info.contract_size) {
-    c.multiplier = std::pow(10.0, info.contract_size->power);
-  } else if (c.market_class == 2) {
-    c.multiplier = 1.0;
-  }
-  return c;
 }
 
 std::uint8_t okx_depth_size_mode(Exchange exchange) {

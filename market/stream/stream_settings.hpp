@@ -9,6 +9,7 @@
 
 #include "market/exchange.hpp"
 #include "market/net/io_task.hpp"
+#include "market/size_conversion.hpp"
 #include "market/stream/stream_event.hpp"
 #include "market/ticker_info.hpp"
 
@@ -23,14 +24,6 @@ struct StreamSettings {
 // The keep-alive and text ping of a venue, for `streams`.
 StreamSettings venue_stream_settings(Venue venue, StreamList streams);
 
-struct SizeConversion {
-  std::optional<double> multiplier;  // 10^e of contract_size
-  std::uint8_t market_class = 0;     // 0 spot, 1 linear, 2 inverse
-  std::uint8_t size_mode = 0;
-  friend bool operator==(const SizeConversion&, const SizeConversion&) = default;
-};
-
-SizeConversion size_conversion(const TickerInfo& info, std::uint8_t size_mode = 0);
 // The size mode of the OKX depth parser: 2 for perpetual exchanges, else 0.
 std::uint8_t okx_depth_size_mode(Exchange exchange);
 // {"args":[{"channel":"books","instId":"<symbol>"}],"op":"subscribe"}

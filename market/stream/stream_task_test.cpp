@@ -95,6 +95,7 @@ struct StreamFixture {
             for (const auto& t : v.trades) s += fmt::format(" {}", t.time);
             return s;
           }
+          return "other";
         },
         *e);
   }
