@@ -29,11 +29,18 @@ struct FootprintBar {
   friend bool operator==(const FootprintBar&, const FootprintBar&) = default;
 };
 
+// One book level in fixed-point units.
+struct BookLevel {
+  market::Price price;
+  market::Qty qty;
+  friend bool operator==(const BookLevel&, const BookLevel&) = default;
+};
+
 // An order-book snapshot: levels best first as delivered, the venue's update
 // id and the exchange time.
 struct DepthBook {
-  std::vector<market::DepthLevel> bids;
-  std::vector<market::DepthLevel> asks;
+  std::vector<BookLevel> bids;
+  std::vector<BookLevel> asks;
   std::uint64_t last_update_id = 0;
   std::uint64_t time_ms = 0;
   friend bool operator==(const DepthBook&, const DepthBook&) = default;
