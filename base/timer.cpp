@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -11,7 +12,10 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/execution_context.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -27,12 +31,59 @@ struct ClockWait {
   std::mutex mutex;
   std::condition_variable_any cv;
   bool cancelled = false;
+  bool finished = false;  // the helper thread is done with the clock and the context
 };
+
+// The clock waits of one execution context. Shutting the context down ends
+// every wait still running and waits until its helper thread has let go of
+// the clock and of the context, so that neither may go away under it.
+class ClockWaitService final : public asio::execution_context::service {
+ public:
+  using key_type = ClockWaitService;
+  static asio::execution_context::id id;
+
+  explicit ClockWaitService(asio::execution_context& context) : asio::execution_context::service(context) {}
+
+  // False once the context is shutting down.
+  bool add(const std::shared_ptr<ClockWait>& wait) {
+    std::lock_guard lock(mutex_);
+    if (shut_down_) return false;
+    std::erase_if(waits_, [](const std::weak_ptr<ClockWait>& w) { return w.expired(); });
+    waits_.push_back(wait);
+    return true;
+  }
+
+ private:
+  void shutdown() override {
+    std::vector<std::weak_ptr<ClockWait>> waits;
+    {
+      std::lock_guard lock(mutex_);
+      shut_down_ = true;
+      waits.swap(waits_);
+    }
+    for (auto& weak : waits) {
+      auto wait = weak.lock();
+      if (!wait) continue;
+      std::unique_lock lock(wait->mutex);
+      wait->cancelled = true;
+      wait->cv.notify_all();
+      wait->cv.wait(lock, [&] { return wait->finished; });
+    }
+  }
+
+  std::mutex mutex_;
+  std::vector<std::weak_ptr<ClockWait>> waits_;
+  bool shut_down_ = false;
+};
+
+asio::execution_context::id ClockWaitService::id;
 
 // One helper thread per wait; only clocks other than the system clock (test
 // clocks) take this road.
 void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_executor executor, Handler handler) {
   auto state = std::make_shared<ClockWait>();
+  auto& service = asio::use_service<ClockWaitService>(asio::query(executor, asio::execution::context));
+  if (!service.add(state)) return;  // the context is going away: so does the handler
   auto slot = asio::get_associated_cancellation_slot(handler);
   if (slot.is_connected()) {
     slot.assign([state](asio::cancellation_type) {
@@ -44,12 +95,11 @@ void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_execut
   // Keeps the context running while the helper thread waits.
   asio::any_io_executor work = asio::prefer(executor, asio::execution::outstanding_work.tracked);
   std::thread([state, &clock, deadline, handler = std::move(handler), work = std::move(work)]() mutable {
-    bool cancelled;
-    {
-      std::unique_lock lock(state->mutex);
-      clock.wait_until(state->cv, lock, deadline, [&] { return state->cancelled; });
-      cancelled = state->cancelled;
-    }
+    std::unique_lock lock(state->mutex);
+    clock.wait_until(state->cv, lock, deadline, [&] { return state->cancelled; });
+    const bool cancelled = state->cancelled;
+    // Posted while the context's shutdown (if any) waits for this thread: its
+    // scheduler is still there, and destroys the completion if it never runs.
     asio::post(work, [handler = std::move(handler), cancelled]() mutable {
       auto slot = asio::get_associated_cancellation_slot(handler);
       if (slot.is_connected()) slot.clear();
@@ -58,6 +108,8 @@ void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_execut
       std::move(handler)(ec);
     });
     work = asio::any_io_executor();
+    state->finished = true;
+    state->cv.notify_all();
   }).detach();
 }
 
