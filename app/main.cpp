@@ -1,13 +1,12 @@
-#include "base/log.hpp"
+#include <string>
+#include <vector>
+
+#include "app/shell/run_main.hpp"
 #include "base/panic.hpp"
 
-#include <cstdio>
-
 int main(int argc, char** argv) {
-  qv::log::init_from_env();
+  std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
   int rc = 0;
-  qv::run_guarded_or_exit("main", [&] {
-    std::puts("Quorvane");
-  });
+  qv::run_guarded_or_exit("main", [&] { rc = qv::app::run_main(args); });
   return rc;
 }

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <list>
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -31,59 +32,64 @@ struct ClockWait {
   std::mutex mutex;
   std::condition_variable_any cv;
   bool cancelled = false;
-  bool finished = false;  // the helper thread is done with the clock and the context
 };
 
-// The clock waits of one execution context. Shutting the context down ends
-// every wait still running and waits until its helper thread has let go of
-// the clock and of the context, so that neither may go away under it.
-class ClockWaitService final : public asio::execution_context::service {
+// The waits on test clocks started on one execution context. When the
+// context shuts down (it is being destroyed) the helper threads are woken and
+// awaited: none may post into the context or touch the clock afterwards, and
+// the handlers they hold (coroutine frames) are destroyed on the shutting-down
+// thread, like the context's own pending operations.
+struct ClockWaitRegistry {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool shut_down = false;
+  std::size_t active = 0;
+  std::list<std::shared_ptr<ClockWait>> waits;
+  std::vector<Handler> orphans;
+};
+
+class ClockWaitService : public asio::execution_context::service {
  public:
   using key_type = ClockWaitService;
-  static asio::execution_context::id id;
+  static inline asio::execution_context::id id;
 
-  explicit ClockWaitService(asio::execution_context& context) : asio::execution_context::service(context) {}
+  explicit ClockWaitService(asio::execution_context& context)
+      : asio::execution_context::service(context), registry_(std::make_shared<ClockWaitRegistry>()) {}
 
-  // False once the context is shutting down.
-  bool add(const std::shared_ptr<ClockWait>& wait) {
-    std::lock_guard lock(mutex_);
-    if (shut_down_) return false;
-    std::erase_if(waits_, [](const std::weak_ptr<ClockWait>& w) { return w.expired(); });
-    waits_.push_back(wait);
-    return true;
-  }
+  const std::shared_ptr<ClockWaitRegistry>& registry() const { return registry_; }
 
  private:
   void shutdown() override {
-    std::vector<std::weak_ptr<ClockWait>> waits;
+    std::vector<Handler> orphans;
     {
-      std::lock_guard lock(mutex_);
-      shut_down_ = true;
-      waits.swap(waits_);
+      std::unique_lock lock(registry_->mutex);
+      registry_->shut_down = true;
+      for (auto& wait : registry_->waits) {
+        std::lock_guard wait_lock(wait->mutex);
+        wait->cancelled = true;
+        wait->cv.notify_all();
+      }
+      registry_->cv.wait(lock, [&] { return registry_->active == 0; });
+      orphans = std::move(registry_->orphans);
     }
-    for (auto& weak : waits) {
-      auto wait = weak.lock();
-      if (!wait) continue;
-      std::unique_lock lock(wait->mutex);
-      wait->cancelled = true;
-      wait->cv.notify_all();
-      wait->cv.wait(lock, [&] { return wait->finished; });
-    }
+    orphans.clear();
   }
 
-  std::mutex mutex_;
-  std::vector<std::weak_ptr<ClockWait>> waits_;
-  bool shut_down_ = false;
+  std::shared_ptr<ClockWaitRegistry> registry_;
 };
-
-asio::execution_context::id ClockWaitService::id;
 
 // One helper thread per wait; only clocks other than the system clock (test
 // clocks) take this road.
 void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_executor executor, Handler handler) {
+  auto registry = asio::use_service<ClockWaitService>(asio::query(executor, asio::execution::context)).registry();
   auto state = std::make_shared<ClockWait>();
-  auto& service = asio::use_service<ClockWaitService>(asio::query(executor, asio::execution::context));
-  if (!service.add(state)) return;  // the context is going away: so does the handler
+  std::list<std::shared_ptr<ClockWait>>::iterator entry;
+  {
+    std::lock_guard lock(registry->mutex);
+    if (registry->shut_down) return;  // the handler goes with the context
+    entry = registry->waits.insert(registry->waits.end(), state);
+    ++registry->active;
+  }
   auto slot = asio::get_associated_cancellation_slot(handler);
   if (slot.is_connected()) {
     slot.assign([state](asio::cancellation_type) {
@@ -94,22 +100,32 @@ void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_execut
   }
   // Keeps the context running while the helper thread waits.
   asio::any_io_executor work = asio::prefer(executor, asio::execution::outstanding_work.tracked);
-  std::thread([state, &clock, deadline, handler = std::move(handler), work = std::move(work)]() mutable {
-    std::unique_lock lock(state->mutex);
-    clock.wait_until(state->cv, lock, deadline, [&] { return state->cancelled; });
-    const bool cancelled = state->cancelled;
-    // Posted while the context's shutdown (if any) waits for this thread: its
-    // scheduler is still there, and destroys the completion if it never runs.
-    asio::post(work, [handler = std::move(handler), cancelled]() mutable {
-      auto slot = asio::get_associated_cancellation_slot(handler);
-      if (slot.is_connected()) slot.clear();
-      boost::system::error_code ec;
-      if (cancelled) ec = asio::error::operation_aborted;
-      std::move(handler)(ec);
-    });
+  std::thread([registry, entry, state, &clock, deadline, handler = std::move(handler), work = std::move(work)]() mutable {
+    bool cancelled;
+    {
+      std::unique_lock lock(state->mutex);
+      clock.wait_until(state->cv, lock, deadline, [&] { return state->cancelled; });
+      cancelled = state->cancelled;
+    }
+    {
+      std::lock_guard lock(registry->mutex);
+      registry->waits.erase(entry);
+      if (registry->shut_down) {
+        registry->orphans.push_back(std::move(handler));
+      } else {
+        asio::post(work, [handler = std::move(handler), cancelled]() mutable {
+          auto slot = asio::get_associated_cancellation_slot(handler);
+          if (slot.is_connected()) slot.clear();
+          boost::system::error_code ec;
+          if (cancelled) ec = asio::error::operation_aborted;
+          std::move(handler)(ec);
+        });
+      }
+    }
     work = asio::any_io_executor();
-    state->finished = true;
-    state->cv.notify_all();
+    std::lock_guard lock(registry->mutex);
+    --registry->active;
+    registry->cv.notify_all();
   }).detach();
 }
 

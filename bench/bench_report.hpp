@@ -16,11 +16,17 @@ class TimesReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const auto& r : runs) {
-      if (r.run_type == Run::RT_Iteration) per_iteration[r.run_name.function_name] = r.GetAdjustedRealTime();
+      // Aggregates of repeated runs under their names ("BM_x/1000_median").
+      if (r.run_type == Run::RT_Aggregate) per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
+      if (r.run_type != Run::RT_Iteration) continue;
+      per_iteration[r.run_name.function_name] = r.GetAdjustedRealTime();
+      // Also under the full name ("BM_x/1000"), for benchmarks with arguments.
+      per_iteration[r.benchmark_name()] = r.GetAdjustedRealTime();
     }
     ConsoleReporter::ReportRuns(runs);
   }
-  // The time per iteration of a benchmark, or 0 when it did not run.
+  // The time per iteration of a benchmark (function name, or full name with
+  // its arguments), or 0 when it did not run.
   double time_of(const std::string& name) const {
     auto it = per_iteration.find(name);
     return it == per_iteration.end() ? 0.0 : it->second;

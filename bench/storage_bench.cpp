@@ -1,14 +1,19 @@
 // The tick store against raw zstd and raw file writes on the real disk:
 //   encode/decode   TickChunk::encode / decode against ZSTD_compress2 /
-//                   ZSTD_decompressDCtx (+ a copy into ticks) of the same payload
-//   seal            sealing a 1M-tick WAL-only hour against decode + compress
+//                   ZSTD_decompressDCtx (+ a copy into a fresh tick list, as
+//                   the decoder's result is) of the same payload
+//   seal            sealing a 1M-tick WAL hour against decode + compress: by a
+//                   back-fill of one tick, and by the first live batch of the
+//                   next hour (the WAL alone)
 //   read            load_tick_shards over 24 sealed hours, cold (empty cache)
 //                   and warm (target: warm at least 50x faster), and read_range
 //   append_live     one batch per call with 1, 10 and 30 series against
 //                   write + fdatasync of the same bytes on a pre-opened file
 //   kline           rewriting one bar of a full minute week against a raw zstd
 //                   decompress + compress of the same chunk
-// Ratios and the compression ratio are printed as counters.
+// The compression ratio is printed as a counter; after the run, the codec and
+// seal times are printed as ratios to their baselines with their targets.
+#include "bench_report.hpp"
 #include "storage/kline_store.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
@@ -20,6 +25,9 @@
 #include <zstd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -117,10 +125,12 @@ void BM_RawDecompressAndCopy(benchmark::State& state) {
   auto bytes = *qv::storage::TickChunk::encode(ticks);
   ZSTD_DCtx* d = ZSTD_createDCtx();
   std::string out(payload.size(), '\0');
-  std::vector<StoredTick> copy(ticks.size());
   for (auto _ : state) {
     std::size_t n = ZSTD_decompressDCtx(d, out.data(), out.size(), bytes.data() + 4, bytes.size() - 4);
-    for (std::size_t i = 0; i < copy.size(); ++i) copy[i] = qv::storage::read_tick_record(out.data() + 12 + 33 * i);
+    // The copy lands in a fresh list, as a reader's result does.
+    std::vector<StoredTick> copy;
+    copy.reserve(ticks.size());
+    for (std::size_t i = 0; i < ticks.size(); ++i) copy.push_back(qv::storage::read_tick_record(out.data() + 12 + 33 * i));
     benchmark::DoNotOptimize(n);
     benchmark::DoNotOptimize(copy.data());
   }
@@ -128,10 +138,28 @@ void BM_RawDecompressAndCopy(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * payload.size()));
 }
 
-void BM_SealHourFromWal(benchmark::State& state) {
+// A wall clock standing still at `unix_ms`.
+class FixedClock : public qv::Clock {
+ public:
+  explicit FixedClock(std::int64_t unix_ms) : unix_ms_(unix_ms) {}
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+  std::int64_t unix_millis() const override { return unix_ms_; }
+  void sleep_until(Instant) override {}
+  std::cv_status wait_until(std::condition_variable_any&, std::unique_lock<std::mutex>&, Instant) override {
+    return std::cv_status::timeout;
+  }
+
+ private:
+  std::int64_t unix_ms_;
+};
+
+// Times `seal` (store, key, the hour's ticks) on a series folder holding
+// only the WAL of the hour at kHour, written afresh before each pass.
+template <class Seal>
+void time_seal(benchmark::State& state, qv::Clock& clock, Seal seal) {
   TempDir dir;
   auto ticks = synthetic_hour(static_cast<std::size_t>(state.range(0)));
-  auto store = *qv::storage::TickStore::open(dir.path);
+  auto store = *qv::storage::TickStore::open(dir.path, clock);
   store.set_retention_days(100000);
   qv::storage::InstrumentKey key{qv::market::Exchange::BinanceLinear, "BTCUSDT"};
   auto series = store.tick_series_dir(key);
@@ -141,10 +169,29 @@ void BM_SealHourFromWal(benchmark::State& state) {
     fs::create_directories(series);
     (void)qv::storage::append_wal_batch(series, kHour, ticks);
     state.ResumeTiming();
-    auto r = store.write_backfill(key, {ticks.front()});
+    auto r = seal(store, key, ticks);
     benchmark::DoNotOptimize(r);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * ticks.size()));
+}
+
+// A back-fill of one tick into the WAL hour seals it.
+void BM_SealHourFromWal(benchmark::State& state) {
+  time_seal(state, qv::system_clock(), [](auto& store, const auto& key, const std::vector<StoredTick>& ticks) {
+    return store.write_backfill(key, {ticks.front()});
+  });
+}
+
+// The hour-boundary seal of live trading: the first live batch of the next
+// hour seals the finished hour, held in its WAL alone.
+void BM_SealHourAtBoundary(benchmark::State& state) {
+  FixedClock clock(static_cast<std::int64_t>(kHour + 3600000 + 60000));
+  time_seal(state, clock, [](auto& store, const auto& key, const std::vector<StoredTick>& ticks) {
+    StoredTick next = ticks.back();
+    next.time_ms = kHour + 3600000 + 1000;
+    next.agg_trade_id += 1;
+    return store.append_live(key, {next});
+  });
 }
 
 void BM_DecodePlusCompressBaseline(benchmark::State& state) {
@@ -295,6 +342,7 @@ BENCHMARK(BM_RawCompress)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark:
 BENCHMARK(BM_DecodeTickChunk)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawDecompressAndCopy)->Arg(5000)->Arg(200000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SealHourFromWal)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SealHourAtBoundary)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodePlusCompressBaseline)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTickShards24HoursCold)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadTickShards24HoursWarm)->Unit(benchmark::kMicrosecond);
@@ -310,4 +358,27 @@ BENCHMARK(BM_RawWriteFdatasync)->ArgsProduct({{1}, {1, 100}})->Unit(benchmark::k
     ->ComputeStatistics("p99", [](const std::vector<double>& v) { auto s = v; std::sort(s.begin(), s.end()); return s[std::min(s.size() - 1, s.size() * 99 / 100)]; })
     ->Repetitions(20)->Iterations(50);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  qv::bench::TimesReporter reporter;
+  if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
+  // "ours/raw": how many times the baseline's time ours takes; from the
+  // medians when the run was repeated (the machine may be shared: use
+  // --benchmark_repetitions=N --benchmark_enable_random_interleaving=true).
+  auto time = [&](const std::string& name) {
+    double median = reporter.time_of(name + "_median");
+    return median > 0 ? median : reporter.time_of(name);
+  };
+  auto cost = [&](const std::string& what, const std::string& ours, const std::string& raw, const char* target) {
+    double a = time(ours), b = time(raw);
+    if (a > 0 && b > 0) std::printf("ratio %-16s qv/raw = %.2fx (target <= %s)\n", what.c_str(), a / b, target);
+  };
+  for (const char* n : {"5000", "200000", "1000000"}) {
+    cost(std::string("encode/") + n, std::string("BM_EncodeTickChunk/") + n, std::string("BM_RawCompress/") + n, "1.2x");
+    cost(std::string("decode/") + n, std::string("BM_DecodeTickChunk/") + n, std::string("BM_RawDecompressAndCopy/") + n,
+         "1.3x");
+  }
+  cost("seal/1000000", "BM_SealHourFromWal/1000000/iterations:3", "BM_DecodePlusCompressBaseline/1000000", "2x");
+  cost("seal-boundary/1M", "BM_SealHourAtBoundary/1000000/iterations:3", "BM_DecodePlusCompressBaseline/1000000",
+       "2x");
+  return 0;
+}

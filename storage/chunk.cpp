@@ -2,6 +2,7 @@
 
 #include <zstd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -34,18 +35,29 @@ Result<std::string> compress_chunk(std::string_view magic, std::string_view payl
   ZSTD_CCtx_reset(c, ZSTD_reset_session_and_parameters);
   std::size_t rc = ZSTD_CCtx_setParameter(c, ZSTD_c_compressionLevel, 3);
   if (ZSTD_isError(rc)) return fail(StorageError::zstd(ZSTD_getErrorName(rc)));
-  // Compress into a per-thread buffer of the bound size and hand out only
-  // the bytes kept, so the output is allocated once at its real size.
-  thread_local std::string scratch;
   std::size_t bound = ZSTD_compressBound(payload.size());
-  if (scratch.size() < bound) scratch.resize(bound);
-  std::size_t n = ZSTD_compress2(c, scratch.data(), bound, payload.data(), payload.size());
+  std::size_t n = 0;
   std::string out;
-  if (!ZSTD_isError(n)) {
-    out.reserve(magic.size() + n);
-    out.append(magic).append(scratch.data(), n);
+  if (bound > kKeptScratchBytes) {
+    // A large chunk is compressed straight into its result: no second
+    // buffer of the bound size and no copy. Only the bytes written are
+    // touched; the rest of the capacity stays unused address space.
+    out.resize_and_overwrite(magic.size() + bound, [&](char* p, std::size_t) {
+      std::memcpy(p, magic.data(), magic.size());
+      n = ZSTD_compress2(c, p + magic.size(), bound, payload.data(), payload.size());
+      return ZSTD_isError(n) ? std::size_t{0} : magic.size() + n;
+    });
+  } else {
+    // A small one goes through a per-thread buffer of the bound size and
+    // the result is allocated once at its real size.
+    thread_local std::string scratch;
+    if (scratch.size() < bound) scratch.resize(bound);
+    n = ZSTD_compress2(c, scratch.data(), bound, payload.data(), payload.size());
+    if (!ZSTD_isError(n)) {
+      out.reserve(magic.size() + n);
+      out.append(magic).append(scratch.data(), n);
+    }
   }
-  trim_scratch(scratch);
   if (ZSTD_isError(n)) return fail(StorageError::zstd(ZSTD_getErrorName(n)));
   return out;
 }
@@ -54,8 +66,8 @@ namespace {
 
 constexpr std::size_t kStreamPiece = std::size_t{128} << 10;
 
-// Runs the frame through the thread's context into pieces of `out`, which
-// `grow` may enlarge (whole-payload mode) or which are handed on and reused.
+// Runs the frame through the thread's context, handing each filled piece of
+// `buf` to `sink` before the buffer is reused.
 Result<void> run_frame(std::string_view frame, std::size_t cap, char* buf, std::size_t buf_size,
                        const std::function<void(std::string_view)>& sink) {
   unsigned long long declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
@@ -102,34 +114,26 @@ void trim_scratch(std::string& scratch) {
   if (scratch.capacity() > kKeptScratchBytes) std::string().swap(scratch);
 }
 
-Result<void> with_frame_payload(std::string_view frame, std::size_t cap,
-                                const std::function<void(std::string_view)>& use) {
-  thread_local std::string scratch;
-  struct Trim {
-    std::string& s;
-    ~Trim() { trim_scratch(s); }
-  } trim{scratch};
-  auto declared = frame_content_size(frame);
-  std::size_t whole = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
-  if (declared && *declared <= cap && !ZSTD_isError(whole) && whole == frame.size()) {
-    // A complete frame of known size: one pass straight into the buffer.
-    if (scratch.size() < *declared) scratch.resize(*declared);
-    ZSTD_DCtx* d = thread_dctx();
-    if (d == nullptr) return fail(StorageError::zstd("cannot create decompression context"));
-    ZSTD_DCtx_reset(d, ZSTD_reset_session_and_parameters);
-    std::size_t n = ZSTD_decompressDCtx(d, scratch.data(), *declared, frame.data(), frame.size());
-    if (ZSTD_isError(n)) return fail(StorageError::zstd(ZSTD_getErrorName(n)));
-    use(std::string_view(scratch.data(), n));
-    return {};
-  }
-  scratch.clear();
-  auto r = stream_frame(frame, cap, [&](std::string_view piece) { scratch.append(piece); });
-  if (!r) return fail(r.error());
-  use(scratch);
-  return {};
-}
-
 Result<void> stream_frame(std::string_view frame, std::size_t cap, const std::function<void(std::string_view)>& sink) {
+  auto declared = frame_content_size(frame);
+  if (declared && *declared <= std::min(cap, kKeptScratchBytes)) {
+    std::size_t whole = ZSTD_findFrameCompressedSize(frame.data(), frame.size());
+    if (!ZSTD_isError(whole) && whole == frame.size()) {
+      // A complete frame of known, moderate size: one pass into a reused
+      // per-thread buffer, handed on as a single piece.
+      thread_local std::string scratch;
+      if (scratch.size() < *declared) scratch.resize(*declared);
+      ZSTD_DCtx* d = thread_dctx();
+      if (d == nullptr) return fail(StorageError::zstd("cannot create decompression context"));
+      ZSTD_DCtx_reset(d, ZSTD_reset_session_and_parameters);
+      std::size_t n = ZSTD_decompressDCtx(d, scratch.data(), *declared, frame.data(), frame.size());
+      if (ZSTD_isError(n)) return fail(StorageError::zstd(ZSTD_getErrorName(n)));
+      if (n > 0) sink(std::string_view(scratch.data(), n));
+      return {};
+    }
+  }
+  // Anything else streams through a small buffer, so a large payload is
+  // never held whole here.
   thread_local std::unique_ptr<char[]> buf(new char[kStreamPiece]);
   return run_frame(frame, cap, buf.get(), kStreamPiece, sink);
 }

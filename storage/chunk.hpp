@@ -25,12 +25,6 @@ Result<std::string> compress_chunk(std::string_view magic, std::string_view payl
 // The payload of one zstd frame; more than `cap` bytes, trailing bytes after
 // the frame or a cut frame are Zstd errors.
 Result<std::string> decompress_frame(std::string_view frame, std::size_t cap = kMaxPayloadBytes);
-// Hands the payload of one frame to `use` from a buffer owned by the
-// calling thread (kept between calls up to a few MiB), sparing an
-// allocation per chunk on hot read paths; same limits and errors as
-// decompress_frame. The view is valid only during `use`.
-Result<void> with_frame_payload(std::string_view frame, std::size_t cap,
-                                const std::function<void(std::string_view)>& use);
 // How much per-thread scratch a codec keeps between calls; larger buffers
 // are released after use.
 inline constexpr std::size_t kKeptScratchBytes = std::size_t{8} << 20;
@@ -38,9 +32,11 @@ inline constexpr std::size_t kKeptScratchBytes = std::size_t{8} << 20;
 void trim_scratch(std::string& scratch);
 // The payload size a frame declares; none when unknown or unreadable.
 std::optional<std::size_t> frame_content_size(std::string_view frame);
-// The same payload handed to `sink` in pieces of at most a small buffer, so
-// a large chunk is decoded without holding its whole payload; same limits
-// and errors.
+// The same payload handed to `sink` in order, in one or more pieces: a
+// complete frame of known size up to kKeptScratchBytes arrives whole from a
+// reused per-thread buffer, anything larger in pieces of a small buffer, so
+// a large chunk is decoded without holding its whole payload. Same limits
+// and errors as decompress_frame. A piece is valid only during the call.
 Result<void> stream_frame(std::string_view frame, std::size_t cap,
                           const std::function<void(std::string_view)>& sink);
 

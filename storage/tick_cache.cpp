@@ -45,7 +45,7 @@ void apply_records(std::vector<StoredTick>& ticks, std::unordered_map<std::uint6
   if (zero) {
     has_zero_id = true;
     ticks.insert(ticks.end(), records.begin(), records.end());
-    ticks = dedupe_later_wins(ticks);
+    ticks = dedupe_later_wins(std::move(ticks));
     rebuild_positions(positions, ticks);
     return;
   }
@@ -196,23 +196,10 @@ Result<void> TickStoreCache::rebuild_view(WalView& view, std::uint64_t hour_ms, 
     if (!got) return fail(got.error());
     add_sat(stats.disk_bytes, kWalHeaderBytes);
     if (*got != kWalHeaderBytes || std::string_view(head, kWalHeaderBytes) != "QVW1") return fail(bad_magic());
-    std::string body(static_cast<std::size_t>(kTickBytes * n), '\0');
-    std::size_t have = 0;
-    while (have < body.size()) {
-      auto r = file.read_at(kWalHeaderBytes + have, std::span<char>(body.data() + have, body.size() - have));
-      if (!r) return fail(r.error());
-      if (*r == 0) return fail(StorageError::io(std::make_error_code(std::errc::io_error), "tick WAL shrank while read"));
-      have += *r;
-    }
     std::vector<StoredTick> records;
-    records.reserve(static_cast<std::size_t>(n));
-    std::uint64_t end = sat_add(hour_ms, kHourMs);
-    for (std::uint64_t i = 0; i < n; ++i) {
-      StoredTick t = read_tick_record(body.data() + i * kTickBytes);
-      if (t.time_ms < hour_ms || t.time_ms >= end)
-        return fail(StorageError::corrupt("tick WAL record crosses its UTC hour"));
-      records.push_back(t);
-    }
+    auto read = read_wal_records(file, n, hour_ms, records);
+    if (!read) return fail(read.error());
+    if (*read != n) return fail(StorageError::io(std::make_error_code(std::errc::io_error), "tick WAL shrank while read"));
     add_sat(stats.disk_bytes, kTickBytes * n);
     add_sat(stats.decoded_ticks, n);
     add_sat(stats.wal_decoded, n);

@@ -7,6 +7,8 @@
 #include "storage/records.hpp"
 
 #include <cstdint>
+#include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,16 @@ struct TickChunk {
 Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks,
                                    FileSystem& fs = real_fs(), Durability d = Durability::Plain);
 
+// The payload's head: the version (4 bytes) and the tick count (8 bytes).
+inline constexpr std::size_t kTickPayloadHeadBytes = 12;
+// The complete file content of a payload already laid out in `payload`:
+// kTickPayloadHeadBytes reserved bytes, then whole 33-byte records (side
+// bytes 0 or 1). Fills in the head; the records are not copied.
+Result<std::string> encode_tick_payload(std::string& payload);
+// Stores such a payload as write_tick_chunk_file stores ticks.
+Result<void> write_tick_payload_file(const fs::path& path, std::string& payload, FileSystem& fs = real_fs(),
+                                     Durability d = Durability::Plain);
+
 // agg_trade_id when not 0; otherwise a hash of time, price, quantity and side.
 constexpr std::uint64_t tick_identity_key(const StoredTick& t) {
   if (t.agg_trade_id != 0) return t.agg_trade_id;
@@ -42,8 +54,15 @@ constexpr bool tick_less(const StoredTick& a, const StoredTick& b) {
 }
 
 // One tick per tick_identity_key (of equal keys the later in `ticks` stays),
-// ordered by (time_ms, agg_trade_id).
-std::vector<StoredTick> dedupe_later_wins(const std::vector<StoredTick>& ticks);
+// ordered by (time_ms, agg_trade_id); ticks of equal time and id (only
+// possible without ids) stay in key order. A list that already is so comes
+// back as it is, without a copy.
+std::vector<StoredTick> dedupe_later_wins(std::vector<StoredTick> ticks);
+// The same over lists given oldest first, as if they were one list (a later
+// list's tick wins), without joining them first.
+std::vector<StoredTick> merge_later_wins(std::initializer_list<std::span<const StoredTick>> lists);
+// The number of distinct tick_identity_keys.
+std::size_t distinct_identities(std::span<const StoredTick> ticks);
 
 // The 33-byte record of a tick, appended to `out`.
 void append_tick_record(std::string& out, const StoredTick& t);

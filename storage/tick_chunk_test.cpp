@@ -6,12 +6,15 @@
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <zstd.h>
 
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <map>
+#include <random>
 
 namespace qv::storage {
 namespace {
@@ -87,6 +90,165 @@ TEST(TickChunk, FileReadAndReplace) {
   EXPECT_EQ(*TickChunk::read_file(path), b);
 }
 
+// Enough ticks that the payload is larger than the per-thread buffers, so
+// it is compressed straight into the result and decoded in pieces, with
+// records cut at the piece boundaries.
+std::vector<StoredTick> many_ticks(std::size_t n) {
+  std::vector<StoredTick> out;
+  out.reserve(n);
+  std::uint64_t x = 12345;
+  for (std::size_t i = 0; i < n; ++i) {
+    x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+    out.push_back({kHour + i / 100, i + 1, static_cast<std::int64_t>(x >> 40) - 5000000, x >> 50, (x >> 33) % 2 == 1});
+  }
+  return out;
+}
+
+// One zstd frame without a declared content size, as a plain stream writer
+// makes it.
+std::string unsized_chunk(std::string_view payload) {
+  ZSTD_CCtx* c = ZSTD_createCCtx();
+  std::string out(ZSTD_compressBound(payload.size()) + 64, '\0');
+  ZSTD_outBuffer ob{out.data(), out.size(), 0};
+  ZSTD_inBuffer ib{payload.data(), payload.size(), 0};
+  // Fed in two calls so the size is not known when the header is written.
+  ib.size = payload.size() / 2;
+  ZSTD_compressStream2(c, &ob, &ib, ZSTD_e_continue);
+  ib.size = payload.size();
+  while (ZSTD_compressStream2(c, &ob, &ib, ZSTD_e_end) != 0) {
+  }
+  ZSTD_freeCCtx(c);
+  out.resize(ob.pos);
+  return "QVT1" + out;
+}
+
+std::string raw_payload(std::uint32_t version, std::uint64_t n, const std::vector<StoredTick>& ticks) {
+  std::string p;
+  for (int i = 0; i < 4; ++i) p.push_back(static_cast<char>((version >> (8 * i)) & 0xff));
+  for (int i = 0; i < 8; ++i) p.push_back(static_cast<char>((n >> (8 * i)) & 0xff));
+  for (const auto& t : ticks) append_tick_record(p, t);
+  return p;
+}
+
+TEST(TickChunk, LargeAndUnsizedChunksDecodeInPieces) {
+  auto big = many_ticks(300000);  // a 9.9 MB payload
+  auto bytes = TickChunk::encode(big);
+  ASSERT_TRUE(bytes);
+  ASSERT_TRUE(frame_content_size(std::string_view(*bytes).substr(4)));
+  EXPECT_EQ(*TickChunk::decode(*bytes), big);
+
+  std::vector<StoredTick> small(big.begin(), big.begin() + 5000);
+  auto unsized = unsized_chunk(raw_payload(2, small.size(), small));
+  ASSERT_FALSE(frame_content_size(std::string_view(unsized).substr(4)));
+  EXPECT_EQ(*TickChunk::decode(unsized), small);
+  // A count far beyond the data is reserved for only in part, then fails.
+  auto huge_count = TickChunk::decode(unsized_chunk(raw_payload(2, std::uint64_t{1} << 40, small)));
+  ASSERT_FALSE(huge_count);
+  EXPECT_EQ(huge_count.error().to_string(), "bincode: unexpected end of input");
+}
+
+// Decoding reports the frame first, then a short list, then a bad record,
+// then the version, however the payload arrives.
+TEST(TickChunk, LargeChunkFailuresKeepTheirOrder) {
+  auto big = many_ticks(300000);
+  auto bad_side = raw_payload(7, big.size(), big);
+  bad_side[12 + 33 * 200000 + 32] = 2;
+  auto short_list = raw_payload(2, big.size() + 1, big);
+  auto both = short_list;
+  both[12 + 32] = 2;
+  auto cut = *compress_chunk("QVT1", raw_payload(2, big.size(), big));
+  cut.resize(cut.size() - 1000);
+  struct Case {
+    const char* what;
+    std::string chunk;
+    std::string text;
+  } cases[] = {
+      {"bad side byte in a later piece, unknown version", *compress_chunk("QVT1", bad_side),
+       "bincode: invalid value: 2, expected a boolean"},
+      {"short list", *compress_chunk("QVT1", short_list), "bincode: unexpected end of input"},
+      {"short list with a bad side byte", *compress_chunk("QVT1", both), "bincode: unexpected end of input"},
+      {"unknown version", *compress_chunk("QVT1", raw_payload(9, big.size(), big)),
+       "corrupt chunk: unsupported tick chunk version 9"},
+      {"unsized, bad side byte", unsized_chunk(bad_side), "bincode: invalid value: 2, expected a boolean"},
+  };
+  for (const auto& c : cases) {
+    auto r = TickChunk::decode(c.chunk);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().to_string(), c.text) << c.what;
+  }
+  auto r = TickChunk::decode(cut);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, StorageError::Kind::Encoding);
+}
+
+// The de-duplication rule written plainly: an ordered map by identity key
+// (a later tick replaces an earlier one), its values sorted stably by
+// (time_ms, agg_trade_id).
+std::vector<StoredTick> reference_dedupe(const std::vector<std::vector<StoredTick>>& lists) {
+  std::map<std::uint64_t, StoredTick> by_key;
+  for (const auto& l : lists)
+    for (const auto& t : l) by_key.insert_or_assign(tick_identity_key(t), t);
+  std::vector<StoredTick> out;
+  for (const auto& [k, t] : by_key) out.push_back(t);
+  std::stable_sort(out.begin(), out.end(), tick_less);
+  return out;
+}
+
+TEST(TickDedupe, MatchesTheOrderedMapRule) {
+  StoredTick no_id_a{kHour, 0, 5, 1, false}, no_id_b{kHour, 0, 4, 1, true};
+  // A trade without id whose key equals a real id is taken for that trade.
+  StoredTick collides{kHour + 1, 0, 1, 1, false};
+  StoredTick real{kHour + 9, tick_identity_key(collides), 7, 7, true};
+  auto t = [](std::uint64_t time, std::uint64_t id, std::int64_t price = 1) { return StoredTick{kHour + time, id, price, 1, false}; };
+  struct Case {
+    const char* what;
+    std::vector<std::vector<StoredTick>> lists;
+  } cases[] = {
+      {"nothing", {{}, {}, {}}},
+      {"already ordered and distinct", {{t(1, 1), t(1, 2), t(2, 3)}}},
+      {"repeats and disorder", {{t(5, 5), t(1, 1), t(5, 5, 2), t(3, 3), t(1, 1, 9)}}},
+      {"ordered prefix then an older tail", {{t(1, 1), t(2, 2), t(3, 3), t(4, 4), t(0, 9), t(2, 2, 8)}}},
+      {"equal time without ids keep key order", {{no_id_a, no_id_b}, {no_id_b}}},
+      {"id-less trade meets a real id", {{real}, {collides}}},
+      {"later lists win", {{t(1, 1, 1), t(2, 2, 1)}, {t(2, 2, 2), t(3, 3, 2)}, {t(1, 1, 3)}}},
+      {"only the middle list", {{}, {t(2, 2), t(1, 1), t(2, 2, 5)}, {}}},
+      {"same time, ids out of order", {{t(1, 3), t(1, 1)}, {t(1, 2)}}},
+  };
+  for (const auto& c : cases) {
+    auto want = reference_dedupe(c.lists);
+    EXPECT_EQ(merge_later_wins({c.lists[0], c.lists.size() > 1 ? c.lists[1] : std::vector<StoredTick>{},
+                                c.lists.size() > 2 ? c.lists[2] : std::vector<StoredTick>{}}),
+              want)
+        << c.what;
+    std::vector<StoredTick> joined;
+    for (const auto& l : c.lists) joined.insert(joined.end(), l.begin(), l.end());
+    EXPECT_EQ(distinct_identities(joined), want.size()) << c.what;
+    EXPECT_EQ(dedupe_later_wins(joined), want) << c.what;
+  }
+
+  // Random lists with many repeats, with and without ids, against the rule.
+  std::mt19937_64 rng(7);
+  for (int round = 0; round < 200; ++round) {
+    std::vector<std::vector<StoredTick>> lists(3);
+    for (auto& l : lists) {
+      std::size_t n = rng() % 40;
+      std::uint64_t id = rng() % 20;
+      for (std::size_t i = 0; i < n; ++i) {
+        id += rng() % 3;  // mostly ascending, like real lists
+        bool ided = rng() % 4 != 0;
+        l.push_back({kHour + (rng() % 2 == 0 ? id : rng() % 30), ided ? id : 0,
+                     static_cast<std::int64_t>(rng() % 3), rng() % 2, rng() % 2 == 0});
+      }
+    }
+    auto want = reference_dedupe(lists);
+    ASSERT_EQ(merge_later_wins({lists[0], lists[1], lists[2]}), want) << round;
+    std::vector<StoredTick> joined;
+    for (const auto& l : lists) joined.insert(joined.end(), l.begin(), l.end());
+    ASSERT_EQ(dedupe_later_wins(joined), want) << round;
+    ASSERT_EQ(distinct_identities(joined), want.size()) << round;
+  }
+}
+
 TEST(TickIdentity, IdOrHash) {
   StoredTick with_id{10, 42, 5, 6, true};
   EXPECT_EQ(tick_identity_key(with_id), 42u);
@@ -118,6 +280,21 @@ TEST(TickWal, AppendCreatesThenAppends) {
   auto crossing = append_wal_batch(dir.path(), kHour, {{kHour + 3600000, 9, 1, 1, false}});
   ASSERT_FALSE(crossing);
   EXPECT_EQ(crossing.error().to_string(), "corrupt chunk: live tick WAL batch crosses its UTC hour");
+}
+
+// A WAL longer than one read piece comes back whole, and a record outside
+// the hour in a later piece still fails the read.
+TEST(TickWal, LongFilesAreReadInPieces) {
+  testing::TempDir dir;
+  std::vector<StoredTick> ticks = many_ticks(20000);
+  ASSERT_TRUE(append_wal_batch(dir.path(), kHour, ticks));
+  auto path = wal_path(dir.path(), kHour);
+  EXPECT_EQ(*parse_tick_wal(path, kHour), ticks);
+  std::string bad = "QVW1";
+  ticks[17000].time_ms = kHour + 3600000;
+  for (const auto& t : ticks) append_tick_record(bad, t);
+  put(path, bad);
+  EXPECT_EQ(parse_tick_wal(path, kHour).error().to_string(), "corrupt chunk: tick WAL record crosses its UTC hour");
 }
 
 TEST(TickWal, TornTailIsIgnoredThenCut) {

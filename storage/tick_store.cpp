@@ -22,25 +22,6 @@ std::uint64_t hour_of(std::uint64_t t) { return t - t % kHourMs; }
 
 fs::path shard_path(const fs::path& dir, std::string_view stem) { return dir / fmt::format("{}.qvt.zst", stem); }
 
-// Merges lists given oldest first: of ticks with one identity the latest
-// list's copy stays. The result is ordered by (time_ms, agg_trade_id).
-std::vector<StoredTick> merge_by_identity(std::initializer_list<const std::vector<StoredTick>*> lists) {
-  std::vector<StoredTick> all;
-  std::size_t n = 0;
-  for (const auto* l : lists) n += l->size();
-  all.reserve(n);
-  for (const auto* l : lists) all.insert(all.end(), l->begin(), l->end());
-  return dedupe_later_wins(all);
-}
-
-std::size_t distinct_count(const std::vector<StoredTick>& ticks) {
-  std::vector<std::uint64_t> keys;
-  keys.reserve(ticks.size());
-  for (const auto& t : ticks) keys.push_back(tick_identity_key(t));
-  std::sort(keys.begin(), keys.end());
-  return static_cast<std::size_t>(std::unique(keys.begin(), keys.end()) - keys.begin());
-}
-
 StorageError read_only_error() {
   return StorageError::io(std::make_error_code(std::errc::permission_denied), "tick store is read-only");
 }
@@ -138,36 +119,61 @@ Result<std::uint64_t> TickStore::seal_hour(TickSeriesTxn& txn, std::string_view 
     if (!r) return fail(r.error());
     old = std::move(*r);
   }
-  std::size_t existing = distinct_count(old);
+  std::size_t existing = distinct_identities(old);
   auto wals = list_wal_files(txn.dir);
   if (!wals) return fail(wals.error());
-  std::vector<StoredTick> wal_ticks;
-  std::optional<fs::path> wal;
-  for (const auto& e : *wals) {
-    if (tick_hour_stem(e.hour_ms) != stem) continue;
-    auto r = parse_tick_wal(e.path, e.hour_ms, *inner_->fs);
-    if (!r) return fail(r.error());
-    wal_ticks = std::move(*r);
-    wal = e.path;
-    break;
-  }
-  auto merged = merge_by_identity({&old, &wal_ticks, &ticks});
-  auto written = write_tick_chunk_file(path, merged, *inner_->fs, Durability::Synced);
-  inner_->cache->evict_shard(path);
-  if (!written) return fail(written.error());
-  if (wal && std::find(txn.wal_after_commit.begin(), txn.wal_after_commit.end(), *wal) == txn.wal_after_commit.end())
-    txn.wal_after_commit.push_back(*wal);
-  std::error_code ec;
-  auto bytes = fs::file_size(path, ec);
-  if (ec) return fail(StorageError::io(ec));
+  auto wal = std::find_if(wals->begin(), wals->end(), [&](const auto& e) { return tick_hour_stem(e.hour_ms) == stem; });
+  bool has_wal = wal != wals->end();
   TickShardMeta meta;
   meta.day_id = std::string(stem);
   meta.file_name = path.filename().string();
-  if (!merged.empty()) {
-    meta.start_ms = merged.front().time_ms;
-    meta.end_ms = merged.back().time_ms;
+  std::uint64_t count = 0;
+  Result<void> written;
+  std::vector<StoredTick> wal_ticks;
+  bool sealed = false;
+  if (has_wal && old.empty() && ticks.empty()) {
+    // An hour sealed from its WAL alone, the usual case: records already in
+    // shard order go into the shard as they lie in the file, without being
+    // turned into ticks and back.
+    auto body = read_wal_payload(wal->path, wal->hour_ms, kTickPayloadHeadBytes, *inner_->fs);
+    if (!body) return fail(body.error());
+    if (body->in_shard_order) {
+      written = write_tick_payload_file(path, body->payload, *inner_->fs, Durability::Synced);
+      count = body->records;
+      if (count > 0) {
+        meta.start_ms = body->first_ms;
+        meta.end_ms = body->last_ms;
+      }
+      sealed = true;
+    } else {
+      wal_ticks.reserve(static_cast<std::size_t>(body->records));
+      for (std::uint64_t i = 0; i < body->records; ++i)
+        wal_ticks.push_back(read_tick_record(body->payload.data() + kTickPayloadHeadBytes + i * kTickBytes));
+    }
+  } else if (has_wal) {
+    auto r = parse_tick_wal(wal->path, wal->hour_ms, *inner_->fs);
+    if (!r) return fail(r.error());
+    wal_ticks = std::move(*r);
   }
-  meta.tick_count = static_cast<std::uint32_t>(merged.size());
+  if (!sealed) {
+    auto merged = old.empty() && ticks.empty() ? dedupe_later_wins(std::move(wal_ticks))
+                                               : merge_later_wins({old, wal_ticks, ticks});
+    written = write_tick_chunk_file(path, merged, *inner_->fs, Durability::Synced);
+    count = merged.size();
+    if (!merged.empty()) {
+      meta.start_ms = merged.front().time_ms;
+      meta.end_ms = merged.back().time_ms;
+    }
+  }
+  inner_->cache->evict_shard(path);
+  if (!written) return fail(written.error());
+  if (has_wal &&
+      std::find(txn.wal_after_commit.begin(), txn.wal_after_commit.end(), wal->path) == txn.wal_after_commit.end())
+    txn.wal_after_commit.push_back(wal->path);
+  std::error_code ec;
+  auto bytes = fs::file_size(path, ec);
+  if (ec) return fail(StorageError::io(ec));
+  meta.tick_count = static_cast<std::uint32_t>(count);
   meta.bytes = bytes;
   auto& shards = txn.index.shards;
   auto it = std::find_if(shards.begin(), shards.end(), [&](const auto& m) { return m.day_id == stem; });
@@ -177,7 +183,7 @@ Result<std::uint64_t> TickStore::seal_hour(TickSeriesTxn& txn, std::string_view 
     shards.push_back(std::move(meta));
   }
   txn.changed = true;
-  return merged.size() > existing ? merged.size() - existing : 0;
+  return count > existing ? count - existing : 0;
 }
 
 std::uint32_t TickStore::apply_retention(TickSeriesIndex& index, const fs::path& dir) {

@@ -61,6 +61,47 @@ TEST(TickStore, LiveBatchSpanningTwoHoursSealsThePastOne) {
   EXPECT_EQ(*TickChunk::read_file(f.series() / "2024-05-01-13.qvt.zst"), (std::vector<StoredTick>{tick(kH + 5, 5), tick(kH + 6, 6)}));
 }
 
+// Sealing an hour held in its WAL alone: the shard holds the records
+// de-duplicated and ordered, whatever order and repeats the live batches
+// left in the file, and the index entry describes it.
+TEST(TickStore, WalOnlySealOrdersAndDedupes) {
+  StoredTick sell_byte_two = tick(kH + 3, 3);
+  StoredTick no_id_a{kH + 4, 0, 7, 1, false}, no_id_b{kH + 4, 0, 6, 1, true};
+  struct Case {
+    const char* what;
+    std::vector<StoredTick> wal;
+    std::vector<StoredTick> shard;
+    bool sell_byte_two = false;
+  } cases[] = {
+      {"in order", {tick(kH + 1, 1), tick(kH + 1, 2), tick(kH + 9, 3)}, {tick(kH + 1, 1), tick(kH + 1, 2), tick(kH + 9, 3)}},
+      {"a reconnect repeats and reorders",
+       {tick(kH + 1, 1), tick(kH + 5, 2), tick(kH + 1, 1, 50), tick(kH + 2, 4), tick(kH + 5, 2, 60)},
+       {tick(kH + 1, 1, 50), tick(kH + 2, 4), tick(kH + 5, 2, 60)}},
+      {"equal times, ids descending", {tick(kH + 1, 2), tick(kH + 1, 1)}, {tick(kH + 1, 1), tick(kH + 1, 2)}},
+      {"id-less trades of one millisecond", {no_id_a, no_id_b}, {no_id_b, no_id_a}},
+      {"any non-zero side byte is a sell", {tick(kH + 1, 1), sell_byte_two}, {tick(kH + 1, 1), {kH + 3, 3, 100, 1, true}}, true},
+      {"nothing committed", {}, {}},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    fs::create_directories(f.series());
+    std::string wal = "QVW1";
+    for (const auto& t : c.wal) append_tick_record(wal, t);
+    if (c.sell_byte_two) wal.back() = 2;
+    std::ofstream(wal_path(f.series(), kH), std::ios::binary) << wal;
+    f.clock.set_unix_millis(static_cast<std::int64_t>(kH + kHourMs + 5));
+    ASSERT_TRUE(f.store.append_live(kBtc, {tick(kH + kHourMs + 1, 99)})) << c.what;
+    EXPECT_FALSE(fs::exists(wal_path(f.series(), kH))) << c.what;
+    EXPECT_EQ(*TickChunk::read_file(f.series() / "2024-05-01-13.qvt.zst"), c.shard) << c.what;
+    auto idx = f.index();
+    ASSERT_EQ(idx.shards.size(), 1u) << c.what;
+    EXPECT_EQ(idx.shards[0].tick_count, c.shard.size()) << c.what;
+    EXPECT_EQ(idx.shards[0].start_ms, c.shard.empty() ? 0 : c.shard.front().time_ms) << c.what;
+    EXPECT_EQ(idx.shards[0].end_ms, c.shard.empty() ? 0 : c.shard.back().time_ms) << c.what;
+    EXPECT_EQ(idx.shards[0].bytes, fs::file_size(f.series() / "2024-05-01-13.qvt.zst")) << c.what;
+  }
+}
+
 TEST(TickStore, OldWalWithoutPreviousHourStaysUntouched) {
   Fixture f;
   fs::create_directories(f.series());

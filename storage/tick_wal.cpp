@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <memory>
 
 namespace qv::storage {
 namespace {
@@ -62,24 +64,113 @@ Result<void> append_wal_batch(const fs::path& series_dir, std::uint64_t hour_ms,
   return file->sync();
 }
 
-Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms, FileSystem& fs) {
-  auto bytes = fs.read_file(path, kMaxFileBytes);
-  if (!bytes) return fail(bytes.error());
-  std::uint64_t n = whole_records(bytes->size());
-  if (n == 0) return std::vector<StoredTick>{};  // nothing committed
-  if (std::string_view(*bytes).substr(0, 4) != kMagic) return fail(StorageError::corrupt("bad tick WAL magic"));
-  std::uint64_t rest = (bytes->size() - kWalHeaderBytes) % kTickBytes;
+Result<std::uint64_t> read_wal_records(File& file, std::uint64_t n, std::uint64_t hour_ms,
+                                       std::vector<StoredTick>& out) {
+  // Read through a small reused buffer straight into `out`, so the records
+  // are touched once and the file is never held whole.
+  constexpr std::size_t kPieceRecords = 8192;
+  thread_local std::unique_ptr<char[]> buf(new char[kPieceRecords * kTickBytes]);
+  out.reserve(out.size() + static_cast<std::size_t>(n));
+  std::uint64_t done = 0;
+  while (done < n) {
+    std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(n - done, kPieceRecords)) * kTickBytes;
+    std::size_t have = 0;
+    while (have < want) {
+      auto got = file.read_at(kWalHeaderBytes + done * kTickBytes + have, std::span<char>(buf.get() + have, want - have));
+      if (!got) return fail(got.error());
+      if (*got == 0) break;  // shrank while read
+      have += *got;
+    }
+    const char* p = buf.get();
+    for (std::size_t i = 0; i < have / kTickBytes; ++i, p += kTickBytes) {
+      StoredTick t = read_tick_record(p);
+      if (!in_hour(t.time_ms, hour_ms)) return fail(crosses_hour());
+      out.push_back(t);
+    }
+    done += have / kTickBytes;
+    if (have < want) break;
+  }
+  return done;
+}
+
+namespace {
+
+// An open WAL file and its count of whole records, its magic checked when it
+// has any.
+struct OpenWal {
+  File file;
+  std::uint64_t records = 0;
+};
+
+Result<OpenWal> open_wal(const fs::path& path, FileSystem& fs) {
+  auto file = fs.open(path, false);
+  if (!file) return fail(file.error());
+  auto len = file->size();
+  if (!len) return fail(len.error());
+  if (*len > kMaxFileBytes) return fail(StorageError::io(std::make_error_code(std::errc::file_too_large)));
+  std::uint64_t n = whole_records(*len);
+  if (n == 0) return OpenWal{std::move(*file), 0};  // nothing committed
+  std::array<char, kWalHeaderBytes> head{};
+  auto got = file->read_at(0, head);
+  if (!got) return fail(got.error());
+  if (*got != head.size() || std::string_view(head.data(), head.size()) != kMagic)
+    return fail(StorageError::corrupt("bad tick WAL magic"));
+  std::uint64_t rest = (*len - kWalHeaderBytes) % kTickBytes;
   if (rest != 0)
     QV_LOG_WARN(kTarget, "tick WAL {} has a torn final record; ignoring {} bytes", path.string(), rest);
+  return OpenWal{std::move(*file), n};
+}
+
+}  // namespace
+
+Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms, FileSystem& fs) {
+  auto wal = open_wal(path, fs);
+  if (!wal) return fail(wal.error());
   std::vector<StoredTick> ticks;
-  ticks.reserve(static_cast<std::size_t>(n));
-  const char* p = bytes->data() + kWalHeaderBytes;
-  for (std::uint64_t i = 0; i < n; ++i, p += kTickBytes) {
-    StoredTick t = read_tick_record(p);
-    if (!in_hour(t.time_ms, hour_ms)) return fail(crosses_hour());
-    ticks.push_back(t);
-  }
+  if (auto r = read_wal_records(wal->file, wal->records, hour_ms, ticks); !r) return fail(r.error());
   return ticks;
+}
+
+Result<WalPayload> read_wal_payload(const fs::path& path, std::uint64_t hour_ms, std::size_t head_bytes,
+                                    FileSystem& fs) {
+  auto wal = open_wal(path, fs);
+  if (!wal) return fail(wal.error());
+  WalPayload out;
+  std::size_t want = static_cast<std::size_t>(kTickBytes * wal->records);
+  std::size_t have = 0;
+  std::optional<StorageError> error;
+  out.payload.resize_and_overwrite(head_bytes + want, [&](char* p, std::size_t) {
+    std::memset(p, 0, head_bytes);
+    char* body = p + head_bytes;
+    while (have < want) {
+      auto got = wal->file.read_at(kWalHeaderBytes + have, std::span<char>(body + have, want - have));
+      if (!got) {
+        error = got.error();
+        return std::size_t{0};
+      }
+      if (*got == 0) break;  // shrank while read
+      have += *got;
+    }
+    have -= have % kTickBytes;
+    return head_bytes + have;
+  });
+  if (error) return fail(std::move(*error));
+  out.records = have / kTickBytes;
+  char* at = out.payload.data() + head_bytes;
+  StoredTick prev{};
+  for (std::uint64_t i = 0; i < out.records; ++i, at += kTickBytes) {
+    StoredTick t = read_tick_record(at);
+    if (!in_hour(t.time_ms, hour_ms)) return fail(crosses_hour());
+    at[32] = t.is_sell ? 1 : 0;
+    if (i == 0) {
+      out.first_ms = t.time_ms;
+    } else if (tick_identity_key(t) <= tick_identity_key(prev) || tick_less(t, prev)) {
+      out.in_shard_order = false;
+    }
+    out.last_ms = t.time_ms;
+    prev = t;
+  }
+  return out;
 }
 
 Result<std::vector<WalFileEntry>> list_wal_files(const fs::path& series_dir) {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qv::storage {
@@ -36,6 +37,26 @@ Result<void> append_wal_batch(const fs::path& series_dir, std::uint64_t hour_ms,
 // Every whole record of the file, in file order.
 Result<std::vector<StoredTick>> parse_tick_wal(const fs::path& path, std::uint64_t hour_ms,
                                                FileSystem& fs = real_fs());
+// The whole records of a WAL file laid out as they are in a tick chunk
+// payload, after `head_bytes` zero bytes left for the payload's head; side
+// bytes are made 0 or 1. The records are not turned into ticks.
+struct WalPayload {
+  std::string payload;
+  std::uint64_t records = 0;
+  std::uint64_t first_ms = 0;  // of the first and last record
+  std::uint64_t last_ms = 0;
+  // Ordered by (time_ms, agg_trade_id) with strictly ascending identity
+  // keys: what de-duplicating the records would give.
+  bool in_shard_order = true;
+};
+// The same checks and errors as parse_tick_wal.
+Result<WalPayload> read_wal_payload(const fs::path& path, std::uint64_t hour_ms, std::size_t head_bytes,
+                                    FileSystem& fs = real_fs());
+// Appends up to `n` whole records of an open WAL file (those after its
+// header) to `out`, in file order; returns how many there were (fewer when
+// the file shrank while read). A record outside the hour fails.
+Result<std::uint64_t> read_wal_records(File& file, std::uint64_t n, std::uint64_t hour_ms,
+                                       std::vector<StoredTick>& out);
 // The WAL files of a series folder sorted by hour; empty for a missing folder.
 Result<std::vector<WalFileEntry>> list_wal_files(const fs::path& series_dir);
 // First/last time and record count read from the file's ends; none when the

@@ -223,11 +223,15 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
   curl_easy_setopt(c, CURLOPT_URL, request.url.c_str());
   curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, options_.follow_redirects ? 1L : 0L);
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
   curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+  if (options_.connect_timeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  }
+  if (options_.max_idle_age.count() > 0) curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, static_cast<long>(options_.max_idle_age.count()));
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
@@ -245,6 +249,8 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
       curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());  // libcurl keeps its own copy
       zeroize_string(password);
     }
+  } else if (options_.ignore_system_proxy) {
+    curl_easy_setopt(c, CURLOPT_PROXY, "");
   }
   if (request.method != "GET") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.json_body) {

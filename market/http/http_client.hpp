@@ -34,10 +34,15 @@ namespace qv::market::http {
 inline constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 struct HttpClientOptions {
-  std::chrono::milliseconds timeout{30'000};  // whole request
+  std::chrono::milliseconds timeout{30'000};  // whole request; 0: none
+  std::chrono::milliseconds connect_timeout{0};  // 0: the library's default
+  std::chrono::seconds max_idle_age{0};          // idle connections kept; 0: the library's default
   std::optional<net::Proxy> proxy{};
   std::string ca_file{};  // an extra trust anchor file (tests); empty: the system's
   std::size_t max_body_bytes = kMaxBodyBytes;
+  // Without `proxy`: also ignore the proxies of the environment (http_proxy...).
+  bool ignore_system_proxy = false;
+  bool follow_redirects = true;
 };
 
 struct Request {

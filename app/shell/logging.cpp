@@ -1,0 +1,60 @@
+#include "app/shell/logging.hpp"
+
+#include <fmt/format.h>
+
+#include <mutex>
+
+#include "platform/error_log.hpp"
+#include "platform/log_switches.hpp"
+
+namespace qv::app {
+namespace {
+
+bool is_book_target(std::string_view target) { return target == "book_transport" || target == "book_audit"; }
+
+}  // namespace
+
+bool AppLogger::wants(log::Level level, std::string_view target) const {
+  if (!enabled_) return false;
+  if (level == log::Level::Error || level == log::Level::Warn) return target != "error_log";
+  return level == log::Level::Info && is_book_target(target);
+}
+
+void AppLogger::on_record(const log::Record& record) {
+  if (enabled_) forward_record_to_error_log(record, error_log_);
+}
+
+void forward_record_to_error_log(const log::Record& record, platform::ErrorLog& error_log) {
+  // The panic hook has written its own line already.
+  if (platform::in_panic_report()) return;
+  std::string_view category;
+  switch (record.level) {
+    case log::Level::Error:
+      category = "ERROR";
+      break;
+    case log::Level::Warn:
+      category = "WARN";
+      break;
+    case log::Level::Info:
+      category = "INFO";
+      break;
+    default:
+      return;
+  }
+  if (category == "INFO" ? !is_book_target(record.target) : record.target == "error_log") return;
+  error_log.write_entry(category, fmt::format("{}: {}", record.target, record.text));
+}
+
+void init_logging() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    log::init_from_env();
+    const bool on = platform::error_log_enabled();
+    if (on) {
+      log::set_hook(std::make_shared<AppLogger>(platform::error_log_state(), true));
+      platform::install_panic_hook();
+    }
+  });
+}
+
+}  // namespace qv::app
