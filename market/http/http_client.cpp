@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/offline.hpp"
 
 namespace qv::market::http {
 namespace {
@@ -192,6 +193,17 @@ std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
 
 Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
   Outcome out;
+  if (network_offline()) {
+    ClientError e;
+    e.text = std::string(kOfflineRefusal);
+    e.category = ClientErrorCategory::Request;
+    e.url = request.url;
+    ErrorCause cause;
+    cause.text = e.text;
+    e.causes.push_back(std::move(cause));
+    out.error = std::move(e);
+    return out;
+  }
   if (proxy_refused_) {
     ClientError e;
     e.text = fmt::format("proxy {} refused by the HTTP client: {}", *options_.proxy, *proxy_refused_);

@@ -22,6 +22,7 @@
 
 #include <fmt/format.h>
 
+#include "base/offline.hpp"
 #include "base/text.hpp"
 #include "base/timer.hpp"
 #include "market/net/byte_stream.hpp"
@@ -370,6 +371,7 @@ Task<std::expected<WsConnection, AdapterError>> connect_websocket(
     Clock& clock, const ConnectTimeouts& timeouts, std::string domain, std::string url_text,
     std::vector<std::pair<std::string, std::string>> extra_headers, std::optional<Proxy> proxy) {
   using Result = std::expected<WsConnection, AdapterError>;
+  if (network_offline()) co_return Result(std::unexpected(AdapterError::stream(std::string(kOfflineRefusal))));
   auto url = parse_url(url_text);
   if (!url) co_return Result(std::unexpected(AdapterError::invalid_request(url.error())));
   if (url->host.empty()) co_return Result(std::unexpected(AdapterError::invalid_request("Missing host in websocket URL")));
