@@ -2,7 +2,8 @@
 // queue, and response-body decoding against nlohmann parse-and-extract.
 //
 // Ratios to read: BM_PortRoundTrip / BM_MutexQueueRoundTrip (same thread
-// count), BM_DecodeKlines / BM_NlohmannKlines, BM_DecodeCatalog /
+// count; BM_PortRoundTripViaPool shows the same no-op taking the blocking
+// pool's road), BM_DecodeKlines / BM_NlohmannKlines, BM_DecodeCatalog /
 // BM_NlohmannCatalog.
 #include <benchmark/benchmark.h>
 
@@ -25,7 +26,21 @@ using namespace qv::market::rest;
 
 // --- port round trip --------------------------------------------------------
 
+// An operation that does nothing never blocks: the worker serves it on its
+// own task.
 struct NoopVenue : VenueFetchDefaults {
+  Immediate<Result<TickerInfoMap>> fetch_ticker_info(http::LimitedClient&, FetchTickerInfo&) const {
+    return {TickerInfoMap{}};
+  }
+  Immediate<Result<TickerStatsMap>> fetch_ticker_stats(http::LimitedClient&, FetchTickerStats&) const { return {}; }
+  Immediate<Result<std::vector<Kline>>> fetch_klines(http::LimitedClient&, FetchKlines&) const { return {}; }
+  Immediate<Result<std::vector<Trade>>> fetch_agg_trades_page(http::LimitedClient&, FetchAggTradesPage&) const {
+    return {};
+  }
+};
+// The same operation declared as one that may block: each request takes the
+// trip to the blocking pool and back, as every HTTP operation does.
+struct PooledNoopVenue : VenueFetchDefaults {
   Result<TickerInfoMap> fetch_ticker_info(http::LimitedClient&, FetchTickerInfo&) const { return TickerInfoMap{}; }
   Result<TickerStatsMap> fetch_ticker_stats(http::LimitedClient&, FetchTickerStats&) const { return {}; }
   Result<std::vector<Kline>> fetch_klines(http::LimitedClient&, FetchKlines&) const { return {}; }
@@ -34,9 +49,11 @@ struct NoopVenue : VenueFetchDefaults {
 
 struct PortWorld {
   qv::Runtime runtime{{.name = "bench-rest", .worker_threads = 1, .blocking_threads = 1}};
-  RequestPort port = spawn_venue_worker(
-      runtime, NoopVenue{},
-      http::LimitedClient{http::HttpClient::create({}), http::okx_limiter(qv::system_clock()), &qv::system_clock()});
+  http::LimitedClient client() const {
+    return {http::HttpClient::create({}), http::okx_limiter(qv::system_clock()), &qv::system_clock()};
+  }
+  RequestPort port = spawn_venue_worker(runtime, NoopVenue{}, client());
+  RequestPort pooled_port = spawn_venue_worker(runtime, PooledNoopVenue{}, client());
 };
 
 PortWorld& port_world() {
@@ -44,8 +61,7 @@ PortWorld& port_world() {
   return *world;
 }
 
-void BM_PortRoundTrip(benchmark::State& state) {
-  RequestPort port = port_world().port;
+void round_trips(benchmark::State& state, RequestPort port) {
   for (auto _ : state) {
     auto [tx, rx] = qv::make_oneshot<Result<TickerInfoMap>>();
     port.send_blocking(Lane::Normal, FetchTickerInfo{{std::move(tx)}, MarketSelector(MarketKind::Spot)});
@@ -53,8 +69,14 @@ void BM_PortRoundTrip(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations());
 }
+
+void BM_PortRoundTrip(benchmark::State& state) { round_trips(state, port_world().port); }
 BENCHMARK(BM_PortRoundTrip)->Threads(1)->Iterations(1'000'000)->UseRealTime();
 BENCHMARK(BM_PortRoundTrip)->Threads(8)->Iterations(125'000)->UseRealTime();  // 10^6 in all
+
+void BM_PortRoundTripViaPool(benchmark::State& state) { round_trips(state, port_world().pooled_port); }
+BENCHMARK(BM_PortRoundTripViaPool)->Threads(1)->Iterations(1'000'000)->UseRealTime();
+BENCHMARK(BM_PortRoundTripViaPool)->Threads(8)->Iterations(125'000)->UseRealTime();
 
 // The baseline: a locked deque served by one thread, each reply through a
 // promise.

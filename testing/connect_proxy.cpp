@@ -144,11 +144,14 @@ struct ConnectProxy::Impl {
 ConnectProxy::ConnectProxy() : ConnectProxy(Options{}) {}
 ConnectProxy::ConnectProxy(Options options)
     : impl_(std::make_unique<Impl>(std::move(options), *state_)) {
+  if (const auto& tls = impl_->options.tls) state_->tls = detail::TlsContext::server(tls->cert_pem, tls->key_pem);
   state_->listen("qv-connect-prx", [impl = impl_.get()](auto conn) { return impl->session(conn); });
 }
 ConnectProxy::~ConnectProxy() { stop(); }
 
-std::string ConnectProxy::url() const { return fmt::format("http://127.0.0.1:{}", port()); }
+std::string ConnectProxy::url() const {
+  return fmt::format("{}://127.0.0.1:{}", state_->tls ? "https" : "http", port());
+}
 
 template class detail::ScriptedProxy<ConnectRequest, ConnectFault>;
 

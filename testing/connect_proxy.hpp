@@ -1,6 +1,7 @@
-// An HTTP CONNECT proxy on 127.0.0.1 (port 0) for tests. It records every
-// request, can require Basic credentials, answers with scripted faults, and
-// otherwise opens the tunnel to the target and relays bytes both ways.
+// An HTTP CONNECT proxy on 127.0.0.1 (port 0) for tests, plain or behind TLS
+// (an "https" proxy). It records every request, can require Basic
+// credentials, answers with scripted faults, and otherwise opens the tunnel
+// to the target and relays bytes both ways.
 //
 // Targets: a name routed with route(), a loopback address, or "localhost";
 // anything else gets 502 (the proxy never reaches beyond this machine).
@@ -11,6 +12,8 @@
 //   proxy.fail_next(ConnectFault::status(403));   // the next CONNECT is refused
 //   ASSERT_TRUE(proxy.wait_requests(1, 5s));
 //   EXPECT_EQ(proxy.requests()[0].target, "api.exchange.test:443");
+//
+//   ConnectProxy https_proxy({.tls = ca.issue()});   // url(): "https://127.0.0.1:<port>"
 #pragma once
 
 #include <memory>
@@ -21,6 +24,7 @@
 
 #include "testing/detail/scripted_proxy.hpp"
 #include "testing/http_message.hpp"
+#include "testing/test_ca.hpp"
 
 namespace qv::testing {
 
@@ -57,14 +61,17 @@ class ConnectProxy : public detail::ScriptedProxy<ConnectRequest, ConnectFault> 
   struct Options {
     // When set, requests without these Basic credentials get 407 with
     // "Proxy-Authenticate: Basic realm=\"qv-test\"".
-    std::optional<ProxyCredentials> credentials;
+    std::optional<ProxyCredentials> credentials = {};
+    // When set, clients talk TLS with the proxy (this certificate), and the
+    // CONNECT exchange and the tunnel run inside it.
+    std::optional<IssuedCert> tls = {};
   };
 
   ConnectProxy();
   explicit ConnectProxy(Options options);
   ~ConnectProxy();  // stop()
 
-  std::string url() const;  // "http://127.0.0.1:<port>"
+  std::string url() const;  // "http://127.0.0.1:<port>" ("https" with TLS)
 
   // Inherited: port(), route(), fail_next(), fail_all(), requests(),
   // wait_requests(), stop() (see testing/detail/scripted_proxy.hpp).

@@ -164,6 +164,11 @@ struct Socks5Proxy::Impl {
                                           static_cast<unsigned char>(buf[1]));
 
     if (faulted(Socks5Fault::Kind::CloseAfterRequest)) co_return give_up(*conn, req);
+    if (faulted(Socks5Fault::Kind::SilentAfterRequest)) {
+      state.recorded.push(req);
+      (void)co_await read_exact(*conn, buf, 1);  // ends when the client gives up
+      co_return conn->close_now();
+    }
     if (faulted(Socks5Fault::Kind::Reply)) co_return co_await fail_request(*conn, req, fault->reply);
     if (req.command != kConnect) co_return co_await fail_request(*conn, req, kCommandNotSupported);
     const auto endpoint = state.routes.resolve(req.host, req.port);

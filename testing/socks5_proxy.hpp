@@ -47,6 +47,7 @@ struct Socks5Fault {
     NoAcceptableMethod,  // choose method 0xFF, then close
     AuthFailure,         // take user/password, answer status 1, close
     CloseAfterRequest,   // close without replying to the request
+    SilentAfterRequest,  // never reply to the request; close once the client does
     Reply,               // reply to the request with `reply` (e.g. 0x05), close
   };
   Kind kind = Kind::Reply;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/buffer.hpp>
+#include <boost/asio/ip/tcp.hpp>
 
 #include "base/clock.hpp"
 #include "base/secret.hpp"
@@ -115,11 +117,20 @@ asio::awaitable<IoResult<AnyStream>> socks5_connect(std::string proxy_host, std:
                                                     socks5::Address target, std::uint16_t target_port,
                                                     std::optional<ProxyAuth> auth);
 
+// The socket addresses of (host, port).
+using AddressLookup =
+    std::function<asio::awaitable<IoResult<std::vector<asio::ip::tcp::endpoint>>>(std::string host, std::uint16_t port)>;
+
+// The operating system's resolver (an address literal is used as it is).
+asio::awaitable<IoResult<std::vector<asio::ip::tcp::endpoint>>> system_lookup(std::string host, std::uint16_t port);
+
 // The byte stream to (domain, port): direct or through the proxy, each step
-// under its time limit (the route of connect_websocket).
+// under its time limit (the route of connect_websocket). `lookup` gives the
+// target's addresses for a "socks5" proxy (tests hand in their own).
 asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
                                                                    std::string domain, std::uint16_t port,
-                                                                   std::optional<Proxy> proxy);
+                                                                   std::optional<Proxy> proxy,
+                                                                   AddressLookup lookup = system_lookup);
 
 // TLS client over `stream` with the shared configuration, verifying the
 // certificate chain and `server_name` (defined with the websocket code).

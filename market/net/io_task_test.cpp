@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "market/net/run_coro_test_util.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 
 namespace qv::market::net {
@@ -24,19 +25,19 @@ struct IoTaskFixture {
   std::future<int> done;
 
   explicit IoTaskFixture(Heartbeat heartbeat = {Heartbeat::Kind::Ping, "fs"},
-                         std::optional<TextPing> text_ping = std::nullopt) {
+                         std::optional<TextPing> text_ping = std::nullopt, std::vector<StreamKind> streams = {}) {
     auto ws = runner.run(connect_websocket(system_clock(), "127.0.0.1",
                                            fmt::format("ws://127.0.0.1:{}/", server.port()), {}, std::nullopt));
     if (!ws) throw std::runtime_error(to_string(ws.error()));
     peer = server.accept(5s);
     auto [tx, rx] = make_channel<IoTaskItem>(1024);
     items = std::move(rx);
-    done = runner.start([](Clock& c, WsConnection conn, Sender<IoTaskItem> q, Heartbeat hb,
-                           std::optional<TextPing> tp) -> Task<int> {
-      co_await run_ws_io_task(c, std::move(conn), std::make_shared<const std::vector<StreamKind>>(), std::move(q),
-                              std::move(hb), std::move(tp));
+    done = runner.start([](Clock& c, WsConnection conn, Sender<IoTaskItem> q, Heartbeat hb, std::optional<TextPing> tp,
+                           std::vector<StreamKind> kinds) -> Task<int> {
+      co_await run_ws_io_task(c, std::move(conn), std::make_shared<const std::vector<StreamKind>>(std::move(kinds)),
+                              std::move(q), std::move(hb), std::move(tp));
       co_return 0;
-    }(clock, std::move(*ws), std::move(tx), std::move(heartbeat), std::move(text_ping)));
+    }(clock, std::move(*ws), std::move(tx), std::move(heartbeat), std::move(text_ping), std::move(streams)));
   }
 
   std::optional<IoTaskItem> next() {
@@ -132,6 +133,60 @@ TEST(IoTask, ReceiverGoneEndsTheTask) {
   { auto drop = std::move(f.items); }
   f.peer->send_text("nobody listens");
   EXPECT_TRUE(f.ended());
+}
+
+TEST(IoTask, DepthConnectionsWriteASampledTimingLine) {
+  qv::testing::LogCapture logs(log::Level::Info);
+  auto timing_lines = [&] {
+    std::vector<std::string> lines;
+    for (const auto& r : logs.records()) {
+      if (r.target == "book_transport") lines.push_back(r.text);
+    }
+    return lines;
+  };
+  const StreamKind depth{StreamKind::Depth{TickerInfo::make(Ticker("BTCUSDT", Exchange::BinanceLinear), 0.01f, 0.001f, {}),
+                                           StreamTicksize::client(), PushFrequency::server_default()}};
+  const StreamKind trades{StreamKind::Trades{depth.ticker_info()}};
+  auto line = [&](std::uint64_t received_ms, std::size_t bytes, std::string_view wire, std::uint64_t gap_ms) {
+    return fmt::format("stage=wire streams=[{}, {}] received_ms={} read_wait_ms=0 bytes={} {} reader_handoff_max_ms=0 "
+                       "reader_loop_gap_max_ms={}",
+                       depth.debug_string(), trades.debug_string(), received_ms, bytes, wire, gap_ms);
+  };
+
+  IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt, {depth, trades});
+  // The first message is sampled at once.
+  const std::string first = R"({"data":[{"E":5,"T":"+7"}],"ts":1,"time":-2})";
+  f.peer->send_text(first);
+  EXPECT_EQ(failure_text(f.next()), "message: " + first);
+  // Within 5 s nothing more is sampled.
+  f.peer->send_text(R"({"E":6})");
+  EXPECT_EQ(failure_text(f.next()), R"(message: {"E":6})");
+  // The ping's empty message comes after the hand-over of the messages before
+  // it has been timed: only then may the clock move.
+  f.peer->ping("sync");
+  EXPECT_EQ(failure_text(f.next()), "message: ");
+  // The heartbeat tick starts an iteration 15 s after the last frame.
+  f.advance_to(FakeClock::kStart + 15s);
+  ASSERT_TRUE(f.peer->next(WsEvent::Kind::Ping, 5s));
+  f.peer->send_text(R"({"E":"8"})");
+  EXPECT_EQ(failure_text(f.next()), R"(message: {"E":"8"})");
+  EXPECT_EQ(timing_lines(),
+            (std::vector<std::string>{
+                line(FakeClock::kDefaultUnixMillis, first.size(),
+                     "wire_ts=Some(1) wire_cts=None wire_E=Some(5) wire_T=Some(7) wire_time=None wire_timestamp=None", 0),
+                line(FakeClock::kDefaultUnixMillis + 15'000, 9,
+                     "wire_ts=None wire_cts=None wire_E=Some(8) wire_T=None wire_time=None wire_timestamp=None",
+                     15'000)}));
+}
+
+TEST(IoTask, ConnectionsWithoutDepthWriteNoTimingLine) {
+  qv::testing::LogCapture logs(log::Level::Info);
+  IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt,
+                  {StreamKind{StreamKind::Trades{TickerInfo::make(Ticker("BTCUSDT", Exchange::BinanceLinear), 0.01f,
+                                                                  0.001f, {})}}});
+  f.peer->send_text(R"({"E":5})");
+  EXPECT_EQ(failure_text(f.next()), R"(message: {"E":5})");
+  for (const auto& r : logs.records()) EXPECT_NE(r.target, "book_transport") << r.text;
 }
 
 TEST(WireTimestamps, LookupAndNumberForms) {

@@ -198,9 +198,14 @@ asio::awaitable<IoResult<AnyStream>> socks5_connect(std::string proxy_host, std:
   co_return stream;
 }
 
+asio::awaitable<IoResult<std::vector<tcp::endpoint>>> system_lookup(std::string host, std::uint16_t port) {
+  co_return co_await resolve(std::move(host), std::to_string(port));
+}
+
 asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
                                                                    std::string domain, std::uint16_t port,
-                                                                   std::optional<Proxy> proxy) {
+                                                                   std::optional<Proxy> proxy,
+                                                                   AddressLookup lookup) {
   using Result = std::expected<AnyStream, AdapterError>;
   if (!proxy) {
     std::string address = fmt::format("{}:{}", domain, port);
@@ -247,7 +252,7 @@ asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock,
       co_return stream;
     }
     case ProxyScheme::Socks5: {
-      auto addresses = co_await resolve(domain, std::to_string(port));
+      auto addresses = co_await lookup(domain, port);
       if (!addresses) {
         co_return Result(std::unexpected(
             stream_error(fmt::format("DNS lookup failed for {}:{}: {}", domain, port, addresses.error()))));

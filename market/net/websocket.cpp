@@ -286,12 +286,18 @@ Task<std::expected<void, std::string>> WsConnection::write_frame(WsFrame frame) 
 
 Task<std::expected<void, std::string>> WsConnection::write_frame_with_timeout(Clock& clock, Clock::Duration limit,
                                                                               WsFrame frame) {
-  auto r = co_await with_deadline(clock, limit, write_frame(std::move(frame)));
-  if (!r) {
-    close();
-    co_return std::unexpected(std::string("WebSocket write timeout"));
-  }
-  co_return std::move(*r);
+  using namespace boost::asio::experimental::awaitable_operators;
+  // On expiry the connection is dropped before the write is cancelled: the
+  // websocket layer writes a frame in several socket writes, and a
+  // cancellation that arrives between two of them would be lost, leaving the
+  // write (and this wait) hanging on a peer that never reads.
+  auto expire = [](Clock& clock, Clock::Instant deadline, std::shared_ptr<Impl> impl) -> Task<void> {
+    co_await sleep_until(clock, deadline);
+    impl->ws.next_layer().close();
+  };
+  auto r = co_await (write_frame(std::move(frame)) || expire(clock, clock.now() + limit, impl_));
+  if (r.index() == 1) co_return std::unexpected(std::string("WebSocket write timeout"));
+  co_return std::move(std::get<0>(r));
 }
 
 Task<std::expected<WsMessage, WsReadError>> WsConnection::read_message() {

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+
 #include <boost/asio/ip/tcp.hpp>
 
 #include "market/net/byte_stream.hpp"
@@ -211,43 +213,219 @@ struct SilentListener {
   std::uint16_t port() const { return acceptor.local_endpoint().port(); }
 };
 
+// A listener whose accept queue (backlog 0) is taken by one connection: the
+// kernel drops every further SYN, so a connect stays pending.
+struct FullBacklog {
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::acceptor acceptor{io};
+  boost::asio::ip::tcp::socket filler{io};
+  FullBacklog() {
+    boost::asio::ip::tcp::endpoint where(boost::asio::ip::address_v4::loopback(), 0);
+    acceptor.open(where.protocol());
+    acceptor.bind(where);
+    acceptor.listen(0);
+    filler.connect(acceptor.local_endpoint());
+    // The listener side may queue the filler a little after its connect
+    // returns; it turns readable once it has.
+    pollfd pending{acceptor.native_handle(), POLLIN, 0};
+    if (::poll(&pending, 1, 10'000) != 1) throw std::runtime_error("the filler connection was never queued");
+  }
+  std::uint16_t port() const { return acceptor.local_endpoint().port(); }
+};
+
 TEST(ConnectWebsocket, TimeLimitsOnTheInjectedClock) {
+  enum class Peer { Silent, FullBacklog };
   struct Case {
     std::string name;
-    std::function<std::optional<Proxy>(std::uint16_t silent_port)> proxy;
+    Peer peer;
+    std::optional<ProxyScheme> proxy;
     std::string scheme;
     Clock::Duration limit;
-    std::string expected;
+    std::string expected;  // "{}": the peer's port
   };
   const Case cases[] = {
-      {"upgrade", [](std::uint16_t) { return std::optional<Proxy>(); }, "ws", 15s,
-       "Stream: WebSocket handshake timed out"},
-      {"tls", [](std::uint16_t) { return std::optional<Proxy>(); }, "wss", 10s,
-       "Stream: TLS handshake to target timed out"},
-      {"connect", [](std::uint16_t p) { return std::optional<Proxy>(Proxy{ProxyScheme::Http, "127.0.0.1", p, {}}); },
-       "ws", 10s, "Stream: Proxy CONNECT timeout"},
-      {"socks5h", [](std::uint16_t p) { return std::optional<Proxy>(Proxy{ProxyScheme::Socks5h, "127.0.0.1", p, {}}); },
-       "ws", 10s, "Stream: SOCKS connect timeout"},
-      {"socks5", [](std::uint16_t p) { return std::optional<Proxy>(Proxy{ProxyScheme::Socks5, "127.0.0.1", p, {}}); },
-       "ws", 10s, "Stream: SOCKS5 connect failed: SOCKS connect timeout"},
+      {"tcp", Peer::FullBacklog, std::nullopt, "ws", 10s, "Stream: TCP connect timeout: 127.0.0.1:{}"},
+      {"proxy tcp", Peer::FullBacklog, ProxyScheme::Http, "ws", 10s,
+       "Stream: Proxy TCP connect timeout: 127.0.0.1:{}"},
+      {"upgrade", Peer::Silent, std::nullopt, "ws", 15s, "Stream: WebSocket handshake timed out"},
+      {"tls", Peer::Silent, std::nullopt, "wss", 10s, "Stream: TLS handshake to target timed out"},
+      {"connect", Peer::Silent, ProxyScheme::Http, "ws", 10s, "Stream: Proxy CONNECT timeout"},
+      {"socks5h", Peer::Silent, ProxyScheme::Socks5h, "ws", 10s, "Stream: SOCKS connect timeout"},
+      {"socks5", Peer::Silent, ProxyScheme::Socks5, "ws", 10s, "Stream: SOCKS5 connect failed: SOCKS connect timeout"},
   };
   for (const auto& c : cases) {
     SilentListener silent;
+    std::optional<FullBacklog> full;
+    if (c.peer == Peer::FullBacklog) full.emplace();
+    const std::uint16_t port = full ? full->port() : silent.port();
     FakeClock clock;
     CoroRunner runner;
     // Only the step under test has a limit that the clock reaches.
     ConnectTimeouts timeouts{.tcp = 1h, .proxy_connect = 1h, .socks = 1h, .tls = 1h, .upgrade = 1h};
+    if (c.name.ends_with("tcp")) timeouts.tcp = c.limit;
     if (c.name == "upgrade") timeouts.upgrade = c.limit;
     if (c.name == "tls") timeouts.tls = c.limit;
     if (c.name == "connect") timeouts.proxy_connect = c.limit;
     if (c.name.starts_with("socks")) timeouts.socks = c.limit;
-    auto url = fmt::format("{}://127.0.0.1:{}/", c.scheme, silent.port());
-    auto f = runner.start(connect_websocket(clock, timeouts, "127.0.0.1", url, {}, c.proxy(silent.port())));
+    std::optional<Proxy> proxy;
+    if (c.proxy) proxy = Proxy{*c.proxy, "127.0.0.1", port, {}};
+    auto url = fmt::format("{}://127.0.0.1:{}/", c.scheme, port);
+    auto f = runner.start(connect_websocket(clock, timeouts, "127.0.0.1", url, {}, proxy));
     ASSERT_TRUE(testing::wait_for_deadline(clock, FakeClock::kStart + c.limit)) << c.name;
     clock.advance(c.limit);
     ASSERT_EQ(f.wait_for(10s), std::future_status::ready) << c.name;
-    EXPECT_EQ(error_text(f.get()), c.expected) << c.name;
+    EXPECT_EQ(error_text(f.get()), fmt::format(fmt::runtime(c.expected), port)) << c.name;
   }
+}
+
+TEST(ConnectWebsocket, WssThroughAnHttpsProxy) {
+  qv::testing::TempDir dir;
+  qv::testing::TestCa ca(dir.path());
+  add_trusted_root_for_tests(ca.cert_pem());
+  WsServer server({.tls = ca.issue()});
+  ConnectProxy proxy({.credentials = ProxyCredentials{"alice", "pw"}, .tls = ca.issue({}, "proxy")});
+  proxy.route("stream.exchange.test", 443, server.port());
+  CoroRunner runner;
+  // The target certificate names localhost; the tunnel reaches it as a routed name.
+  auto url = fmt::format("wss://localhost:{}/ws?x=1", server.port());
+  Proxy with_auth{ProxyScheme::Https, "127.0.0.1", proxy.port(), ProxyAuth{"alice", SecretString("pw")}};
+  auto ws = runner.run(connect("localhost", url, with_auth));
+  ASSERT_TRUE(ws) << error_text(ws);
+  auto peer = server.accept(5s);
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(peer->request().target, "/ws?x=1");
+  auto reqs = proxy.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].target, fmt::format("localhost:{}", server.port()));
+  EXPECT_EQ(reqs[0].credentials, (ProxyCredentials{"alice", "pw"}));
+  // Frames both ways through both TLS layers.
+  runner.run([](WsConnection& c, std::shared_ptr<qv::testing::WsPeer> p) -> Task<int> {
+    EXPECT_TRUE(co_await c.write_frame(WsFrame::text(std::string(70000, 'a'))));
+    auto got = p->next(WsEvent::Kind::Text, 5s);
+    EXPECT_TRUE(got && got->data.size() == 70000);
+    p->send_text("pong");
+    auto m = co_await c.read_message();
+    EXPECT_TRUE(m && m->payload == "pong");
+    co_return 0;
+  }(*ws, peer));
+
+  // Refusals come through the TLS layer with their texts.
+  Proxy no_auth{ProxyScheme::Https, "127.0.0.1", proxy.port(), std::nullopt};
+  EXPECT_EQ(error_text(runner.run(connect("localhost", url, no_auth))),
+            "Stream: Proxy CONNECT failed: HTTP/1.1 407 Proxy Authentication Required (proxy auth required)");
+  proxy.fail_next(ConnectFault::status_code(502));
+  EXPECT_EQ(error_text(runner.run(connect("localhost", url, with_auth))),
+            "Stream: Proxy CONNECT failed: HTTP/1.1 502 Bad Gateway (status=502)");
+
+  // A proxy whose certificate nobody trusts fails in its TLS step.
+  qv::testing::TestCa stranger(dir.path(), "stranger");
+  ConnectProxy untrusted({.credentials = std::nullopt, .tls = stranger.issue({}, "stranger-proxy")});
+  auto r = runner.run(connect("localhost", url, Proxy{ProxyScheme::Https, "127.0.0.1", untrusted.port(), {}}));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), AdapterError::Kind::Stream);
+  EXPECT_TRUE(untrusted.requests().empty());
+}
+
+TEST(ConnectWebsocket, BadAcceptKeyFailsTheUpgrade) {
+  WsServer server;
+  qv::testing::HttpResponse forged;
+  forged.status = 101;
+  forged.headers = {{"Upgrade", "websocket"}, {"Connection", "upgrade"}, {"Sec-WebSocket-Accept", "AAAAAAAAAAAAAAAAAAAAAAAAAAA="}};
+  server.reject_next(forged);
+  CoroRunner runner;
+  auto r = runner.run(connect("127.0.0.1", fmt::format("ws://127.0.0.1:{}/", server.port())));
+  EXPECT_EQ(error_text(r), "Stream: The WebSocket handshake Sec-WebSocket-Accept field is invalid");
+}
+
+TEST(ConnectWebsocket, Socks5TriesEachResolvedAddressInTurn) {
+  Socks5Proxy proxy;
+  Proxy socks{ProxyScheme::Socks5, "127.0.0.1", proxy.port(), std::nullopt};
+  const std::uint16_t target_port = 9;
+  // "stream.exchange.test" resolves to ::1, then 127.0.0.1.
+  AddressLookup two = [](std::string, std::uint16_t port) -> Task<IoResult<std::vector<boost::asio::ip::tcp::endpoint>>> {
+    co_return std::vector<boost::asio::ip::tcp::endpoint>{{boost::asio::ip::address_v6::loopback(), port},
+                                                          {boost::asio::ip::address_v4::loopback(), port}};
+  };
+  ConnectTimeouts timeouts;
+  const auto silent = Socks5Fault::of(Socks5Fault::Kind::SilentAfterRequest);
+  const auto refused = Socks5Fault::reply_code(0x05);
+  struct Case {
+    Socks5Fault first, second;
+    std::size_t silent_attempt;  // 1 or 2
+    std::string expected;
+  } cases[] = {
+      {silent, refused, 1, "Stream: SOCKS5 connect failed: connection refused"},
+      {refused, silent, 2, "Stream: SOCKS5 connect failed: SOCKS connect timeout"},
+  };
+  std::size_t seen = 0;
+  for (const auto& c : cases) {
+    FakeClock clock;
+    CoroRunner runner;
+    proxy.fail_next(c.first);
+    proxy.fail_next(c.second);
+    auto f = runner.start(open_route(clock, timeouts, "stream.exchange.test", target_port, socks, two));
+    // The silent attempt runs into its own 10 s limit.
+    ASSERT_TRUE(proxy.wait_requests(seen + c.silent_attempt, 5s));
+    ASSERT_TRUE(testing::wait_for_deadline(clock, FakeClock::kStart + 10s));
+    clock.advance(10s);
+    ASSERT_EQ(f.wait_for(10s), std::future_status::ready);
+    auto r = f.get();
+    ASSERT_FALSE(r);
+    EXPECT_EQ(to_string(r.error()), c.expected);
+    auto reqs = proxy.requests();
+    ASSERT_EQ(reqs.size(), seen + 2);
+    // Only the addresses resolved here reach the proxy, in the resolver's order.
+    EXPECT_EQ(reqs[seen].address_type, qv::testing::Socks5Request::kIpv6);
+    EXPECT_EQ(reqs[seen + 1].address_type, qv::testing::Socks5Request::kIpv4);
+    EXPECT_EQ(reqs[seen + 1].port, target_port);
+    seen += 2;
+  }
+
+  CoroRunner runner;
+  AddressLookup none = [](std::string, std::uint16_t) -> Task<IoResult<std::vector<boost::asio::ip::tcp::endpoint>>> {
+    co_return std::vector<boost::asio::ip::tcp::endpoint>{};
+  };
+  auto r = runner.run(open_route(system_clock(), timeouts, "stream.exchange.test", target_port, socks, none));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(to_string(r.error()), "Stream: SOCKS5 connect failed: no resolved addresses");
+}
+
+TEST(WsConnection, FrameWritesStopAtTheirLimit) {
+  WsServer server;
+  CoroRunner runner;
+  FakeClock clock;
+  auto url = fmt::format("ws://127.0.0.1:{}/", server.port());
+  const std::string big(32 * 1024 * 1024, 'x');  // far more than the socket buffers hold
+
+  // A peer that stops reading: the write blocks on the full send buffer.
+  auto ws = runner.run(connect("127.0.0.1", url));
+  ASSERT_TRUE(ws) << error_text(ws);
+  server.accept(5s)->go_silent();
+  auto stuck = runner.start(ws->write_frame_with_timeout(clock, 5s, WsFrame::text(big)));
+  ASSERT_TRUE(testing::wait_for_deadline(clock, FakeClock::kStart + 5s));
+  clock.advance(5s);
+  ASSERT_EQ(stuck.wait_for(10s), std::future_status::ready);
+  auto r = stuck.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "WebSocket write timeout");
+  // The connection has been dropped.
+  EXPECT_FALSE(runner.run(ws->write_frame(WsFrame::text("after"))));
+
+  // The wait for the writer's lock counts against the limit.
+  auto ws2 = runner.run(connect("127.0.0.1", url));
+  ASSERT_TRUE(ws2) << error_text(ws2);
+  server.accept(5s)->go_silent();
+  auto holder = runner.start(ws2->write_frame(WsFrame::text(big)));
+  auto queued = runner.start(ws2->write_frame_with_timeout(clock, 5s, WsFrame::ping("hb")));
+  ASSERT_TRUE(testing::wait_for_deadline(clock, clock.now() + 5s));
+  clock.advance(5s);
+  ASSERT_EQ(queued.wait_for(10s), std::future_status::ready);
+  auto q = queued.get();
+  ASSERT_FALSE(q);
+  EXPECT_EQ(q.error(), "WebSocket write timeout");
+  // Dropping the connection ends the holder's write too.
+  ASSERT_EQ(holder.wait_for(10s), std::future_status::ready);
+  EXPECT_FALSE(holder.get());
 }
 
 }  // namespace

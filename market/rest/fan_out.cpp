@@ -2,9 +2,9 @@
 
 namespace qv::market::rest {
 
-Awaitable<DailyOpenResult> daily_open_fetch(const RequestPortClient& client, Ticker ticker, TickerInfo info,
-                                            std::uint64_t start_ms, std::uint64_t end_ms) {
-  auto bars = co_await client.fetch_klines(std::move(info), Timeframe::D1, TimeRange{{start_ms, end_ms}});
+Awaitable<DailyOpenResult> daily_open_fetch(std::shared_ptr<const RequestPortClient> client, Ticker ticker,
+                                            TickerInfo info, std::uint64_t start_ms, std::uint64_t end_ms) {
+  auto bars = co_await client->fetch_klines(std::move(info), Timeframe::D1, TimeRange{{start_ms, end_ms}});
   co_return DailyOpenResult{std::move(ticker), std::move(bars)};
 }
 

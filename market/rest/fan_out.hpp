@@ -6,18 +6,22 @@
 //   set.add(daily_open_fetch(client, ticker, info, start, end));
 //   while (auto done = co_await set.next()) { ... }   // nullopt: the set is empty
 //
-// The fetches run as coroutines on the set's executor; a set that goes away
-// discards the results still to come.
+// The fetches run as coroutines on the set's executor. A set that goes away
+// cancels the fetches still running: one that waits for room in a lane sends
+// nothing, one that waits for its reply drops the reply slot, and none sends
+// a further request.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <boost/asio/any_io_executor.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/detached.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
 #include <boost/asio/this_coro.hpp>
 
 #include "base/channel_async.hpp"
@@ -37,13 +41,10 @@ class FetchSet {
 
   void add(Awaitable<T> fetch) {
     ++pending_;
-    boost::asio::co_spawn(
-        executor_,
-        [](Awaitable<T> fetch, Sender<T> tx) -> Awaitable<void> {
-          T done = co_await std::move(fetch);
-          (void)co_await tx.send(std::move(done));  // nobody left to take it: dropped
-        }(std::move(fetch), tx_),
-        boost::asio::detached);
+    // Each fetch races its own stop channel, which closes when the set goes.
+    auto [stop_tx, stop_rx] = make_channel<char>(1);
+    stops_.push_back(std::move(stop_tx));
+    boost::asio::co_spawn(executor_, run(std::move(fetch), tx_, std::move(stop_rx)), boost::asio::detached);
   }
 
   // The next finished fetch; nullopt once the set holds none.
@@ -58,9 +59,17 @@ class FetchSet {
   std::size_t size() const noexcept { return pending_; }
 
  private:
+  static Awaitable<void> run(Awaitable<T> fetch, Sender<T> tx, Receiver<char> stop) {
+    using namespace boost::asio::experimental::awaitable_operators;
+    // The stop wins only once the set is gone; the fetch is then cancelled.
+    auto done = co_await (std::move(fetch) || stop.recv());
+    if (done.index() == 0) (void)co_await tx.send(std::move(std::get<0>(done)));
+  }
+
   boost::asio::any_io_executor executor_;
   Sender<T> tx_;
   Receiver<T> rx_;
+  std::vector<Sender<char>> stops_;
   std::size_t pending_ = 0;
 };
 
@@ -68,9 +77,9 @@ using DailyOpenResult = std::pair<Ticker, Result<std::vector<Kline>>>;
 using CatalogResult = std::pair<MarketKind, Result<TickerInfoMap>>;
 
 // One kline request for the instrument's daily bar: D1 over [start, end].
-// The client must outlive the fetch.
-Awaitable<DailyOpenResult> daily_open_fetch(const RequestPortClient& client, Ticker ticker, TickerInfo info,
-                                            std::uint64_t start_ms, std::uint64_t end_ms);
+// The fetch shares the job's client.
+Awaitable<DailyOpenResult> daily_open_fetch(std::shared_ptr<const RequestPortClient> client, Ticker ticker,
+                                            TickerInfo info, std::uint64_t start_ms, std::uint64_t end_ms);
 // The instruments of one market kind of a venue; owns its client copy.
 Awaitable<CatalogResult> catalog_fetch(RequestPortClient client, Venue venue, MarketKind market);
 

@@ -1,8 +1,10 @@
 // The venue HTTP worker: one task per venue market that takes one request at
 // a time from its port (priority lane first, but a waiting normal request
 // after every 8 priority requests in a row), runs the venue's operation to
-// completion on the runtime's blocking pool and puts the result into the
-// request's reply slot.
+// completion and puts the result into the request's reply slot. Operations
+// may block (HTTP, limiter waits), so they run on the runtime's blocking
+// pool; one that never blocks says so by returning Immediate<...>, and the
+// worker then runs it on its own task, without the trip to the pool.
 //
 // A venue plugs in as a type derived from VenueFetchDefaults that provides
 // fetch_ticker_info, fetch_ticker_stats, fetch_klines and
@@ -36,47 +38,68 @@ namespace qv::market::rest {
 // "{name} is not supported by this worker".
 AdapterError unsupported_fetch(std::string_view name);
 
+// The result of an operation that never blocks (no network, no limiter
+// wait, no sleep): the worker runs such an operation on its own task.
+template <class T>
+struct Immediate {
+  T result;
+};
+
 struct VenueFetchDefaults {
   template <class C>
-  Result<std::vector<OpenInterestPoint>> fetch_open_interest(C&, FetchOpenInterest&) const {
-    return std::unexpected(unsupported_fetch("Open interest fetch"));
+  Immediate<Result<std::vector<OpenInterestPoint>>> fetch_open_interest(C&, FetchOpenInterest&) const {
+    return {std::unexpected(unsupported_fetch("Open interest fetch"))};
   }
   template <class C>
-  Result<double> fetch_current_open_interest(C&, FetchCurrentOpenInterest&) const {
-    return std::unexpected(unsupported_fetch("Current open interest fetch"));
+  Immediate<Result<double>> fetch_current_open_interest(C&, FetchCurrentOpenInterest&) const {
+    return {std::unexpected(unsupported_fetch("Current open interest fetch"))};
   }
   template <class C>
-  Result<std::vector<FundingRatePoint>> fetch_funding_rates(C&, FetchFundingRates&) const {
-    return std::unexpected(unsupported_fetch("Funding rate fetch"));
+  Immediate<Result<std::vector<FundingRatePoint>>> fetch_funding_rates(C&, FetchFundingRates&) const {
+    return {std::unexpected(unsupported_fetch("Funding rate fetch"))};
   }
   template <class C>
-  Result<std::vector<LongShortRatioPoint>> fetch_long_short_ratio(C&, FetchLongShortRatio&) const {
-    return std::unexpected(unsupported_fetch("Long/short ratio fetch"));
+  Immediate<Result<std::vector<LongShortRatioPoint>>> fetch_long_short_ratio(C&, FetchLongShortRatio&) const {
+    return {std::unexpected(unsupported_fetch("Long/short ratio fetch"))};
   }
   template <class C>
-  Result<DepthSnapshot> fetch_depth_snapshot(C&, FetchDepthSnapshot&) const {
-    return std::unexpected(unsupported_fetch("Depth snapshot fetch"));
+  Immediate<Result<DepthSnapshot>> fetch_depth_snapshot(C&, FetchDepthSnapshot&) const {
+    return {std::unexpected(unsupported_fetch("Depth snapshot fetch"))};
   }
   template <class C>
-  Result<std::vector<Trade>> fetch_trades(C&, FetchTrades&) const {
-    return std::unexpected(unsupported_fetch("Trades fetch"));
+  Immediate<Result<std::vector<Trade>>> fetch_trades(C&, FetchTrades&) const {
+    return {std::unexpected(unsupported_fetch("Trades fetch"))};
   }
   template <class C>
-  Result<std::vector<Trade>> fetch_vision_day(C&, FetchVisionDay&) const {
-    return std::unexpected(unsupported_fetch("Vision aggTrades day fetch"));
+  Immediate<Result<std::vector<Trade>>> fetch_vision_day(C&, FetchVisionDay&) const {
+    return {std::unexpected(unsupported_fetch("Vision aggTrades day fetch"))};
   }
   template <class C>
-  Result<std::monostate> stream_vision_day(C&, StreamVisionDay& r) const {
+  Immediate<Result<std::monostate>> stream_vision_day(C&, StreamVisionDay& r) const {
     // The caller's batch queue ends without a batch.
     r.cache_dir.clear();
     r.batches = {};
-    return std::unexpected(unsupported_fetch("Vision aggTrades day stream"));
+    return {std::unexpected(unsupported_fetch("Vision aggTrades day stream"))};
   }
 };
 
 namespace detail {
 
 void log_depth_startup(const Ticker& ticker, std::uint64_t fetch_ms, bool ok);
+
+template <class T>
+struct IsImmediate : std::false_type {};
+template <class T>
+struct IsImmediate<Immediate<T>> : std::true_type {};
+
+template <class T>
+T unwrap(T result) {
+  return result;
+}
+template <class T>
+T unwrap(Immediate<T> ready) {
+  return std::move(ready.result);
+}
 
 template <class V>
 struct WorkerCore {
@@ -99,18 +122,28 @@ struct WorkerCore {
     else return venue.stream_vision_day(client, r);
   }
 
+  // Whether the venue's operation for this request never blocks.
+  bool immediate(const PortRequest& request) {
+    return std::visit(
+        [this](const auto& r) {
+          using R = std::decay_t<decltype(r)>;
+          return IsImmediate<decltype(run(std::declval<R&>()))>::value;
+        },
+        request);
+  }
+
   void serve(PortRequest request) {
     std::visit(
         [&](auto& r) {
           using R = std::decay_t<decltype(r)>;
           if constexpr (std::is_same_v<R, FetchDepthSnapshot>) {
             auto started = client.clock->now();
-            auto result = run(r);
+            auto result = unwrap(run(r));
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(client.clock->now() - started);
             log_depth_startup(r.ticker, static_cast<std::uint64_t>(ms.count()), result.has_value());
             (void)r.reply.send(std::move(result));
           } else {
-            (void)r.reply.send(run(r));  // a requester that left does not want it
+            (void)r.reply.send(unwrap(run(r)));  // a requester that left does not want it
           }
         },
         request);
@@ -140,6 +173,10 @@ Awaitable<void> run_worker(Runtime* runtime, std::shared_ptr<WorkerCore<V>> core
       continue;
     }
     if (skip_request(request)) continue;
+    if (core->immediate(request)) {
+      core->serve(std::move(request));
+      continue;
+    }
     auto done = runtime->spawn_blocking("venue-request", [core, r = std::move(request)]() mutable {
       core->serve(std::move(r));
     });

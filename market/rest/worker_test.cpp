@@ -48,8 +48,10 @@ struct FakeVenue : VenueFetchDefaults {
     note(symbol);
     return std::vector<Kline>(1);
   }
-  Result<std::vector<Trade>> fetch_agg_trades_page(http::LimitedClient&, FetchAggTradesPage&) const {
-    return std::vector<Trade>{};
+  // An operation that never blocks: served on the worker's own task.
+  Immediate<Result<std::vector<Trade>>> fetch_agg_trades_page(http::LimitedClient&, FetchAggTradesPage& r) const {
+    note("page " + std::string(r.info.ticker.as_str()));
+    return {std::vector<Trade>(2)};
   }
 };
 
@@ -158,6 +160,34 @@ TEST(VenueWorker, EightPriorityRequestsThenOneNormal) {
   std::lock_guard lock(f.rec->mutex);
   ASSERT_EQ(f.rec->served.size(), expected.size() + 1);
   EXPECT_EQ(std::vector<std::string>(f.rec->served.begin() + 1, f.rec->served.end()), expected);
+}
+
+TEST(VenueWorker, OperationsThatNeverBlockKeepTheirTurn) {
+  WorkerFixture f;
+  f.hold_gate();
+  std::vector<OneshotReceiver<Result<std::vector<Trade>>>> pages;
+  auto page = [&](Lane lane, std::string_view symbol) {
+    auto [tx, rx] = make_oneshot<Result<std::vector<Trade>>>();
+    EXPECT_TRUE(f.port->send_blocking(lane, FetchAggTradesPage{{std::move(tx)}, info(symbol), std::nullopt}));
+    pages.push_back(std::move(rx));
+  };
+  auto n1 = f.queue(Lane::Normal, "N1");
+  page(Lane::Normal, "A");
+  auto n2 = f.queue(Lane::Normal, "N2");
+  for (int i = 1; i <= 9; ++i) page(Lane::Priority, fmt::format("P{}", i));
+  f.rec->gate.set_value();
+  ASSERT_TRUE(n1.recv_blocking(30s));
+  ASSERT_TRUE(n2.recv_blocking(30s));
+  for (auto& r : pages) {
+    auto got = r.recv_blocking(30s);
+    ASSERT_TRUE(got && *got);
+    EXPECT_EQ((*got)->size(), 2u);
+  }
+  std::vector<std::string> expected{"GATE"};
+  for (int i = 1; i <= 8; ++i) expected.push_back(fmt::format("page P{}", i));
+  for (std::string s : {"N1", "page P9", "page A", "N2"}) expected.push_back(s);
+  std::lock_guard lock(f.rec->mutex);
+  EXPECT_EQ(f.rec->served, expected);
 }
 
 TEST(VenueWorker, AbandonedDepthSnapshotIsSkippedAndQueuedWorkOutlivesThePort) {

@@ -7,6 +7,7 @@
 #include "market/stream/event_batch.hpp"
 #include "market/stream/stream_settings.hpp"
 #include "market/stream/trade_buffers.hpp"
+#include "market/stream/unavailable_venue_stream.hpp"
 #include "testing/log_capture.hpp"
 
 namespace qv::market {
@@ -176,6 +177,34 @@ TEST(StreamSettings, VenueTablesAndConversions) {
   EXPECT_EQ(okx_depth_size_mode(Exchange::BitgetTradFi), 0);
   EXPECT_EQ(okx_depth_subscription(Ticker("BTC-USDT", Exchange::OkexSpot)),
             R"({"args":[{"channel":"books","instId":"BTC-USDT"}],"op":"subscribe"})");
+}
+
+TEST(UnavailableVenueStream, OneDisconnectedThenTheEnd) {
+  struct Case {
+    Exchange exchange;
+    std::string reason;
+  } cases[] = {
+      {Exchange::MexcSpot, "Adapter unavailable for MEXC"},
+      {Exchange::BitgetTradFi, "Adapter unavailable for Bitget CFD"},
+      {Exchange::OkexInverse, "Adapter unavailable for OKX"},
+      {Exchange::BinanceLinear, "Adapter unavailable for Binance"},
+  };
+  for (const auto& c : cases) {
+    auto streams = std::make_shared<const std::vector<StreamKind>>(
+        std::vector<StreamKind>{depth("AUSDT"), StreamKind{StreamKind::Trades{info("BUSDT")}}});
+    auto rx = unavailable_venue_stream(c.exchange, streams);
+    auto first = rx.try_recv();
+    ASSERT_TRUE(first) << c.reason;
+    const auto* lost = std::get_if<Disconnected>(&*first);
+    ASSERT_TRUE(lost) << c.reason;
+    EXPECT_EQ(lost->reason, c.reason);
+    EXPECT_EQ(lost->streams, streams);  // the subscription's own list, shared
+    for (int i = 0; i < 2; ++i) {
+      auto after = rx.try_recv();
+      ASSERT_FALSE(after);
+      EXPECT_EQ(after.error(), TryRecvError::Closed);
+    }
+  }
 }
 
 }  // namespace

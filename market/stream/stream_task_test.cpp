@@ -6,6 +6,7 @@
 
 #include "base/channel_async.hpp"
 #include "market/net/run_coro_test_util.hpp"
+#include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 
 namespace qv::market {
@@ -167,7 +168,47 @@ TEST(StreamTask, ConnectFailuresBackOffWithDoubling) {
   EXPECT_EQ(f.next(), "connected");
 }
 
+TEST(StreamTask, AMessageWithoutDepthResetsTheBackoff) {
+  enum class Delivery { Text, Ping, Nothing };
+  struct Case {
+    std::string name;
+    std::vector<StreamKind> streams;
+    Delivery delivery;
+    Clock::Duration lo, hi;  // the wait after that connection
+  } cases[] = {
+      {"trades, text", {trades_kind("BTCUSDT")}, Delivery::Text, 375ms, 625ms},
+      {"trades, ping", {trades_kind("BTCUSDT")}, Delivery::Ping, 375ms, 625ms},
+      {"trades, nothing", {trades_kind("BTCUSDT")}, Delivery::Nothing, 1500ms, 2500ms},
+      {"depth, text", {depth_kind("AUSDT")}, Delivery::Text, 1500ms, 2500ms},
+  };
+  for (auto& c : cases) {
+    StreamFixture f(c.streams);
+    // Two refused connects: the back-off grows to 2 s.
+    f.server.reject_next(qv::testing::HttpResponse::text(503, "busy"));
+    f.server.reject_next(qv::testing::HttpResponse::text(503, "busy"));
+    EXPECT_EQ(f.next(), "disconnected: Failed to connect to websocket: Stream: Invalid status code: 503") << c.name;
+    f.advance_to_sleep(375ms, 625ms);
+    EXPECT_EQ(f.next(), "disconnected: Failed to connect to websocket: Stream: Invalid status code: 503") << c.name;
+    f.advance_to_sleep(750ms, 1250ms);
+    EXPECT_EQ(f.next(), "connected") << c.name;
+    auto peer = f.server.accept(5s);
+    ASSERT_TRUE(peer) << c.name;
+    if (c.delivery == Delivery::Text) {
+      peer->send_text("mark:1");
+      EXPECT_EQ(f.next(), "trades MARK @1:") << c.name;
+    } else if (c.delivery == Delivery::Ping) {
+      peer->ping("p");
+      ASSERT_TRUE(peer->next(qv::testing::WsEvent::Kind::Pong, 5s)) << c.name;
+    }
+    peer->close(1000, "bye");
+    EXPECT_EQ(f.next(), "disconnected: Connection closed") << c.name;
+    f.advance_to_sleep(c.lo, c.hi);
+    EXPECT_EQ(f.next(), "connected") << c.name;
+  }
+}
+
 TEST(StreamTask, WatchdogStopKeepsFlushedTrades) {
+  qv::testing::LogCapture logs(log::Level::Warn);
   StreamFixture f({depth_kind("AUSDT"), trades_kind("BUSDT")});
   EXPECT_EQ(f.next(), "connected");
   auto peer = f.server.accept(5s);
@@ -178,8 +219,15 @@ TEST(StreamTask, WatchdogStopKeepsFlushedTrades) {
   ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
   f.clock.advance(30s);
   EXPECT_EQ(f.next(), "trades BUSDT @2970: 3000");
-  EXPECT_EQ(f.next(), fmt::format("disconnected: depth recovery: initial complete depth timeout; stream={}; source_ms=0",
-                                  depth_kind("AUSDT").debug_string()));
+  const std::string reason = fmt::format("depth recovery: initial complete depth timeout; stream={}; source_ms=0",
+                                         depth_kind("AUSDT").debug_string());
+  EXPECT_EQ(f.next(), "disconnected: " + reason);
+  // The stop is logged with the back-off the reconnect starts from.
+  auto records = logs.records();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].target, "book_transport");
+  EXPECT_EQ(records[0].level, log::Level::Warn);
+  EXPECT_EQ(records[0].text, reason + "; reconnect_backoff_base_ms=500");
 }
 
 TEST(StreamTask, ServerCloseIsTheReason) {

@@ -21,8 +21,17 @@ std::string route_key(std::string_view host, std::uint16_t port) {
   return key + ":" + std::to_string(port);
 }
 
+void shutdown_send(tcp::socket& s) {
+  boost::system::error_code ec;
+  s.shutdown(tcp::socket::shutdown_send, ec);
+}
+// A TLS client gets a plain TCP half close (no close_notify): enough for a
+// test peer.
+void shutdown_send(AnyStream& s) { shutdown_send(s.socket()); }
+
 // Copies `from` to `to` until `from` ends; then half-closes `to`.
-asio::awaitable<void> pump(std::shared_ptr<ProxyConn> conn, tcp::socket& from, tcp::socket& to) {
+template <class From, class To>
+asio::awaitable<void> pump(std::shared_ptr<ProxyConn> conn, From& from, To& to) {
   std::array<char, 16384> buf;
   for (;;) {
     auto [rec, n] = co_await from.async_read_some(asio::buffer(buf), use_tuple);
@@ -31,8 +40,7 @@ asio::awaitable<void> pump(std::shared_ptr<ProxyConn> conn, tcp::socket& from, t
       if (wec) break;
     }
     if (rec == asio::error::eof) {
-      boost::system::error_code ec;
-      to.shutdown(tcp::socket::shutdown_send, ec);
+      shutdown_send(to);
       co_return;
     }
     if (rec) break;
@@ -70,7 +78,7 @@ std::expected<tcp::endpoint, Routes::Refusal> Routes::resolve(std::string_view h
 
 void ProxyConn::close_now() {
   boost::system::error_code ec;
-  client.close(ec);
+  client.close();
   upstream.close(ec);
 }
 

@@ -1,9 +1,12 @@
 // What the two test proxies share: where a requested host:port goes, and the
-// client/upstream socket pair that is relayed both ways once the tunnel is up.
+// client/upstream pair that is relayed both ways once the tunnel is up. The
+// client side is plain TCP, or TLS for a proxy that serves it.
 #pragma once
 
+#include <boost/asio/as_tuple.hpp>
 #include <boost/asio/awaitable.hpp>
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/use_awaitable.hpp>
 
 #include <cstdint>
 #include <expected>
@@ -15,6 +18,7 @@
 #include <string>
 #include <string_view>
 
+#include "testing/detail/any_stream.hpp"
 #include "testing/detail/loop.hpp"
 #include "testing/detail/scripted_proxy.hpp"
 #include "testing/detail/support.hpp"
@@ -36,10 +40,10 @@ class Routes {
 };
 
 struct ProxyConn final : Closable, std::enable_shared_from_this<ProxyConn> {
-  explicit ProxyConn(tcp::socket c) : client(std::move(c)), upstream(client.get_executor()) {}
+  explicit ProxyConn(AnyStream c) : client(std::move(c)), upstream(client.get_executor()) {}
   void close_now() override;
 
-  tcp::socket client;
+  AnyStream client;
   tcp::socket upstream;
 };
 
@@ -52,15 +56,24 @@ template <class Request, class Fault>
 struct ProxyState {
   using Session = std::function<asio::awaitable<void>(std::shared_ptr<ProxyConn>)>;
 
-  // Starts listening; `session` serves each accepted connection.
+  // Starts listening; `session` serves each accepted connection (after the
+  // TLS handshake when `tls` is set).
   void listen(std::string thread_name, Session session) {
     core.emplace(std::move(thread_name), [this, session = std::move(session)](tcp::socket s) {
-      auto conn = std::make_shared<ProxyConn>(std::move(s));
+      auto conn = std::make_shared<ProxyConn>(
+          tls ? AnyStream(std::move(s), tls, boost::beast::role_type::server) : AnyStream(std::move(s)));
       core->track(conn);
-      asio::co_spawn(core->executor(), session(conn), ReportErrors{"test proxy"});
+      asio::co_spawn(core->executor(), start(conn, session), ReportErrors{"test proxy"});
     });
   }
 
+  static asio::awaitable<void> start(std::shared_ptr<ProxyConn> conn, Session session) {
+    auto [ec] = co_await conn->client.async_handshake(asio::as_tuple(asio::use_awaitable));
+    if (ec) co_return conn->close_now();
+    co_await session(conn);
+  }
+
+  std::shared_ptr<TlsContext> tls;  // set before listen()
   Routes routes;
   Script<Fault> faults;
   WaitList<Request> recorded;
