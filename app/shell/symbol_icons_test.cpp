@@ -81,11 +81,20 @@ protocol::AssetIconManifest manifest_v(std::uint32_t version) {
   return m;
 }
 
-TEST(SymbolIconLoaderTest, FourNamedWorkersServeABoundedQueue) {
+// A loader on a fake clock whose jobs go to a GatedHandler.
+struct LoaderRig {
+  explicit LoaderRig(std::uint32_t manifest_version, bool gate_open) : loader(manifest_v(manifest_version), clock) {
+    if (gate_open) handler->open();
+    loader.set_job_handler(handler);
+  }
   testing::FakeClock clock;
-  SymbolIconLoader loader(manifest_v(5), clock);
-  auto handler = std::make_shared<GatedHandler>();
-  loader.set_job_handler(handler);
+  SymbolIconLoader loader;
+  std::shared_ptr<GatedHandler> handler = std::make_shared<GatedHandler>();
+};
+
+TEST(SymbolIconLoaderTest, FourNamedWorkersServeABoundedQueue) {
+  LoaderRig rig(5, false);
+  auto& [clock, loader, handler] = rig;
   ASSERT_EQ(loader.workers_started(), 4u);
 
   auto offer = [&](const std::string& key) {
@@ -122,11 +131,8 @@ TEST(SymbolIconLoaderTest, FourNamedWorkersServeABoundedQueue) {
 }
 
 TEST(SymbolIconLoaderTest, SuccessClearsAnEarlierFailure) {
-  testing::FakeClock clock;
-  SymbolIconLoader loader(manifest_v(1), clock);
-  auto handler = std::make_shared<GatedHandler>();
-  handler->open();
-  loader.set_job_handler(handler);
+  LoaderRig rig(1, true);
+  auto& [clock, loader, handler] = rig;
   loader.failed().lock()->emplace("btc", clock.now());
   ASSERT_EQ(loader.offer("btc"), IconJobOffer::Queued);
   ASSERT_TRUE(handler->wait_done(1));
@@ -135,11 +141,8 @@ TEST(SymbolIconLoaderTest, SuccessClearsAnEarlierFailure) {
 }
 
 TEST(SymbolIconLoaderTest, OfflineJobsFailWithoutReachingTheHandler) {
-  testing::FakeClock clock;
-  SymbolIconLoader loader(manifest_v(1), clock);
-  auto handler = std::make_shared<GatedHandler>();
-  handler->open();
-  loader.set_job_handler(handler);
+  LoaderRig rig(1, true);
+  auto& [clock, loader, handler] = rig;
   set_network_offline(true);
   loader.in_flight().lock()->insert("btc");
   clock.advance(5s);
