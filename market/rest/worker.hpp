@@ -42,7 +42,7 @@ struct VenueFetchDefaults {
     return std::unexpected(unsupported_fetch("Open interest fetch"));
   }
   template <class C>
-  Result<double> fetch_current_open_interest(C&, FetchCurrentOpenInterest&) const {
+  Result<OpenInterestPoint> fetch_current_open_interest(C&, FetchCurrentOpenInterest&) const {
     return std::unexpected(unsupported_fetch("Current open interest fetch"));
   }
   template <class C>
@@ -66,7 +66,7 @@ struct VenueFetchDefaults {
     return std::unexpected(unsupported_fetch("Vision aggTrades day fetch"));
   }
   template <class C>
-  Result<std::monostate> stream_vision_day(C&, StreamVisionDay& r) const {
+  Result<std::uint64_t> stream_vision_day(C&, StreamVisionDay& r) const {
     // The caller's batch queue ends without a batch.
     r.cache_dir.clear();
     r.batches = {};
