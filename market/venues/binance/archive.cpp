@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <zip.h>
 
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -70,6 +71,12 @@ std::string os_error_text(const std::error_code& ec) { return ec.message(); }
 // empty lines skipped, no trimming. Every record must have the field count of
 // the first one.
 class CsvRecords {
+  static constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '\n', '\r', '"'}) t[c] = true;
+    return t;
+  }();
+
  public:
   // on_record(std::span<const std::string_view>) returns false to stop.
   template <class F>
@@ -77,6 +84,15 @@ class CsvRecords {
     const char* p = chunk.data();
     const char* end = p + chunk.size();
     while (p < end) {
+      if (state_ == State::RecordStart) {
+        // A whole line without quotes is split in place, in one pass.
+        const char* line = split_plain_line(p, end);
+        if (line) {
+          if (!deliver(on_record)) return false;
+          p = line;
+          continue;
+        }
+      }
       char c = *p;
       switch (state_) {
         case State::AfterCr:
@@ -163,20 +179,50 @@ class CsvRecords {
     return go_on;
   }
 
+  // Splits the line at p when it ends in this chunk ("\n" or "\r\n") and
+  // holds no quote and no other '\r'; returns where the next line starts, or
+  // null when the line needs the full reader.
+  const char* split_plain_line(const char* p, const char* end) {
+    views_.clear();
+    const char* field = p;
+    for (const char* q = p; q < end; ++q) {
+      char c = *q;
+      if (!kSpecial[static_cast<unsigned char>(c)]) continue;
+      if (c == ',') {
+        views_.emplace_back(field, static_cast<std::size_t>(q - field));
+        field = q + 1;
+        continue;
+      }
+      if (c == '\n' || c == '\r') {
+        const char* next = c == '\n' ? q + 1 : (q + 1 < end && q[1] == '\n') ? q + 2 : nullptr;
+        if (!next || q == p) return nullptr;  // a lone '\r', or an empty line
+        views_.emplace_back(field, static_cast<std::size_t>(q - field));
+        return next;
+      }
+      if (c == '"') return nullptr;
+    }
+    return nullptr;
+  }
+
   template <class F>
   bool emit(F& on_record) {
-    if (expected_ == 0) {
-      expected_ = ends_.size();
-    } else if (ends_.size() != expected_) {
-      error_ = fmt::format("found record with {} fields, but the previous record has {} fields", ends_.size(),
-                           expected_);
-      return false;
-    }
     views_.clear();
     std::size_t from = 0;
     for (std::size_t to : ends_) {
       views_.emplace_back(buf_.data() + from, to - from);
       from = to;
+    }
+    return deliver(on_record);
+  }
+
+  template <class F>
+  bool deliver(F& on_record) {
+    if (expected_ == 0) {
+      expected_ = views_.size();
+    } else if (views_.size() != expected_) {
+      error_ = fmt::format("found record with {} fields, but the previous record has {} fields", views_.size(),
+                           expected_);
+      return false;
     }
     return on_record(std::span<const std::string_view>(views_));
   }
@@ -239,6 +285,23 @@ std::expected<void, AdapterError> for_each_archive_trade(const fs::path& zip_pat
     if (failure) return std::unexpected(std::move(*failure));
   }
   return {};
+}
+
+// A guess of the number of rows from the entries' sizes (a row takes about 60
+// bytes), so that the whole list is seldom moved while it grows.
+std::size_t expected_rows(const fs::path& zip_path) {
+  auto archive = open_archive(zip_path);
+  if (!archive) return 0;
+  std::uint64_t bytes = 0;
+  const zip_int64_t entries = zip_get_num_entries(archive->get(), 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive->get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+      bytes += st.size;
+    }
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 56, 64'000'000));
 }
 
 AdapterError no_trades(const fs::path& zip_path) {
@@ -503,27 +566,27 @@ AdapterError archive_row_error(std::string_view entry, std::uint64_t row, std::s
   return parse_error(fmt::format("Invalid Binance Vision CSV {} row {}: {}", entry, row, detail));
 }
 
-std::expected<std::uint64_t, AdapterError> archive_u64_field(std::span<const std::string_view> fields,
-                                                             std::size_t index, std::string_view column) {
+std::expected<std::uint64_t, std::string> archive_u64_field(std::span<const std::string_view> fields,
+                                                            std::size_t index, std::string_view column) {
   auto v = read_u64_text(fields[index]);
-  if (!v) return std::unexpected(parse_error(fmt::format("invalid {}: {}", column, to_string(v.error()))));
+  if (!v) return std::unexpected(fmt::format("invalid {}: {}", column, to_string(v.error())));
   return *v;
 }
 
-std::expected<double, AdapterError> archive_float_field(std::span<const std::string_view> fields, std::size_t index,
-                                                        std::string_view column) {
+std::expected<double, std::string> archive_float_field(std::span<const std::string_view> fields, std::size_t index,
+                                                       std::string_view column) {
   auto v = read_f64(fields[index]);
-  if (!v) return std::unexpected(parse_error(fmt::format("invalid {}: {}", column, to_string(v.error()))));
-  if (!(std::isfinite(*v) && *v > 0)) return std::unexpected(parse_error(fmt::format("{} must be finite and positive", column)));
+  if (!v) return std::unexpected(fmt::format("invalid {}: {}", column, to_string(v.error())));
+  if (!(std::isfinite(*v) && *v > 0)) return std::unexpected(fmt::format("{} must be finite and positive", column));
   return *v;
 }
 
-std::expected<bool, AdapterError> archive_text_field(std::span<const std::string_view> fields, std::size_t index,
-                                                     std::string_view column) {
+std::expected<bool, std::string> archive_text_field(std::span<const std::string_view> fields, std::size_t index,
+                                                    std::string_view column) {
   std::string_view text = fields[index];
   if (ascii_equal_ignore_case(text, "true")) return true;
   if (ascii_equal_ignore_case(text, "false")) return false;
-  return std::unexpected(parse_error(fmt::format("invalid {}: {}", column, text)));
+  return std::unexpected(fmt::format("invalid {}: {}", column, text));
 }
 
 std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<const std::string_view> fields,
@@ -531,11 +594,8 @@ std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<co
                                                                     double qty_multiplier, std::string_view entry,
                                                                     std::uint64_t row) {
   if (!fields.empty() && ascii_equal_ignore_case(fields[0], "agg_trade_id")) return std::optional<Trade>{};
-  auto fail = [&](const AdapterError& detail) { return std::unexpected(archive_row_error(entry, row, detail.text())); };
-  if (fields.size() < 7) {
-    return std::unexpected(
-        archive_row_error(entry, row, fmt::format("expected at least 7 fields, got {}", fields.size())));
-  }
+  auto fail = [&](std::string_view detail) { return std::unexpected(archive_row_error(entry, row, detail)); };
+  if (fields.size() < 7) return fail(fmt::format("expected at least 7 fields, got {}", fields.size()));
   auto id = archive_u64_field(fields, 0, "agg_trade_id");
   if (!id) return fail(id.error());
   auto price = archive_float_field(fields, 1, "price");
@@ -555,6 +615,7 @@ std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<co
 std::expected<std::vector<Trade>, AdapterError> read_archive_trades(const fs::path& zip_path, const TickerInfo& info,
                                                                     MarketKind market) {
   std::vector<Trade> trades;
+  trades.reserve(expected_rows(zip_path));
   auto done = for_each_archive_trade(zip_path, info, market, [&](Trade&& t) -> std::expected<void, AdapterError> {
     trades.push_back(std::move(t));
     return {};
@@ -574,7 +635,9 @@ std::expected<std::uint64_t, AdapterError> stream_archive_trades(const fs::path&
     if (!batches.send_blocking(std::move(batch))) {
       return std::unexpected(AdapterError::invalid_request(std::string(kReceiverClosed)));
     }
+    std::size_t last = batch.trades.size();
     batch = ArchiveHourBatch{};
+    batch.trades.reserve(last);  // the next hour is likely as busy
     return {};
   };
   auto done = for_each_archive_trade(zip_path, info, market, [&](Trade&& t) -> std::expected<void, AdapterError> {

@@ -107,12 +107,15 @@ class ZipArchive {
 
 std::expected<ZipArchive, AdapterError> open_archive(const std::filesystem::path& zip_path);
 
-std::expected<std::uint64_t, AdapterError> archive_u64_field(std::span<const std::string_view> fields,
-                                                             std::size_t index, std::string_view column);
-std::expected<double, AdapterError> archive_float_field(std::span<const std::string_view> fields,
-                                                        std::size_t index, std::string_view column);
-std::expected<bool, AdapterError> archive_text_field(std::span<const std::string_view> fields, std::size_t index,
-                                                     std::string_view column);
+// Field readers of one row; a failure is the detail text of the row message.
+// An unsigned integer ("+" allowed), a decimal float that is finite and above
+// zero, and "true" or "false" in any ASCII case.
+std::expected<std::uint64_t, std::string> archive_u64_field(std::span<const std::string_view> fields,
+                                                            std::size_t index, std::string_view column);
+std::expected<double, std::string> archive_float_field(std::span<const std::string_view> fields, std::size_t index,
+                                                       std::string_view column);
+std::expected<bool, std::string> archive_text_field(std::span<const std::string_view> fields, std::size_t index,
+                                                    std::string_view column);
 // "Invalid Binance Vision CSV {entry} row {row}: {detail}".
 AdapterError archive_row_error(std::string_view entry, std::uint64_t row, std::string_view detail);
 

@@ -163,6 +163,31 @@ TEST(BinanceArchiveReader, EntriesRowsAndFailures) {
             AdapterError::parsing("Invalid Binance Vision CSV s.csv row 1: expected at least 7 fields, got 6"));
 }
 
+TEST(BinanceArchiveReader, CsvDialect) {
+  // Rows spread over many 8 KiB reads; a free-text last column that is
+  // sometimes quoted with commas, doubled quotes and line breaks inside;
+  // CRLF, lone CR and empty lines.
+  std::string big;
+  for (int i = 1; i <= 2000; ++i) {
+    std::string note = i % 7 == 0 ? "\"a, \"\"b\"\"\nc\"" : "plain";
+    big += fmt::format("{},{}.5,1,0,0,{},{}{}{}", i, i, 1000 + i, i % 2 ? "true" : "false", ",", note);
+    big += i % 3 == 0 ? "\r\n" : "\n";
+    if (i % 250 == 0) big += "\n";
+  }
+  TempDir dir;
+  fs::path path = dir.path() / "d.zip";
+  write_file(path, zip_bytes({{"big.csv", big}, {"cr.csv", "5001,1,1,0,0,1,true\r\r5002,1,1,0,0,2,false\r"}}));
+  auto trades = read_archive_trades(path, info_of("X", Exchange::BinanceLinear), MarketKind::LinearPerps);
+  ASSERT_TRUE(trades) << trades.error().text();
+  ASSERT_EQ(trades->size(), 2002u);
+  for (std::size_t i = 0; i < 2000; ++i) {
+    ASSERT_EQ((*trades)[i].agg_trade_id, i + 1);
+    ASSERT_EQ((*trades)[i].time, 1001 + i);
+  }
+  EXPECT_EQ((*trades)[1999].price, Price::from_f64(2000.5));
+  EXPECT_EQ((*trades)[2001], (Trade{5002, 2, Price::from_f64(1), Qty::from_f64(1), false}));
+}
+
 TEST(BinanceArchiveReader, StreamsHourBatches) {
   TempDir dir;
   TickerInfo info = info_of("BTCUSDT", Exchange::BinanceLinear);
