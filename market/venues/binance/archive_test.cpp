@@ -4,14 +4,13 @@
 #include <zip.h>
 
 #include <fstream>
-#include <map>
-#include <mutex>
 #include <thread>
 
 #include "testing/fake_clock.hpp"
 #include "testing/http_server.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
+#include "market/venues/binance/test_rig.hpp"
 
 // Failures compare (and print) as their texts.
 #define EXPECT_ERROR(got, want) EXPECT_EQ(to_string(got), to_string(want))
@@ -21,13 +20,11 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using qv::testing::FakeClock;
-using qv::testing::HttpServer;
 using qv::testing::LogCapture;
 using qv::testing::TempDir;
 using TestResponse = qv::testing::HttpResponse;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;              // 2023-11-14T22:13:20Z
+using test::kNow;
 constexpr std::uint64_t kYesterday = 1'699'833'600'000;       // 2023-11-13T00:00Z
 constexpr std::uint64_t kHour = 3'600'000;
 constexpr std::string_view kHeader = "agg_trade_id,price,quantity,first_trade_id,last_trade_id,transact_time,is_buyer_maker\n";
@@ -237,39 +234,9 @@ TEST(BinanceArchivePaths, SymbolsThatCanNameAFile) {
   }
 }
 
-// A loopback archive and REST service with a cache folder.
-struct ArchiveRig {
-  HttpServer server;
-  FakeClock clock{kNow};
+// The loopback services with a cache folder.
+struct ArchiveRig : test::LoopbackBinance {
   TempDir cache;
-  std::shared_ptr<const http::HttpClient> http = http::HttpClient::create({});
-  BinanceUrls urls;
-  std::mutex mutex;
-  std::map<std::string, std::vector<std::string>> bodies;  // served in turn, the last one for ever
-
-  ArchiveRig() {
-    std::string base = server.url("");
-    if (base.ends_with('/')) base.pop_back();
-    urls = BinanceUrls{base, base, base, base};
-    server.set_handler([this](const qv::testing::HttpRequest& r) {
-      std::lock_guard lock(mutex);
-      auto it = bodies.find(r.path());
-      if (it == bodies.end()) return TestResponse::text(404, "<Error>NoSuchKey</Error>");
-      std::string body = it->second.front();
-      if (it->second.size() > 1) it->second.erase(it->second.begin());
-      return TestResponse::text(200, body, "application/zip");
-    });
-  }
-  void serve(std::string path, std::vector<std::string> in_turn) {
-    std::lock_guard lock(mutex);
-    bodies[std::move(path)] = std::move(in_turn);
-  }
-  http::LimitedClient worker(MarketKind m) { return {http, http::binance_limiter(clock, m), &clock, m}; }
-  std::vector<std::string> paths() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.requests()) out.push_back(r.path());
-    return out;
-  }
   std::vector<fs::path> files() const {
     std::vector<fs::path> out;
     for (const auto& e : fs::recursive_directory_iterator(cache.path())) {
@@ -285,7 +252,7 @@ const auto kYesterdayDate = std::chrono::year_month_day{std::chrono::year(2023) 
 
 TEST(BinanceArchiveCache, DownloadsOnceAndReplacesACorruptFile) {
   ArchiveRig rig;
-  rig.serve(std::string(kUsdmYesterday), {one_day_zip(kYesterday)});
+  rig.serve(std::string(kUsdmYesterday), one_day_zip(kYesterday));
   auto info = info_of("BTCUSDT", Exchange::BinanceLinear);
   for (int i = 0; i < 2; ++i) {
     auto day = fetch_archive_day(*rig.http, rig.urls.archive, info, rig.cache.path(), kYesterdayDate);
@@ -304,7 +271,7 @@ TEST(BinanceArchiveCache, DownloadsOnceAndReplacesACorruptFile) {
   EXPECT_EQ(rig.server.requests().size(), 2u);
 
   write_file(rig.cache.path() / kUsdmYesterdayFile, "garbage");
-  rig.serve(std::string(kUsdmYesterday), {"still not a zip"});
+  rig.serve(std::string(kUsdmYesterday), "still not a zip");
   auto broken = fetch_archive_day(*rig.http, rig.urls.archive, info, rig.cache.path(), kYesterdayDate);
   ASSERT_FALSE(broken);
   EXPECT_ERROR(broken.error().error, AdapterError::parsing("Failed to unzip file: Not a zip archive"));
@@ -321,7 +288,7 @@ TEST(BinanceArchiveCache, UnpublishedDayLeavesNothing) {
                                    "Failed to fetch from {}{}: 404 Not Found", rig.urls.archive, kUsdmYesterday)));
   EXPECT_TRUE(rig.files().empty());
   // A symbol with "404" in it fails for other reasons without being taken as unpublished.
-  rig.serve("/data/spot/daily/aggTrades/A404/A404-aggTrades-2023-11-13.zip", {"not a zip"});
+  rig.serve("/data/spot/daily/aggTrades/A404/A404-aggTrades-2023-11-13.zip", "not a zip");
   auto other = fetch_archive_day(*rig.http, rig.urls.archive, info_of("A404", Exchange::BinanceSpot), rig.cache.path(),
                                  kYesterdayDate);
   ASSERT_FALSE(other);
@@ -334,7 +301,7 @@ TEST(BinanceTradesByDay, ArchiveRestAndFallbacks) {
   const std::string rest_rows = R"([{"a":9,"p":"5","q":"1","T":1,"m":false}])";
   {  // published: the whole of yesterday, and the file stays
     ArchiveRig rig;
-    rig.serve(std::string(kUsdmYesterday), {one_day_zip(kYesterday)});
+    rig.serve(std::string(kUsdmYesterday), one_day_zip(kYesterday));
     auto w = rig.worker(MarketKind::LinearPerps);
     auto got = fetch_trades(w, rig.urls, info, ten_twenty, rig.cache.path());
     ASSERT_TRUE(got) << to_string(got.error());
@@ -344,7 +311,7 @@ TEST(BinanceTradesByDay, ArchiveRestAndFallbacks) {
   }
   {  // yesterday not published: one REST hour from 10:20
     ArchiveRig rig;
-    rig.serve("/fapi/v1/aggTrades", {rest_rows});
+    rig.serve("/fapi/v1/aggTrades", rest_rows);
     auto w = rig.worker(MarketKind::LinearPerps);
     LogCapture logs;
     auto got = fetch_trades(w, rig.urls, info, ten_twenty, rig.cache.path());
@@ -367,7 +334,7 @@ TEST(BinanceTradesByDay, ArchiveRestAndFallbacks) {
   }
   {  // today, the future, and no cache folder go to REST (or nowhere)
     ArchiveRig rig;
-    rig.serve("/fapi/v1/aggTrades", {rest_rows});
+    rig.serve("/fapi/v1/aggTrades", rest_rows);
     auto w = rig.worker(MarketKind::LinearPerps);
     const std::uint64_t today = kYesterday + 86'400'000;
     ASSERT_TRUE(fetch_trades(w, rig.urls, info, today, rig.cache.path()));
@@ -382,7 +349,7 @@ TEST(BinanceTradesByDay, ArchiveRestAndFallbacks) {
   }
   {  // the day fetch consumes the file
     ArchiveRig rig;
-    rig.serve(std::string(kUsdmYesterday), {one_day_zip(kYesterday)});
+    rig.serve(std::string(kUsdmYesterday), one_day_zip(kYesterday));
     auto w = rig.worker(MarketKind::LinearPerps);
     auto got = vision_day_fetch(w, rig.urls, info, rig.cache.path(), kYesterdayDate);
     ASSERT_TRUE(got);
@@ -393,7 +360,7 @@ TEST(BinanceTradesByDay, ArchiveRestAndFallbacks) {
 
 TEST(BinanceVisionDayStream, DeliversHoursThenDeletesTheFile) {
   ArchiveRig rig;
-  rig.serve(std::string(kUsdmYesterday), {one_day_zip(kYesterday)});
+  rig.serve(std::string(kUsdmYesterday), one_day_zip(kYesterday));
   auto w = rig.worker(MarketKind::LinearPerps);
   auto info = info_of("BTCUSDT", Exchange::BinanceLinear);
   auto [tx, rx] = make_channel<ArchiveHourBatch>(1);  // the reader waits for the consumer
@@ -424,7 +391,7 @@ TEST(BinanceVisionDayStream, ConsumerThatLeftKeepsTheCachedFile) {
 
   // A corrupt cached file is fetched again once, then streamed.
   write_file(rig.cache.path() / kUsdmYesterdayFile, "garbage");
-  rig.serve(std::string(kUsdmYesterday), {one_day_zip(kYesterday)});
+  rig.serve(std::string(kUsdmYesterday), one_day_zip(kYesterday));
   auto [tx2, rx2] = make_channel<ArchiveHourBatch>(4);
   auto again = vision_day_stream(w, rig.urls, info_of("BTCUSDT", Exchange::BinanceLinear), rig.cache.path(),
                                  kYesterdayDate, tx2);

@@ -163,34 +163,41 @@ Result<void> refuse_spot(const TickerInfo& info, std::string_view what, bool log
   return std::unexpected(AdapterError::invalid_request(std::move(text)));
 }
 
-// The window of the futures data endpoints, which keep 30 days: none when the
-// request leaves nothing to ask for.
-struct HistoryWindow {
-  std::uint64_t start = 0;
-  std::uint64_t end = 0;
-  std::uint64_t limit = 0;
+// How an endpoint of the futures data service treats its window.
+struct HistoryRules {
+  bool log_end_error = false;   // log the refusal of a window that ends too early
+  std::string_view adjust_what;  // "" or "long/short " in the clipping warning
+  std::uint64_t default_limit = 0;  // without a window
 };
 
-Result<std::optional<HistoryWindow>> thirty_day_window(const http::LimitedClient& worker, std::uint64_t start,
-                                                       std::uint64_t end, Timeframe period, bool log_end_error,
-                                                       std::string_view adjust_what) {
+// Appends the window of a futures data request to `url`: those endpoints keep
+// 30 days, so an older start is clipped and an older end refused. False when
+// the window leaves nothing to ask for.
+Result<bool> append_history_window(std::string& url, const http::LimitedClient& worker, TimeRange range,
+                                   Timeframe period, const HistoryRules& rules) {
+  if (!range) {
+    url += fmt::format("&limit={}", rules.default_limit);
+    return true;
+  }
+  auto [start, end] = *range;
   auto now = unix_now(worker);
   if (!now) return std::unexpected(std::move(now.error()));
   std::uint64_t floor = sat_sub(*now, kThirtyDaysMs);
   if (end < floor) {
     std::string text = fmt::format("Requested end time {} is before available data (30 days is the API limit)", end);
-    if (log_end_error) QV_LOG_ERROR(kFetchTarget, "{}", text);
+    if (rules.log_end_error) QV_LOG_ERROR(kFetchTarget, "{}", text);
     return std::unexpected(AdapterError::invalid_request(std::move(text)));
   }
   if (start < floor) {
-    QV_LOG_WARN(kFetchTarget, "Adjusting {}start time from {} to {} (30 days limit)", adjust_what, start, floor);
+    QV_LOG_WARN(kFetchTarget, "Adjusting {}start time from {} to {} (30 days limit)", rules.adjust_what, start, floor);
     start = floor;
   }
-  if (end < start) return std::optional<HistoryWindow>{};
+  if (end < start) return false;
   std::uint64_t length = to_milliseconds(period);
   std::uint64_t span = end - start;
   std::uint64_t limit = span < length ? 1 : std::min<std::uint64_t>(span / length, 500);
-  return std::optional<HistoryWindow>{HistoryWindow{start, end, limit}};
+  url += fmt::format("&startTime={}&endTime={}&limit={}", start, end, limit);
+  return true;
 }
 
 }  // namespace
@@ -497,14 +504,9 @@ Result<std::vector<OpenInterestPoint>> fetch_open_interest_history(http::Limited
                       query_value(symbol.substr(0, cut)));
   }
   url += fmt::format("&period={}", interval_text(period));
-  if (range) {
-    auto window = thirty_day_window(worker, range->first, range->second, period, true, "");
-    if (!window) return std::unexpected(std::move(window.error()));
-    if (!*window) return std::vector<OpenInterestPoint>{};
-    url += fmt::format("&startTime={}&endTime={}&limit={}", (*window)->start, (*window)->end, (*window)->limit);
-  } else {
-    url += "&limit=400";
-  }
+  auto window = append_history_window(url, worker, range, period, {true, "", 400});
+  if (!window) return std::unexpected(std::move(window.error()));
+  if (!*window) return std::vector<OpenInterestPoint>{};
   auto rows = http::http_request_json<std::vector<DeOpenInterest>>(worker, std::nullopt, url, weight);
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<OpenInterestPoint> points;
@@ -521,14 +523,9 @@ Result<std::vector<LongShortRatioPoint>> fetch_long_short_ratio(http::LimitedCli
   if (auto r = refuse_spot(info, "long/short ratio", false); !r) return std::unexpected(std::move(r.error()));
   std::string url = fmt::format("{}/futures/data/globalLongShortAccountRatio?symbol={}&period={}", urls.base(market),
                                 query_value(info.ticker.as_str()), interval_text(period));
-  if (range) {
-    auto window = thirty_day_window(worker, range->first, range->second, period, false, "long/short ");
-    if (!window) return std::unexpected(std::move(window.error()));
-    if (!*window) return std::vector<LongShortRatioPoint>{};
-    url += fmt::format("&startTime={}&endTime={}&limit={}", (*window)->start, (*window)->end, (*window)->limit);
-  } else {
-    url += "&limit=500";
-  }
+  auto window = append_history_window(url, worker, range, period, {false, "long/short ", 500});
+  if (!window) return std::unexpected(std::move(window.error()));
+  if (!*window) return std::vector<LongShortRatioPoint>{};
   auto rows = http::http_request_json<std::vector<DeLongShortRatio>>(worker, std::nullopt, url, 1);
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<LongShortRatioPoint> points;

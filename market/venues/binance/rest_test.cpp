@@ -2,12 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-#include <mutex>
 
 #include "base/panic.hpp"
 #include "market/rest/venue_setup.hpp"
 #include "market/venues/binance/fetch.hpp"
+#include "market/venues/binance/test_rig.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/http_server.hpp"
 #include "testing/log_capture.hpp"
@@ -19,13 +18,10 @@ namespace qv::market::binance {
 namespace {
 
 using namespace std::chrono_literals;
-using qv::testing::FakeClock;
-using qv::testing::HttpServer;
 using qv::testing::LogCapture;
 using TestResponse = qv::testing::HttpResponse;
 
-constexpr std::int64_t kNow = 1'700'000'000'000;  // 2023-11-14T22:13:20Z
-constexpr std::uint64_t kNowU = static_cast<std::uint64_t>(kNow);
+using test::kNowU;
 constexpr std::uint64_t kHour = 3'600'000;
 constexpr std::uint64_t kDay = 86'400'000;
 
@@ -41,37 +37,7 @@ std::string kline_row(std::uint64_t open, std::string_view o, std::string_view c
                      taker_buy);
 }
 
-// A loopback exchange: answers each path from `bodies` (or the handler) and
-// records the targets asked for.
-struct Rig {
-  HttpServer server;
-  FakeClock clock{kNow};
-  std::shared_ptr<const http::HttpClient> http = http::HttpClient::create({});
-  BinanceUrls urls;
-  std::map<std::string, std::string> bodies;
-  std::mutex mutex;
-
-  Rig() {
-    std::string base = server.url("");
-    if (base.ends_with('/')) base.pop_back();
-    urls = BinanceUrls{base, base, base, base};
-    server.set_handler([this](const qv::testing::HttpRequest& r) {
-      std::lock_guard lock(mutex);
-      auto it = bodies.find(r.path());
-      return it == bodies.end() ? TestResponse::json(404, "{}") : TestResponse::json(200, it->second);
-    });
-  }
-  void serve(std::string path, std::string body) {
-    std::lock_guard lock(mutex);
-    bodies[std::move(path)] = std::move(body);
-  }
-  http::LimitedClient worker(MarketKind market) { return {http, http::binance_limiter(clock, market), &clock, market}; }
-  std::vector<std::string> targets() const {
-    std::vector<std::string> out;
-    for (const auto& r : server.requests()) out.push_back(r.target);
-    return out;
-  }
-};
+using Rig = test::LoopbackBinance;
 
 // The weight the worker's limiter was charged (no used-weight header is sent).
 std::uint64_t charged(const http::LimitedClient& w) {
