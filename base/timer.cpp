@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
+#include <list>
 
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/associated_cancellation_slot.hpp>
@@ -11,7 +13,10 @@
 #include <boost/asio/bind_cancellation_slot.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/execution/context.hpp>
 #include <boost/asio/execution/outstanding_work.hpp>
+#include <boost/asio/execution_context.hpp>
+#include <boost/asio/query.hpp>
 #include <boost/asio/prefer.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -29,10 +34,62 @@ struct ClockWait {
   bool cancelled = false;
 };
 
+// The waits on test clocks started on one execution context. When the
+// context shuts down (it is being destroyed) the helper threads are woken and
+// awaited: none may post into the context or touch the clock afterwards, and
+// the handlers they hold (coroutine frames) are destroyed on the shutting-down
+// thread, like the context's own pending operations.
+struct ClockWaitRegistry {
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool shut_down = false;
+  std::size_t active = 0;
+  std::list<std::shared_ptr<ClockWait>> waits;
+  std::vector<Handler> orphans;
+};
+
+class ClockWaitService : public asio::execution_context::service {
+ public:
+  using key_type = ClockWaitService;
+  static inline asio::execution_context::id id;
+
+  explicit ClockWaitService(asio::execution_context& context)
+      : asio::execution_context::service(context), registry_(std::make_shared<ClockWaitRegistry>()) {}
+
+  const std::shared_ptr<ClockWaitRegistry>& registry() const { return registry_; }
+
+ private:
+  void shutdown() override {
+    std::vector<Handler> orphans;
+    {
+      std::unique_lock lock(registry_->mutex);
+      registry_->shut_down = true;
+      for (auto& wait : registry_->waits) {
+        std::lock_guard wait_lock(wait->mutex);
+        wait->cancelled = true;
+        wait->cv.notify_all();
+      }
+      registry_->cv.wait(lock, [&] { return registry_->active == 0; });
+      orphans = std::move(registry_->orphans);
+    }
+    orphans.clear();
+  }
+
+  std::shared_ptr<ClockWaitRegistry> registry_;
+};
+
 // One helper thread per wait; only clocks other than the system clock (test
 // clocks) take this road.
 void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_executor executor, Handler handler) {
+  auto registry = asio::use_service<ClockWaitService>(asio::query(executor, asio::execution::context)).registry();
   auto state = std::make_shared<ClockWait>();
+  std::list<std::shared_ptr<ClockWait>>::iterator entry;
+  {
+    std::lock_guard lock(registry->mutex);
+    if (registry->shut_down) return;  // the handler goes with the context
+    entry = registry->waits.insert(registry->waits.end(), state);
+    ++registry->active;
+  }
   auto slot = asio::get_associated_cancellation_slot(handler);
   if (slot.is_connected()) {
     slot.assign([state](asio::cancellation_type) {
@@ -43,21 +100,32 @@ void start_clock_wait(Clock& clock, Clock::Instant deadline, asio::any_io_execut
   }
   // Keeps the context running while the helper thread waits.
   asio::any_io_executor work = asio::prefer(executor, asio::execution::outstanding_work.tracked);
-  std::thread([state, &clock, deadline, handler = std::move(handler), work = std::move(work)]() mutable {
+  std::thread([registry, entry, state, &clock, deadline, handler = std::move(handler), work = std::move(work)]() mutable {
     bool cancelled;
     {
       std::unique_lock lock(state->mutex);
       clock.wait_until(state->cv, lock, deadline, [&] { return state->cancelled; });
       cancelled = state->cancelled;
     }
-    asio::post(work, [handler = std::move(handler), cancelled]() mutable {
-      auto slot = asio::get_associated_cancellation_slot(handler);
-      if (slot.is_connected()) slot.clear();
-      boost::system::error_code ec;
-      if (cancelled) ec = asio::error::operation_aborted;
-      std::move(handler)(ec);
-    });
+    {
+      std::lock_guard lock(registry->mutex);
+      registry->waits.erase(entry);
+      if (registry->shut_down) {
+        registry->orphans.push_back(std::move(handler));
+      } else {
+        asio::post(work, [handler = std::move(handler), cancelled]() mutable {
+          auto slot = asio::get_associated_cancellation_slot(handler);
+          if (slot.is_connected()) slot.clear();
+          boost::system::error_code ec;
+          if (cancelled) ec = asio::error::operation_aborted;
+          std::move(handler)(ec);
+        });
+      }
+    }
     work = asio::any_io_executor();
+    std::lock_guard lock(registry->mutex);
+    --registry->active;
+    registry->cv.notify_all();
   }).detach();
 }
 

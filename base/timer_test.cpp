@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <boost/asio/co_spawn.hpp>
+#include <boost/asio/detached.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/this_coro.hpp>
@@ -30,6 +31,38 @@ struct Loop {
     thread.join();
   }
 };
+
+// A context destroyed while a coroutine still waits on a test clock takes
+// the waiting coroutine with it: the helper thread is done before the context
+// is gone, so nothing is posted into freed memory or waits on a dead clock.
+TEST(Timer, DestroyedContextEndsAPendingClockWait) {
+  FakeClock clock;
+  std::atomic<bool> frame_gone{false};
+  struct Guard {
+    std::atomic<bool>* flag;
+    ~Guard() { flag->store(true); }
+  };
+  {
+    auto io = std::make_unique<asio::io_context>();
+    auto work = asio::make_work_guard(*io);
+    std::thread thread([&] { io->run(); });
+    asio::co_spawn(
+        *io,
+        [](FakeClock& c, std::atomic<bool>* flag) -> asio::awaitable<void> {
+          Guard guard{flag};
+          co_await sleep_until(c, c.now() + 1h);
+        }(clock, &frame_gone),
+        asio::detached);
+    ASSERT_TRUE(clock.wait_for_waiters(1));
+    work.reset();
+    io->stop();
+    thread.join();
+    EXPECT_FALSE(frame_gone.load());
+    io.reset();
+  }
+  EXPECT_TRUE(frame_gone.load());
+  EXPECT_EQ(clock.waiters(), 0u);
+}
 
 TEST(Timer, SleepsUntilTheFakeClockGetsThere) {
   FakeClock clock;

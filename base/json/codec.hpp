@@ -18,7 +18,9 @@
 // ("a sequence"), std::map / std::unordered_map with string or Enum keys
 // ("a map"), std::optional (null is none), std::pair and std::tuple ("a tuple
 // of size N"), std::array ("an array of length N"), nlohmann::json (free
-// form), FloatText (a JSON string holding a decimal float), records
+// form), FloatText (a JSON string holding a decimal float), U64Text (a JSON
+// string holding a decimal unsigned integer), FloatOrText (a number or a
+// float text), records
 // (record.hpp), enumerations (enum.hpp).
 #pragma once
 
@@ -254,6 +256,51 @@ struct FloatText {
     char buf[kFloatTextMax];
     w.string(std::string_view(buf, write_float_text(buf, v)));
   }
+};
+
+// The integer-text kind ("read_u64_string"): a JSON string whose whole text
+// is an optional '+' and the digits 0-9, at most 18446744073709551615
+// (qv::read_u64_text); any other kind is "invalid type: ..., expected a
+// string"; a bad text fails with the integer reader's message. Written as a
+// JSON string of the decimal digits.
+struct U64Text {
+  template <class Src>
+  static bool read(Src& s, std::uint64_t& out) {
+    std::string_view text;
+    if (!s.read_str(text)) return false;
+    auto r = qv::read_u64_text(text);
+    if (!r) return s.fail(std::string(to_string(r.error())));
+    out = *r;
+    return true;
+  }
+  template <class W>
+  static void write(W& w, std::uint64_t v) {
+    char buf[24];
+    w.string(std::string_view(buf, static_cast<std::size_t>(fmt::format_to(buf, "{}", v) - buf)));
+  }
+};
+
+// A number or a float text ("de_f64_from_string_or_number"): any JSON number
+// (integers converted to the nearest double), or a JSON string read whole as
+// FloatText reads it. Any other kind (null, a boolean, an array, an object)
+// is read whole and fails with "expected a string or number". Written as a
+// JSON number.
+struct FloatOrText {
+  template <class Src>
+  static bool read(Src& s, double& out) {
+    Kind k = s.peek();
+    if (k == Kind::Number) return s.read_f64(out);
+    if (k == Kind::String) return FloatText::read(s, out);
+    if (k == Kind::Error) return false;
+    auto at = s.here();
+    if (!s.skip_value()) return false;
+    return s.fail_at(at, std::string(kExpected));
+  }
+  template <class W>
+  static void write(W& w, double v) {
+    w.f64(v);
+  }
+  static constexpr std::string_view kExpected = "expected a string or number";
 };
 
 // --- containers ------------------------------------------------------------------

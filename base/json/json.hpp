@@ -29,7 +29,9 @@
 // the record type; names such as required/ListOf resolve inside it. Keys must
 // be unique and members must belong to the record: both are checked when the
 // record is first read or written. `static constexpr bool deny_unknown = true;`
-// makes unknown keys an error, "unknown field `k`, expected ...".)
+// makes unknown keys an error, "unknown field `k`, expected ...";
+// `static constexpr std::string_view surplus_message = "...";` gives a surplus
+// element of the array form that text instead of the length error.)
 //
 // Field policies (record.hpp): required, defaulted (member initializer, value
 // or function), optional, nullable, tolerant, tolerant_defaulted. Each takes

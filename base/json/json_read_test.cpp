@@ -481,6 +481,102 @@ TEST(JsonRead, FreeFormValues) {
   EXPECT_EQ((*v)["b"][0].type(), nlohmann::json::value_t::number_unsigned);
   EXPECT_EQ(error_of<nlohmann::json>("[1,]"), "trailing comma at line 1 column 4");
   EXPECT_EQ(error_of<nlohmann::json>(R"({"a":1e999})"), "number out of range at line 1 column 6");
+  // "-0" is kept as the float -0.0, so an unsigned field read from the value
+  // refuses it as it refuses any float.
+  auto z = *read<nlohmann::json>(R"({"v":-0})");
+  EXPECT_EQ(z["v"].type(), nlohmann::json::value_t::number_float);
+  EXPECT_TRUE(std::signbit(z["v"].get<double>()));
+  EXPECT_EQ(read_value<One>(z).error().message, "invalid type: floating point `-0.0`, expected u64");
+}
+
+// --- number texts ----------------------------------------------------------------
+
+struct NumberTexts {
+  std::uint64_t id = 0;
+  double px = 0;
+  friend bool operator==(const NumberTexts&, const NumberTexts&) = default;
+};
+
+struct ShortArray {
+  std::uint64_t a = 0;
+  std::uint64_t b = 0;
+  friend bool operator==(const ShortArray&, const ShortArray&) = default;
+};
+
+}  // namespace
+
+template <>
+struct qv::json::Record<NumberTexts> {
+  using T = NumberTexts;
+  static constexpr std::string_view name = "NumberTexts";
+  static constexpr auto fields = std::make_tuple(required<U64Text>("id", &T::id), required<FloatOrText>("px", &T::px));
+};
+
+template <>
+struct qv::json::Record<ShortArray> {
+  using T = ShortArray;
+  static constexpr std::string_view name = "ShortArray";
+  static constexpr auto fields = std::make_tuple(required("a", &T::a), required("b", &T::b));
+  static constexpr std::string_view surplus_message = "no third value";
+};
+
+namespace {
+
+TEST(JsonRead, IntegerTextAndFloatOrTextKinds) {
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: reads as `want`
+    NumberTexts want;
+  };
+  const Case cases[] = {
+      {R"({"id":"18446744073709551615","px":1})", nullptr, {18446744073709551615ULL, 1}},
+      {R"({"id":"+42","px":"2.5"})", nullptr, {42, 2.5}},
+      {R"({"id":"0","px":-3})", nullptr, {0, -3}},
+      {R"({"id":"1","px":18446744073709551615})", nullptr, {1, 18446744073709551615.0}},
+      {R"({"id":"1","px":"-1e3"})", nullptr, {1, -1000}},
+      {R"({"id":7,"px":1})", "invalid type: integer `7`, expected a string"},
+      {R"({"id":null,"px":1})", "invalid type: null, expected a string"},
+      {R"({"id":"","px":1})", "cannot parse integer from empty string"},
+      {R"({"id":"+","px":1})", "invalid digit found in string"},
+      {R"({"id":"-1","px":1})", "invalid digit found in string"},
+      {R"({"id":" 1","px":1})", "invalid digit found in string"},
+      {R"({"id":"1.0","px":1})", "invalid digit found in string"},
+      {R"({"id":"18446744073709551616","px":1})", "number too large to fit in target type"},
+      {R"({"id":"1","px":""})", "cannot parse float from empty string"},
+      {R"({"id":"1","px":"1 "})", "invalid float literal"},
+      {R"({"id":"1","px":null})", "expected a string or number"},
+      {R"({"id":"1","px":true})", "expected a string or number"},
+      {R"({"id":"1","px":[1,{"a":[]}]})", "expected a string or number"},
+      {R"({"id":"1","px":{}})", "expected a string or number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto t = read<NumberTexts>(c.text);
+    auto v = read_value<NumberTexts>(*read<nlohmann::json>(c.text));
+    if (c.error == nullptr) {
+      ASSERT_TRUE(t) << t.error().to_string();
+      ASSERT_TRUE(v) << v.error().to_string();
+      EXPECT_EQ(*t, c.want);
+      EXPECT_EQ(*v, c.want);
+    } else {
+      ASSERT_FALSE(t);
+      ASSERT_FALSE(v);
+      EXPECT_EQ(t.error().message, c.error);
+      EXPECT_EQ(v.error().message, c.error);
+    }
+  }
+  // The value that is neither is read whole (it must be well-formed) and the
+  // failure points at its start.
+  EXPECT_EQ(error_of<NumberTexts>(R"({"id":"1","px": [1,2]})"), "expected a string or number at line 1 column 17");
+  EXPECT_EQ(error_of<NumberTexts>(R"({"id":"1","px":[1,]})"), "trailing comma at line 1 column 19");
+  EXPECT_EQ(write(NumberTexts{18446744073709551615ULL, 0.5}), R"({"id":"18446744073709551615","px":0.5})");
+}
+
+TEST(JsonRead, OwnSurplusElementText) {
+  EXPECT_EQ(*read<ShortArray>("[1,2]"), (ShortArray{1, 2}));
+  EXPECT_EQ(error_of<ShortArray>("[1,2, 3]"), "no third value at line 1 column 7");
+  EXPECT_EQ(read_value<ShortArray>(nlohmann::json::parse("[1,2,3]")).error().message, "no third value");
+  EXPECT_EQ(error_of<ShortArray>("[1]"), "invalid length 1, expected struct ShortArray with 2 elements at line 1 column 3");
 }
 
 }  // namespace

@@ -213,6 +213,11 @@ struct RecordCodec {
     return (std::is_base_of_v<typename FieldAt<I>::owner, T> && ...);
   }(std::make_index_sequence<N>{}), "every field is a member of the record");
 
+  // Records whose array form reports a surplus element with a fixed text of
+  // their own declare `static constexpr std::string_view surplus_message =
+  // "...";` (at the surplus element; otherwise "invalid length {total},
+  // expected fewer elements in array").
+
   // Records that refuse unknown keys declare `static constexpr bool
   // deny_unknown = true;` ("unknown field `k`, expected `a` or `b`").
   static constexpr bool kDenyUnknown = [] {
@@ -319,7 +324,13 @@ struct RecordCodec {
     if (ended) return true;
     bool has = false;
     if (!s.next_element(has, N == 0)) return false;
-    if (has) return fail_surplus(s, N);
+    if (has) {
+      if constexpr (requires { R::surplus_message; }) {
+        return s.fail_at(s.here(), std::string(R::surplus_message));
+      } else {
+        return fail_surplus(s, N);
+      }
+    }
     return true;
   }
 

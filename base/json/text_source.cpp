@@ -260,7 +260,8 @@ bool TextSource::classify(const NumTok& t, Number& out) {
       out.u = t.mag;
       return true;
     }
-    if (t.mag <= kSignedMinMagnitude) {
+    // "-0" is no integer: it stays the float -0.0.
+    if (t.mag != 0 && t.mag <= kSignedMinMagnitude) {
       out.type = Number::Type::Signed;
       out.i = negate_magnitude(t.mag);
       return true;

@@ -35,7 +35,9 @@ namespace qv::json {
 
 // A number as the JSON reader classifies it: a non-negative integer that fits
 // 64 bits (Unsigned), a negative integer that fits (Signed), anything else
-// (fraction, exponent, integers beyond the range) a Float.
+// (fraction, exponent, integers beyond the range) a Float. "-0" is the float
+// -0.0 here, so a free-form value keeps it as a float (the integer readers of
+// the text source still take it as 0).
 struct Number {
   enum class Type : std::uint8_t { Unsigned, Signed, Float };
   Type type = Type::Unsigned;

@@ -1,0 +1,25 @@
+// Small helpers that several parts of the application share.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "market/exchange.hpp"
+
+namespace qv::app {
+
+// True for the venues with an exchange adapter of their own (Bybit, Binance,
+// Hyperliquid, Lighter, Okex); false for Mexc and BitgetTradFi.
+bool venue_has_adapter(market::Venue venue);
+
+// Only the ASCII letters, ASCII digits and colons of `text`, in order (the
+// letter case is kept).
+std::string keep_symbol_chars(std::string_view text);
+
+// The prices written in `text`: texts between separators (Unicode white
+// space, "," and "，") read as decimal numbers, kept in order (duplicates
+// too) when finite and greater than 0; everything else is skipped.
+std::vector<double> parse_price_list(std::string_view text);
+
+}  // namespace qv::app
