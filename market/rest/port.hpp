@@ -26,7 +26,7 @@
 #include "market/adapter_error.hpp"
 #include "market/exchange.hpp"
 #include "market/kline.hpp"
-#include "market/payload/depth_level.hpp"
+#include "market/payload/depth_order.hpp"
 #include "market/ticker.hpp"
 #include "market/ticker_info.hpp"
 #include "market/timeframe.hpp"
@@ -67,7 +67,8 @@ struct LongShortRatioPoint {
   double short_share = 0;
   bool operator==(const LongShortRatioPoint&) const = default;
 };
-using qv::market::DepthLevel;
+// A level as the exchange sent it.
+using DepthLevel = qv::market::DepthOrder;
 struct DepthSnapshot {
   std::uint64_t last_update_id = 0;
   std::uint64_t time = 0;

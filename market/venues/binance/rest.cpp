@@ -6,10 +6,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/value.hpp"
+
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "base/panic.hpp"
 #include "market/kline_aggregate.hpp"
+#include "market/payload/parse_failure.hpp"
 
 namespace qv::market::binance {
 namespace {
@@ -48,14 +51,11 @@ std::string endpoint(const BinanceUrls& urls, MarketKind market, std::string_vie
   return fmt::format("{}{}{}", urls.base(market), path_prefix(market), name);
 }
 
+// A decimal string or a JSON number; none for anything else.
 std::optional<double> decimal_of(const nlohmann::json& v) {
-  if (v.is_string()) {
-    auto r = read_f64(v.get_ref<const std::string&>());
-    if (!r) return std::nullopt;
-    return *r;
-  }
-  if (v.is_number()) return v.get<double>();
-  return std::nullopt;
+  auto r = json::read_value<double, json::FloatOrText>(v);
+  if (!r) return std::nullopt;
+  return *r;
 }
 
 const nlohmann::json& member(const nlohmann::json& object, std::string_view key) {
@@ -562,13 +562,13 @@ Result<DepthSnapshot> fetch_depth_snapshot(http::LimitedClient& worker, const Bi
   if (!text) return std::unexpected(std::move(text.error()));
   if (market == MarketKind::Spot) {
     auto depth = json::read<FetchedSpotDepth>(*text);
-    if (!depth) return std::unexpected(AdapterError::parsing(depth.error().to_string()));
+    if (!depth) return std::unexpected(parse_failure_from_json_error(depth.error()));
     auto now = worker.clock->unix_millis();
     return DepthSnapshot{depth->last_update_id, static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)),
                          std::move(depth->bids), std::move(depth->asks)};
   }
   auto depth = json::read<FetchedPerpDepth>(*text);
-  if (!depth) return std::unexpected(AdapterError::parsing(depth.error().to_string()));
+  if (!depth) return std::unexpected(parse_failure_from_json_error(depth.error()));
   return DepthSnapshot{depth->last_update_id, depth->time, std::move(depth->bids), std::move(depth->asks)};
 }
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/json/json.hpp"
-#include "market/payload/depth_level.hpp"
+#include "market/payload/depth_order.hpp"
 
 #include <cstdint>
 #include <string>
@@ -68,16 +68,16 @@ struct DeCurrentOpenInterest {
 
 struct FetchedSpotDepth {
   std::uint64_t last_update_id = 0;
-  std::vector<DepthLevel> bids;
-  std::vector<DepthLevel> asks;
+  std::vector<DepthOrder> bids;
+  std::vector<DepthOrder> asks;
   bool operator==(const FetchedSpotDepth&) const = default;
 };
 
 struct FetchedPerpDepth {
   std::uint64_t last_update_id = 0;
   std::uint64_t time = 0;  // "T"
-  std::vector<DepthLevel> bids;
-  std::vector<DepthLevel> asks;
+  std::vector<DepthOrder> bids;
+  std::vector<DepthOrder> asks;
   bool operator==(const FetchedPerpDepth&) const = default;
 };
 

@@ -26,7 +26,7 @@ TEST(BinanceRestRecords, ReadRowsAndSnapshots) {
   auto spot = json::read<FetchedSpotDepth>(
       R"({"lastUpdateId":3,"T":9,"bids":[["1.5","2"],[1.5,2],["1.5","2","x","y"],{"1":"2","0":"1.5"}],"asks":[]})");
   ASSERT_TRUE(spot);
-  EXPECT_EQ(spot->bids, std::vector<DepthLevel>(4, DepthLevel{1.5, 2}));
+  EXPECT_EQ(spot->bids, std::vector<DepthOrder>(4, DepthOrder{1.5, 2}));
   EXPECT_TRUE(spot->asks.empty());
 
   auto ratio = json::read<DeLongShortRatio>(R"(["5","0.6","0.4","1.5"])");
