@@ -185,23 +185,27 @@ class CsvRecords {
   const char* split_plain_line(const char* p, const char* end) {
     views_.clear();
     const char* field = p;
-    for (const char* q = p; q < end; ++q) {
+    for (;;) {
+      const char* q = next_special(field, end);
+      if (q == end) return nullptr;
       char c = *q;
-      if (!kSpecial[static_cast<unsigned char>(c)]) continue;
       if (c == ',') {
         views_.emplace_back(field, static_cast<std::size_t>(q - field));
         field = q + 1;
         continue;
       }
-      if (c == '\n' || c == '\r') {
-        const char* next = c == '\n' ? q + 1 : (q + 1 < end && q[1] == '\n') ? q + 2 : nullptr;
-        if (!next || q == p) return nullptr;  // a lone '\r', or an empty line
-        views_.emplace_back(field, static_cast<std::size_t>(q - field));
-        return next;
-      }
       if (c == '"') return nullptr;
+      const char* next = c == '\n' ? q + 1 : (q + 1 < end && q[1] == '\n') ? q + 2 : nullptr;
+      if (!next || q == p) return nullptr;  // a lone '\r', or an empty line
+      views_.emplace_back(field, static_cast<std::size_t>(q - field));
+      return next;
     }
-    return nullptr;
+  }
+
+  // The first ',', '"', '\r' or '\n' at or after q, or end.
+  static const char* next_special(const char* q, const char* end) {
+    while (q < end && !kSpecial[static_cast<unsigned char>(*q)]) ++q;
+    return q;
   }
 
   template <class F>
@@ -566,18 +570,41 @@ AdapterError archive_row_error(std::string_view entry, std::uint64_t row, std::s
   return parse_error(fmt::format("Invalid Binance Vision CSV {} row {}: {}", entry, row, detail));
 }
 
+namespace {
+
+// The failure texts are built apart from the hot path of valid rows.
+[[gnu::noinline, gnu::cold]] std::string invalid_field(std::string_view column, std::string_view why) {
+  return fmt::format("invalid {}: {}", column, why);
+}
+[[gnu::noinline, gnu::cold]] std::string not_positive(std::string_view column) {
+  return fmt::format("{} must be finite and positive", column);
+}
+
+inline bool u64_of(std::string_view text, std::uint64_t& out, IntParseError& error) {
+  auto v = read_u64_text(text);
+  if (!v) {
+    error = v.error();
+    return false;
+  }
+  out = *v;
+  return true;
+}
+
+}  // namespace
+
 std::expected<std::uint64_t, std::string> archive_u64_field(std::span<const std::string_view> fields,
                                                             std::size_t index, std::string_view column) {
-  auto v = read_u64_text(fields[index]);
-  if (!v) return std::unexpected(fmt::format("invalid {}: {}", column, to_string(v.error())));
-  return *v;
+  std::uint64_t v = 0;
+  IntParseError error{};
+  if (!u64_of(fields[index], v, error)) return std::unexpected(invalid_field(column, to_string(error)));
+  return v;
 }
 
 std::expected<double, std::string> archive_float_field(std::span<const std::string_view> fields, std::size_t index,
                                                        std::string_view column) {
   auto v = read_f64(fields[index]);
-  if (!v) return std::unexpected(fmt::format("invalid {}: {}", column, to_string(v.error())));
-  if (!(std::isfinite(*v) && *v > 0)) return std::unexpected(fmt::format("{} must be finite and positive", column));
+  if (!v) return std::unexpected(invalid_field(column, to_string(v.error())));
+  if (!(std::isfinite(*v) && *v > 0)) return std::unexpected(not_positive(column));
   return *v;
 }
 
@@ -586,7 +613,7 @@ std::expected<bool, std::string> archive_text_field(std::span<const std::string_
   std::string_view text = fields[index];
   if (ascii_equal_ignore_case(text, "true")) return true;
   if (ascii_equal_ignore_case(text, "false")) return false;
-  return std::unexpected(fmt::format("invalid {}: {}", column, text));
+  return std::unexpected(invalid_field(column, text));
 }
 
 std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<const std::string_view> fields,
@@ -596,20 +623,30 @@ std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<co
   if (!fields.empty() && ascii_equal_ignore_case(fields[0], "agg_trade_id")) return std::optional<Trade>{};
   auto fail = [&](std::string_view detail) { return std::unexpected(archive_row_error(entry, row, detail)); };
   if (fields.size() < 7) return fail(fmt::format("expected at least 7 fields, got {}", fields.size()));
-  auto id = archive_u64_field(fields, 0, "agg_trade_id");
-  if (!id) return fail(id.error());
-  auto price = archive_float_field(fields, 1, "price");
-  if (!price) return fail(price.error());
-  auto qty = archive_float_field(fields, 2, "quantity");
-  if (!qty) return fail(qty.error());
-  auto time = archive_u64_field(fields, 5, "transact_time");
-  if (!time) return fail(time.error());
-  auto is_sell = archive_text_field(fields, 6, "is_buyer_maker");
-  if (!is_sell) return fail(is_sell.error());
-  std::uint64_t time_ms = *time;
-  if (market == MarketKind::Spot && time_ms >= 10'000'000'000'000ULL) time_ms /= 1000;
-  return std::optional<Trade>{Trade{*id, time_ms, Price::from_f64(*price).round_to_min_tick(min_ticksize),
-                                    Qty::from_f64(*qty * qty_multiplier), *is_sell}};
+  std::uint64_t id = 0;
+  std::uint64_t time = 0;
+  IntParseError int_error{};
+  if (!u64_of(fields[0], id, int_error)) return fail(invalid_field("agg_trade_id", to_string(int_error)));
+  auto price = read_f64(fields[1]);
+  auto qty = read_f64(fields[2]);
+  bool price_ok = price && std::isfinite(*price) && *price > 0;
+  bool qty_ok = qty && std::isfinite(*qty) && *qty > 0;
+  if (!price_ok || !qty_ok) {
+    // The same texts in the same order as the field readers give them.
+    if (auto p = archive_float_field(fields, 1, "price"); !p) return fail(p.error());
+    return fail(archive_float_field(fields, 2, "quantity").error());
+  }
+  if (!u64_of(fields[5], time, int_error)) return fail(invalid_field("transact_time", to_string(int_error)));
+  std::string_view maker = fields[6];
+  bool is_sell = false;
+  if (ascii_equal_ignore_case(maker, "true")) {
+    is_sell = true;
+  } else if (!ascii_equal_ignore_case(maker, "false")) {
+    return fail(invalid_field("is_buyer_maker", maker));
+  }
+  if (market == MarketKind::Spot && time >= 10'000'000'000'000ULL) time /= 1000;
+  return std::optional<Trade>{Trade{id, time, Price::from_f64(*price).round_to_min_tick(min_ticksize),
+                                    Qty::from_f64(*qty * qty_multiplier), is_sell}};
 }
 
 std::expected<std::vector<Trade>, AdapterError> read_archive_trades(const fs::path& zip_path, const TickerInfo& info,
