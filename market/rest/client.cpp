@@ -85,7 +85,7 @@ Awaitable<Result<std::vector<OpenInterestPoint>>> RequestPortClient::fetch_open_
                                   period);
 }
 
-Awaitable<Result<double>> RequestPortClient::fetch_current_open_interest(TickerInfo info) const {
+Awaitable<Result<OpenInterestPoint>> RequestPortClient::fetch_current_open_interest(TickerInfo info) const {
   bool offered = one_of(info.ticker.exchange(), kDerivatives);
   return fetch<FetchCurrentOpenInterest>(*this, std::move(info), offered,
                                          "Current open interest not available for {}");

@@ -39,7 +39,7 @@ class RequestPortClient {
   Awaitable<Result<std::vector<Kline>>> fetch_klines(TickerInfo info, Timeframe timeframe, TimeRange range) const;
   Awaitable<Result<std::vector<OpenInterestPoint>>> fetch_open_interest(TickerInfo info, Timeframe period,
                                                                         TimeRange range) const;
-  Awaitable<Result<double>> fetch_current_open_interest(TickerInfo info) const;
+  Awaitable<Result<OpenInterestPoint>> fetch_current_open_interest(TickerInfo info) const;
   Awaitable<Result<std::vector<FundingRatePoint>>> fetch_funding_rate(TickerInfo info, TimeRange range) const;
   Awaitable<Result<std::vector<LongShortRatioPoint>>> fetch_long_short_ratio(TickerInfo info, Timeframe period,
                                                                              TimeRange range) const;

@@ -26,6 +26,7 @@
 #include "market/adapter_error.hpp"
 #include "market/exchange.hpp"
 #include "market/kline.hpp"
+#include "market/payload/depth_order.hpp"
 #include "market/ticker.hpp"
 #include "market/ticker_info.hpp"
 #include "market/timeframe.hpp"
@@ -42,10 +43,11 @@ using TimeRange = std::optional<std::pair<std::uint64_t, std::uint64_t>>;
 
 // --- payloads -------------------------------------------------------------
 
+// The 24-hour figures of one instrument.
 struct TickerStats {
-  double last_price = 0;
-  double daily_change_pct = 0;
-  double daily_volume = 0;
+  Price last_price;
+  Qty daily_volume;  // in the quote currency
+  float daily_change_pct = 0;
   bool operator==(const TickerStats&) const = default;
 };
 struct OpenInterestPoint {
@@ -65,11 +67,8 @@ struct LongShortRatioPoint {
   double short_share = 0;
   bool operator==(const LongShortRatioPoint&) const = default;
 };
-struct DepthLevel {
-  double price = 0;
-  double qty = 0;
-  bool operator==(const DepthLevel&) const = default;
-};
+// A level as the exchange sent it.
+using DepthLevel = qv::market::DepthOrder;
 struct DepthSnapshot {
   std::uint64_t last_update_id = 0;
   std::uint64_t time = 0;
@@ -114,7 +113,7 @@ struct FetchOpenInterest : Reply<std::vector<OpenInterestPoint>> {
   TimeRange range;
   Timeframe period;
 };
-struct FetchCurrentOpenInterest : Reply<double> {
+struct FetchCurrentOpenInterest : Reply<OpenInterestPoint> {
   TickerInfo info;
 };
 struct FetchFundingRates : Reply<std::vector<FundingRatePoint>> {
@@ -143,11 +142,18 @@ struct FetchVisionDay : Reply<std::vector<Trade>> {
   std::filesystem::path cache_dir;
   std::chrono::year_month_day date;
 };
-struct StreamVisionDay : Reply<std::monostate> {
+// The trades of one UTC hour of an archive day, in file order.
+struct ArchiveHourBatch {
+  std::uint64_t hour_start_ms = 0;  // a multiple of 3,600,000
+  std::vector<Trade> trades;
+  bool operator==(const ArchiveHourBatch&) const = default;
+};
+// Replies with the number of trades sent as batches.
+struct StreamVisionDay : Reply<std::uint64_t> {
   TickerInfo info;
   std::filesystem::path cache_dir;
   std::chrono::year_month_day date;
-  Sender<std::vector<Trade>> batches;
+  Sender<ArchiveHourBatch> batches;
 };
 
 using PortRequest =

@@ -51,7 +51,7 @@ struct VenueFetchDefaults {
     return {std::unexpected(unsupported_fetch("Open interest fetch"))};
   }
   template <class C>
-  Immediate<Result<double>> fetch_current_open_interest(C&, FetchCurrentOpenInterest&) const {
+  Immediate<Result<OpenInterestPoint>> fetch_current_open_interest(C&, FetchCurrentOpenInterest&) const {
     return {std::unexpected(unsupported_fetch("Current open interest fetch"))};
   }
   template <class C>
@@ -75,7 +75,7 @@ struct VenueFetchDefaults {
     return {std::unexpected(unsupported_fetch("Vision aggTrades day fetch"))};
   }
   template <class C>
-  Immediate<Result<std::monostate>> stream_vision_day(C&, StreamVisionDay& r) const {
+  Immediate<Result<std::uint64_t>> stream_vision_day(C&, StreamVisionDay& r) const {
     // The caller's batch queue ends without a batch.
     r.cache_dir.clear();
     r.batches = {};

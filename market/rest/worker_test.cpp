@@ -133,7 +133,7 @@ TEST(VenueWorker, AnswersOperationsAndDefaults) {
 
 TEST(VenueWorker, StreamVisionDayDefaultEndsTheBatchQueue) {
   WorkerFixture f;
-  auto [batch_tx, batch_rx] = make_channel<std::vector<Trade>>(4);
+  auto [batch_tx, batch_rx] = make_channel<ArchiveHourBatch>(4);
   auto got = f.call<StreamVisionDay>(Lane::Normal, info("A"), std::filesystem::path("/tmp"),
                                      std::chrono::year_month_day{std::chrono::year(2024) / 1 / 2},
                                      std::move(batch_tx));

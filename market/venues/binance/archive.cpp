@@ -1,0 +1,701 @@
+#include "market/venues/binance/archive.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <limits>
+#include <system_error>
+
+#include "base/log.hpp"
+#include "base/numbers.hpp"
+#include "base/panic.hpp"
+
+namespace qv::market::binance {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::uint64_t kHourMs = 3'600'000;
+constexpr std::uint64_t kDayMs = 86'400'000;
+constexpr std::size_t kReadBuffer = 8 * 1024;
+
+AdapterError parse_error(std::string text) { return AdapterError::parsing(std::move(text)); }
+
+std::string_view archive_folder(MarketKind market) {
+  switch (market) {
+    case MarketKind::Spot: return "data/spot/daily/aggTrades";
+    case MarketKind::LinearPerps: return "data/futures/um/daily/aggTrades";
+    case MarketKind::InversePerps: return "data/futures/cm/daily/aggTrades";
+  }
+  return "data/spot/daily/aggTrades";
+}
+
+bool is_file_symbol(std::string_view symbol) {
+  if (symbol.empty()) return false;
+  for (char c : symbol) {
+    bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+bool lies_under(const fs::path& root, const fs::path& path) {
+  fs::path rel = path.lexically_normal().lexically_relative(root.lexically_normal());
+  return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
+}
+
+bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+void remove_quietly(const fs::path& path) {
+  std::error_code ec;
+  fs::remove(path, ec);  // a failed delete is ignored
+}
+
+std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+
+// A CSV reader over chunks: fields split by ',', quoted with '"' (a doubled
+// quote inside quotes is one quote), records ended by "\n", "\r\n" or "\r",
+// empty lines skipped, no trimming. Every record must have the field count of
+// the first one.
+class CsvRecords {
+  static constexpr std::array<bool, 256> kSpecial = [] {
+    std::array<bool, 256> t{};
+    for (unsigned char c : {',', '\n', '\r', '"'}) t[c] = true;
+    return t;
+  }();
+
+ public:
+  // on_record(std::span<const std::string_view>) returns false to stop.
+  template <class F>
+  bool feed(std::string_view chunk, F& on_record) {
+    const char* p = chunk.data();
+    const char* end = p + chunk.size();
+    while (p < end) {
+      if (state_ == State::RecordStart) {
+        // A whole line without quotes is split in place, in one pass.
+        const char* line = split_plain_line(p, end);
+        if (line) {
+          if (!deliver(on_record)) return false;
+          p = line;
+          continue;
+        }
+      }
+      char c = *p;
+      switch (state_) {
+        case State::AfterCr:
+          state_ = State::RecordStart;
+          if (c == '\n') {
+            ++p;
+            continue;
+          }
+          [[fallthrough]];
+        case State::RecordStart:
+          if (c == '\n' || c == '\r') {  // an empty line
+            state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+            ++p;
+            continue;
+          }
+          state_ = State::FieldStart;
+          [[fallthrough]];
+        case State::FieldStart:
+          if (c == '"') {
+            state_ = State::Quoted;
+            ++p;
+            continue;
+          }
+          state_ = State::Unquoted;
+          [[fallthrough]];
+        case State::Unquoted: {
+          const char* run = p;
+          while (p < end && *p != ',' && *p != '\n' && *p != '\r') ++p;
+          buf_.append(run, p);
+          if (p == end) return true;
+          if (!delimiter(*p++, on_record)) return false;
+          continue;
+        }
+        case State::Quoted: {
+          const char* run = p;
+          while (p < end && *p != '"') ++p;
+          buf_.append(run, p);
+          if (p == end) return true;
+          ++p;
+          state_ = State::QuoteInQuoted;
+          continue;
+        }
+        case State::QuoteInQuoted:
+          if (c == '"') {
+            buf_ += '"';
+            state_ = State::Quoted;
+            ++p;
+            continue;
+          }
+          if (c == ',' || c == '\n' || c == '\r') {
+            if (!delimiter(c, on_record)) return false;
+            ++p;
+            continue;
+          }
+          state_ = State::Unquoted;  // text after a closing quote is kept as it is
+          continue;
+      }
+    }
+    return true;
+  }
+
+  template <class F>
+  bool finish(F& on_record) {
+    if (state_ == State::RecordStart || state_ == State::AfterCr) return true;
+    return delimiter('\n', on_record);
+  }
+
+  const std::string& error() const { return error_; }
+
+ private:
+  enum class State : std::uint8_t { RecordStart, AfterCr, FieldStart, Unquoted, Quoted, QuoteInQuoted };
+
+  template <class F>
+  bool delimiter(char c, F& on_record) {
+    ends_.push_back(buf_.size());
+    if (c == ',') {
+      state_ = State::FieldStart;
+      return true;
+    }
+    state_ = c == '\r' ? State::AfterCr : State::RecordStart;
+    bool go_on = emit(on_record);
+    buf_.clear();
+    ends_.clear();
+    return go_on;
+  }
+
+  // Splits the line at p when it ends in this chunk ("\n" or "\r\n") and
+  // holds no quote and no other '\r'; returns where the next line starts, or
+  // null when the line needs the full reader.
+  const char* split_plain_line(const char* p, const char* end) {
+    views_.clear();
+    const char* field = p;
+    for (;;) {
+      const char* q = next_special(field, end);
+      if (q == end) return nullptr;
+      char c = *q;
+      if (c == ',') {
+        views_.emplace_back(field, static_cast<std::size_t>(q - field));
+        field = q + 1;
+        continue;
+      }
+      if (c == '"') return nullptr;
+      const char* next = c == '\n' ? q + 1 : (q + 1 < end && q[1] == '\n') ? q + 2 : nullptr;
+      if (!next || q == p) return nullptr;  // a lone '\r', or an empty line
+      views_.emplace_back(field, static_cast<std::size_t>(q - field));
+      return next;
+    }
+  }
+
+  // The first ',', '"', '\r' or '\n' at or after q, or end.
+  static const char* next_special(const char* q, const char* end) {
+    while (q < end && !kSpecial[static_cast<unsigned char>(*q)]) ++q;
+    return q;
+  }
+
+  template <class F>
+  bool emit(F& on_record) {
+    views_.clear();
+    std::size_t from = 0;
+    for (std::size_t to : ends_) {
+      views_.emplace_back(buf_.data() + from, to - from);
+      from = to;
+    }
+    return deliver(on_record);
+  }
+
+  template <class F>
+  bool deliver(F& on_record) {
+    if (expected_ == 0) {
+      expected_ = views_.size();
+    } else if (views_.size() != expected_) {
+      error_ = fmt::format("found record with {} fields, but the previous record has {} fields", views_.size(),
+                           expected_);
+      return false;
+    }
+    return on_record(std::span<const std::string_view>(views_));
+  }
+
+  State state_ = State::RecordStart;
+  std::string buf_;
+  std::vector<std::size_t> ends_;
+  std::vector<std::string_view> views_;
+  std::size_t expected_ = 0;
+  std::string error_;
+};
+
+// Visits every trade of every CSV entry; on_trade(Trade&&) returns
+// std::expected<void, AdapterError>.
+template <class OnTrade>
+std::expected<void, AdapterError> for_each_archive_trade(const fs::path& zip_path, const TickerInfo& info,
+                                                         MarketKind market, OnTrade&& on_trade) {
+  auto archive = open_archive(zip_path);
+  if (!archive) return std::unexpected(std::move(archive.error()));
+  zip* z = archive->get();
+  const double multiplier = qty_multiplier(info, market);
+  const zip_int64_t entries = zip_get_num_entries(z, 0);
+  char buffer[kReadBuffer];
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+    if (!name) return std::unexpected(parse_error(fmt::format("Failed to read csv: {}", zip_strerror(z))));
+    std::string entry(name);
+    if (!entry.empty() && (entry.back() == '/' || entry.back() == '\\')) continue;
+    zip_file_t* file = zip_fopen_index(z, static_cast<zip_uint64_t>(i), 0);
+    if (!file) return std::unexpected(parse_error(fmt::format("Failed to read csv: {}", zip_strerror(z))));
+    CsvRecords csv;
+    std::uint64_t row = 0;
+    std::optional<AdapterError> failure;
+    auto on_record = [&](std::span<const std::string_view> fields) {
+      ++row;
+      auto trade = parse_archive_row(fields, info.min_ticksize, market, multiplier, entry, row);
+      if (!trade) {
+        failure = std::move(trade.error());
+        return false;
+      }
+      if (!*trade) return true;
+      auto taken = on_trade(std::move(**trade));
+      if (!taken) {
+        failure = std::move(taken.error());
+        return false;
+      }
+      return true;
+    };
+    for (;;) {
+      zip_int64_t n = zip_fread(file, buffer, sizeof buffer);
+      if (n < 0) {
+        failure = archive_row_error(entry, row + 1, zip_file_strerror(file));
+        break;
+      }
+      bool go_on = n == 0 ? csv.finish(on_record) : csv.feed(std::string_view(buffer, static_cast<std::size_t>(n)), on_record);
+      if (!go_on && !failure) failure = archive_row_error(entry, row + 1, csv.error());
+      if (!go_on || n == 0) break;
+    }
+    zip_fclose(file);
+    if (failure) return std::unexpected(std::move(*failure));
+  }
+  return {};
+}
+
+// A guess of the number of rows from the entries' sizes (a row takes about 60
+// bytes), so that the whole list is seldom moved while it grows.
+std::size_t expected_rows(const fs::path& zip_path) {
+  auto archive = open_archive(zip_path);
+  if (!archive) return 0;
+  std::uint64_t bytes = 0;
+  const zip_int64_t entries = zip_get_num_entries(archive->get(), 0);
+  for (zip_int64_t i = 0; i < entries; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive->get(), static_cast<zip_uint64_t>(i), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE)) {
+      bytes += st.size;
+    }
+  }
+  return static_cast<std::size_t>(std::min<std::uint64_t>(bytes / 56, 64'000'000));
+}
+
+AdapterError no_trades(const fs::path& zip_path) {
+  return parse_error(fmt::format("Binance Vision archive {} contains no trades", zip_path.string()));
+}
+
+ArchiveError archive_error(AdapterError e) { return ArchiveError{std::move(e), 0}; }
+
+AdapterError transport_error(const ClientError& e, std::string_view url) {
+  return AdapterError::http(RequestFailure::from_client_error(e, url));
+}
+
+struct Download {
+  ArchiveLocation where;
+  std::string url;
+  bool cached = false;
+};
+
+// Folder, cache check ("Using cached {}"), download.
+std::expected<Download, ArchiveError> obtain_archive(const http::HttpClient& client, std::string_view archive_base,
+                                                     const TickerInfo& info, const fs::path& cache_root,
+                                                     std::chrono::year_month_day date) {
+  auto where = archive_location(cache_root, info, date);
+  if (!where) return std::unexpected(archive_error(std::move(where.error())));
+  Download d{std::move(*where), {}, false};
+  d.url = fmt::format("{}/{}", archive_base, d.where.relative);
+  std::error_code ec;
+  fs::create_directories(d.where.local.parent_path(), ec);
+  if (ec) return std::unexpected(archive_error(parse_error(fmt::format("Failed to create directories: {}", os_error_text(ec)))));
+  if (fs::exists(fs::symlink_status(d.where.local, ec))) {
+    QV_LOG_INFO(kFetchTarget, "Using cached {}", d.where.relative);
+    d.cached = true;
+    return d;
+  }
+  if (auto got = download_archive(client, d.url, d.where.local); !got) return std::unexpected(std::move(got.error()));
+  return d;
+}
+
+std::uint64_t clamp_now(const http::LimitedClient& worker) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(worker.clock->unix_millis(), 0));
+}
+
+std::chrono::year_month_day day_of(std::uint64_t ms) {
+  return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(static_cast<std::int64_t>(ms / kDayMs))));
+}
+
+// One run of the reader; a panic inside it ends only the run.
+struct ReaderRun {
+  std::expected<std::uint64_t, AdapterError> result;
+  bool broke = false;  // the reader panicked: the file stays where it is
+};
+
+ReaderRun run_reader(const fs::path& path, const TickerInfo& info, MarketKind market,
+                     Sender<ArchiveHourBatch>& batches) {
+  auto failed = [](std::string_view why) {
+    return ReaderRun{std::unexpected(parse_error(fmt::format("Vision parser task failed: {}", why))), true};
+  };
+  try {
+    return ReaderRun{stream_archive_trades(path, info, market, batches), false};
+  } catch (const Panic& p) {
+    return failed(p.message());
+  } catch (const std::exception& e) {
+    return failed(e.what());
+  }
+}
+
+bool is_receiver_closed(const AdapterError& e) {
+  return e.kind() == AdapterError::Kind::InvalidRequest && e.text() == kReceiverClosed;
+}
+
+}  // namespace
+
+bool is_not_published(const ArchiveError& e) { return e.http_status == 404; }
+
+std::string date_text(std::chrono::year_month_day date) {
+  return fmt::format("{:04}-{:02}-{:02}", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                     static_cast<unsigned>(date.day()));
+}
+
+std::expected<ArchiveLocation, AdapterError> archive_location(const fs::path& cache_root, const TickerInfo& info,
+                                                              std::chrono::year_month_day date) {
+  std::string_view symbol = info.ticker.as_str();
+  if (!is_file_symbol(symbol)) {
+    return std::unexpected(
+        AdapterError::invalid_request(fmt::format("Symbol cannot name an archive file: '{}'", symbol)));
+  }
+  std::string upper(symbol);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  std::string folder = fmt::format("{}/{}", archive_folder(market_kind(info.ticker.exchange())), symbol);
+  std::string file = fmt::format("{}-aggTrades-{}.zip", upper, date_text(date));
+  ArchiveLocation out{fmt::format("{}/{}", folder, file), cache_root / folder / file};
+  if (!lies_under(cache_root, out.local)) {
+    return std::unexpected(AdapterError::invalid_request(
+        fmt::format("Archive path leaves the cache folder: {}", out.local.string())));
+  }
+  return out;
+}
+
+std::expected<fs::path, AdapterError> archive_zip_path(const fs::path& cache_root, const TickerInfo& info,
+                                                       std::chrono::year_month_day date) {
+  auto where = archive_location(cache_root, info, date);
+  if (!where) return std::unexpected(std::move(where.error()));
+  return std::move(where->local);
+}
+
+std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
+                                                   const fs::path& local) {
+  QV_LOG_INFO(kFetchTarget, "Downloading from {}", url);
+  http::Outcome out = client.send(http::Request{.url = url});
+  if (!out.head) return std::unexpected(archive_error(transport_error(*out.error, url)));
+  std::uint16_t status = out.head->status;
+  if (status < 200 || status > 299) {
+    return std::unexpected(ArchiveError{
+        AdapterError::invalid_request(fmt::format("Failed to fetch from {}: {}", url, status_text(status))), status});
+  }
+  if (out.error) return std::unexpected(archive_error(transport_error(*out.error, url)));
+  fs::path part = local;
+  part.replace_extension("zip.part");
+  {
+    std::ofstream f(part, std::ios::binary | std::ios::trunc);
+    if (f) f.write(out.body.data(), static_cast<std::streamsize>(out.body.size()));
+    if (f) f.flush();
+    if (!f) {
+      std::string os = std::error_code(errno, std::generic_category()).message();
+      return std::unexpected(
+          archive_error(parse_error(fmt::format("Failed to write zip file: {}, {}", os, part.string()))));
+    }
+  }
+  std::error_code ec;
+  fs::rename(part, local, ec);
+  if (ec) {
+    return std::unexpected(archive_error(parse_error(
+        fmt::format("Failed to commit zip file: {}, {} -> {}", os_error_text(ec), part.string(), local.string()))));
+  }
+  return {};
+}
+
+std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const http::HttpClient& client,
+                                                                  std::string_view archive_base,
+                                                                  const TickerInfo& info, const fs::path& cache_root,
+                                                                  std::chrono::year_month_day date) {
+  auto got = obtain_archive(client, archive_base, info, cache_root, date);
+  if (!got) return std::unexpected(std::move(got.error()));
+  const fs::path& local = got->where.local;
+  const MarketKind market = market_kind(info.ticker.exchange());
+  auto trades = read_archive_trades(local, info, market);
+  if (trades) return std::move(*trades);
+  remove_quietly(local);
+  if (!got->cached) return std::unexpected(archive_error(std::move(trades.error())));
+  QV_LOG_WARN(kFetchTarget, "Discarding corrupt cached {}: {}", got->where.relative, trades.error());
+  if (auto again = download_archive(client, got->url, local); !again) return std::unexpected(std::move(again.error()));
+  trades = read_archive_trades(local, info, market);
+  if (trades) return std::move(*trades);
+  remove_quietly(local);
+  return std::unexpected(archive_error(std::move(trades.error())));
+}
+
+// --- worker operations --------------------------------------------------------------
+
+rest::Result<std::vector<Trade>> fetch_trades(http::LimitedClient& worker, const BinanceUrls& urls,
+                                              const TickerInfo& info, std::uint64_t from_ms,
+                                              const std::optional<fs::path>& cache_root) {
+  check_routing(worker, market_kind(info.ticker.exchange()));
+  if (!cache_root) return fetch_agg_trades_hour(worker, urls, info, from_ms);
+  if (from_ms > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    return std::unexpected(AdapterError::invalid_request(
+        fmt::format("Timestamp {} exceeds the signed 64-bit range of a time", from_ms)));
+  }
+  const std::uint64_t now = clamp_now(worker);
+  const std::uint64_t today_start = now - now % kDayMs;
+  if (from_ms >= today_start) return fetch_agg_trades_hour(worker, urls, info, from_ms);
+  const auto day = day_of(from_ms);
+  const bool yesterday = std::chrono::sys_days(day) + std::chrono::days(1) == std::chrono::sys_days(day_of(now));
+  auto trades = fetch_archive_day(*worker.http, urls.archive, info, *cache_root, day);
+  if (trades) return std::move(*trades);
+  if (is_not_published(trades.error())) {
+    if (yesterday) {
+      QV_LOG_INFO(kFetchTarget, "Vision aggTrades zip not published for {}, REST fallback (UTC yesterday)",
+                  date_text(day));
+      return fetch_agg_trades_hour(worker, urls, info, from_ms);
+    }
+    QV_LOG_INFO(kFetchTarget, "Vision aggTrades zip not published for {}, skip REST fallback", date_text(day));
+    return std::vector<Trade>{};
+  }
+  QV_LOG_WARN(kFetchTarget, "Historical trades zip failed for {}: {}", date_text(day), trades.error().error);
+  return std::unexpected(std::move(trades.error().error));
+}
+
+rest::Result<std::vector<Trade>> vision_day_fetch(http::LimitedClient& worker, const BinanceUrls& urls,
+                                                  const TickerInfo& info, const fs::path& cache_root,
+                                                  std::chrono::year_month_day date) {
+  check_routing(worker, market_kind(info.ticker.exchange()));
+  auto local = archive_zip_path(cache_root, info, date);
+  if (!local) return std::unexpected(std::move(local.error()));
+  auto trades = fetch_archive_day(*worker.http, urls.archive, info, cache_root, date);
+  if (!trades) return std::unexpected(std::move(trades.error().error));
+  remove_quietly(*local);
+  return std::move(*trades);
+}
+
+rest::Result<std::uint64_t> vision_day_stream(http::LimitedClient& worker, const BinanceUrls& urls,
+                                              const TickerInfo& info, const fs::path& cache_root,
+                                              std::chrono::year_month_day date, Sender<ArchiveHourBatch>& batches) {
+  const MarketKind market = market_kind(info.ticker.exchange());
+  check_routing(worker, market);
+  // Whatever happens, the caller's channel sees its end once this returns.
+  struct Release {
+    Sender<ArchiveHourBatch>& tx;
+    ~Release() { tx = {}; }
+  } release{batches};
+  auto got = obtain_archive(*worker.http, urls.archive, info, cache_root, date);
+  if (!got) return std::unexpected(std::move(got.error().error));
+  const fs::path& local = got->where.local;
+  ReaderRun run = run_reader(local, info, market, batches);
+  bool retry = !run.result && !run.broke && got->cached && !is_receiver_closed(run.result.error());
+  if (retry) {
+    QV_LOG_WARN(kFetchTarget, "Discarding corrupt cached {}: {}", got->where.relative, run.result.error());
+    remove_quietly(local);
+    if (auto again = download_archive(*worker.http, got->url, local); !again) {
+      return std::unexpected(std::move(again.error().error));
+    }
+    run = run_reader(local, info, market, batches);
+  }
+  if (!run.result) {
+    // A consumer that left is a cancellation: the file is kept for later.
+    if (!run.broke && !is_receiver_closed(run.result.error())) remove_quietly(local);
+    return std::unexpected(std::move(run.result.error()));
+  }
+  batches = {};
+  remove_quietly(local);
+  return *run.result;
+}
+
+// --- the CSV reader ---------------------------------------------------------------
+
+ZipArchive::~ZipArchive() {
+  if (z_) zip_discard(z_);
+}
+
+std::expected<ZipArchive, AdapterError> open_archive(const fs::path& zip_path) {
+  int fd = ::open(zip_path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return std::unexpected(parse_error(fmt::format("Failed to open compressed file: {}",
+                                                   std::error_code(errno, std::generic_category()).message())));
+  }
+  int code = 0;
+  zip_t* z = zip_fdopen(fd, 0, &code);
+  if (!z) {
+    ::close(fd);
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return std::unexpected(parse_error(fmt::format("Failed to unzip file: {}", text)));
+  }
+  return ZipArchive(z);
+}
+
+AdapterError archive_row_error(std::string_view entry, std::uint64_t row, std::string_view detail) {
+  return parse_error(fmt::format("Invalid Binance Vision CSV {} row {}: {}", entry, row, detail));
+}
+
+namespace {
+
+// The failure texts are built apart from the hot path of valid rows.
+[[gnu::noinline, gnu::cold]] std::string invalid_field(std::string_view column, std::string_view why) {
+  return fmt::format("invalid {}: {}", column, why);
+}
+[[gnu::noinline, gnu::cold]] std::string not_positive(std::string_view column) {
+  return fmt::format("{} must be finite and positive", column);
+}
+
+inline bool u64_of(std::string_view text, std::uint64_t& out, IntParseError& error) {
+  auto v = read_u64_text(text);
+  if (!v) {
+    error = v.error();
+    return false;
+  }
+  out = *v;
+  return true;
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, std::string> archive_u64_field(std::span<const std::string_view> fields,
+                                                            std::size_t index, std::string_view column) {
+  std::uint64_t v = 0;
+  IntParseError error{};
+  if (!u64_of(fields[index], v, error)) return std::unexpected(invalid_field(column, to_string(error)));
+  return v;
+}
+
+std::expected<double, std::string> archive_float_field(std::span<const std::string_view> fields, std::size_t index,
+                                                       std::string_view column) {
+  auto v = read_f64(fields[index]);
+  if (!v) return std::unexpected(invalid_field(column, to_string(v.error())));
+  if (!(std::isfinite(*v) && *v > 0)) return std::unexpected(not_positive(column));
+  return *v;
+}
+
+std::expected<bool, std::string> archive_text_field(std::span<const std::string_view> fields, std::size_t index,
+                                                    std::string_view column) {
+  std::string_view text = fields[index];
+  if (ascii_equal_ignore_case(text, "true")) return true;
+  if (ascii_equal_ignore_case(text, "false")) return false;
+  return std::unexpected(invalid_field(column, text));
+}
+
+std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<const std::string_view> fields,
+                                                                    Power10 min_ticksize, MarketKind market,
+                                                                    double qty_multiplier, std::string_view entry,
+                                                                    std::uint64_t row) {
+  if (!fields.empty() && ascii_equal_ignore_case(fields[0], "agg_trade_id")) return std::optional<Trade>{};
+  auto fail = [&](std::string_view detail) { return std::unexpected(archive_row_error(entry, row, detail)); };
+  if (fields.size() < 7) return fail(fmt::format("expected at least 7 fields, got {}", fields.size()));
+  std::uint64_t id = 0;
+  std::uint64_t time = 0;
+  IntParseError int_error{};
+  if (!u64_of(fields[0], id, int_error)) return fail(invalid_field("agg_trade_id", to_string(int_error)));
+  auto price = read_f64(fields[1]);
+  auto qty = read_f64(fields[2]);
+  bool price_ok = price && std::isfinite(*price) && *price > 0;
+  bool qty_ok = qty && std::isfinite(*qty) && *qty > 0;
+  if (!price_ok || !qty_ok) {
+    // The same texts in the same order as the field readers give them.
+    if (auto p = archive_float_field(fields, 1, "price"); !p) return fail(p.error());
+    return fail(archive_float_field(fields, 2, "quantity").error());
+  }
+  if (!u64_of(fields[5], time, int_error)) return fail(invalid_field("transact_time", to_string(int_error)));
+  std::string_view maker = fields[6];
+  bool is_sell = false;
+  if (ascii_equal_ignore_case(maker, "true")) {
+    is_sell = true;
+  } else if (!ascii_equal_ignore_case(maker, "false")) {
+    return fail(invalid_field("is_buyer_maker", maker));
+  }
+  if (market == MarketKind::Spot && time >= 10'000'000'000'000ULL) time /= 1000;
+  return std::optional<Trade>{Trade{id, time, Price::from_f64(*price).round_to_min_tick(min_ticksize),
+                                    Qty::from_f64(*qty * qty_multiplier), is_sell}};
+}
+
+std::expected<std::vector<Trade>, AdapterError> read_archive_trades(const fs::path& zip_path, const TickerInfo& info,
+                                                                    MarketKind market) {
+  std::vector<Trade> trades;
+  trades.reserve(expected_rows(zip_path));
+  auto done = for_each_archive_trade(zip_path, info, market, [&](Trade&& t) -> std::expected<void, AdapterError> {
+    trades.push_back(std::move(t));
+    return {};
+  });
+  if (!done) return std::unexpected(std::move(done.error()));
+  if (trades.empty()) return std::unexpected(no_trades(zip_path));
+  return trades;
+}
+
+std::expected<std::uint64_t, AdapterError> stream_archive_trades(const fs::path& zip_path, const TickerInfo& info,
+                                                                 MarketKind market,
+                                                                 Sender<ArchiveHourBatch>& batches) {
+  std::optional<std::uint64_t> current;
+  ArchiveHourBatch batch;
+  std::uint64_t count = 0;
+  auto send = [&]() -> std::expected<void, AdapterError> {
+    if (!batches.send_blocking(std::move(batch))) {
+      return std::unexpected(AdapterError::invalid_request(std::string(kReceiverClosed)));
+    }
+    std::size_t last = batch.trades.size();
+    batch = ArchiveHourBatch{};
+    batch.trades.reserve(last);  // the next hour is likely as busy
+    return {};
+  };
+  auto done = for_each_archive_trade(zip_path, info, market, [&](Trade&& t) -> std::expected<void, AdapterError> {
+    std::uint64_t hour = t.time / kHourMs * kHourMs;
+    if (current && hour < *current) {
+      return std::unexpected(
+          parse_error(fmt::format("Binance Vision archive {} is not ordered by trade time", zip_path.string())));
+    }
+    if (current && hour > *current) {
+      if (auto sent = send(); !sent) return sent;
+    }
+    current = hour;
+    batch.hour_start_ms = hour;
+    batch.trades.push_back(std::move(t));
+    if (count != std::numeric_limits<std::uint64_t>::max()) ++count;
+    return {};
+  });
+  if (!done) return std::unexpected(std::move(done.error()));
+  if (count == 0) return std::unexpected(no_trades(zip_path));
+  if (auto sent = send(); !sent) return std::unexpected(std::move(sent.error()));
+  return count;
+}
+
+}  // namespace qv::market::binance
