@@ -91,7 +91,7 @@ void depth_pipeline(benchmark::State& state, bool held) {
       i = 0;
       state.ResumeTiming();
     }
-    auto frame = read_combined_stream_frame(frames[i++], MarketKind::LinearPerps);
+    auto frame = decode_binance_stream_message(frames[i++], MarketKind::LinearPerps);
     auto& depth = std::get<PerpDepth>(*frame);
     auto outcome = apply_sequenced_diff(DepthDiff::from(std::move(depth)), cache, std::nullopt, prev);
     if (!std::holds_alternative<DiffApplied>(outcome)) state.SkipWithError("continuity lost");
@@ -107,7 +107,7 @@ void BM_DepthPipelineHeld(benchmark::State& state) { depth_pipeline(state, true)
 void BM_DepthMapInPlace(benchmark::State& state) {
   static const auto frames = depth_frames();
   std::vector<PerpDepth> parsed;
-  for (const auto& f : frames) parsed.push_back(std::get<PerpDepth>(*read_combined_stream_frame(f, MarketKind::LinearPerps)));
+  for (const auto& f : frames) parsed.push_back(std::get<PerpDepth>(*decode_binance_stream_message(f, MarketKind::LinearPerps)));
   std::map<Price, Qty> bids, asks;
   for (int l = 0; l < kBookLevels; ++l) {
     bids[Price::from_f64(40000.0 - l * 0.1)] = Qty::from_f64(1.0);
@@ -158,7 +158,7 @@ void BM_TradeFrameQv(benchmark::State& state) {
   std::size_t i = 0;
   std::uint64_t sum = 0;
   for (auto _ : state) {
-    auto frame = read_combined_stream_frame(frames[i++ % frames.size()], MarketKind::LinearPerps);
+    auto frame = decode_binance_stream_message(frames[i++ % frames.size()], MarketKind::LinearPerps);
     const auto& t = std::get<TradeFrame>(*frame);
     sum += t.trade.agg_trade_id + t.trade.time + static_cast<std::uint64_t>(t.trade.price + t.trade.qty) +
            t.trade.is_buyer_maker + t.ticker.as_str().size();

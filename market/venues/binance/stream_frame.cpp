@@ -1,6 +1,7 @@
 #include "market/venues/binance/stream_frame.hpp"
 
 #include "base/json/text_source.hpp"
+#include "market/payload/parse_failure.hpp"
 
 namespace qv::market::binance {
 namespace {
@@ -16,10 +17,24 @@ std::string ascii_upper(std::string_view s) {
 }
 
 template <class T>
-std::expected<T, std::string> read_text(std::string_view text) {
+std::expected<T, AdapterError> read_data(std::string_view text) {
   auto r = read_stream_record<T>(text);
-  if (!r) return std::unexpected(r.error().to_string());
+  if (!r) return std::unexpected(parse_failure_from_json_error(r.error()));
   return std::move(*r);
+}
+
+BinanceStreamType stream_type(std::string_view event) {
+  if (event.size() >= 2) {
+    std::string_view head = event.substr(0, 2);
+    if (head == "ag") return BinanceStreamType::AggTrade;
+    if (head == "de") return BinanceStreamType::Depth;
+    if (head == "kl") return BinanceStreamType::Kline;
+  }
+  return BinanceStreamType::Unknown;
+}
+
+BinanceStreamMessage json_failure(json::TextSource& s) {
+  return std::unexpected(parse_failure_from_json_error(s.take_error()));
 }
 
 }  // namespace
@@ -33,85 +48,67 @@ Exchange binance_exchange(MarketKind market) {
   return Exchange::BinanceInverse;
 }
 
-std::expected<StreamFrame, std::string> read_stream_payload(FrameKind kind, const std::optional<Ticker>& ticker,
-                                                            std::string_view data, MarketKind market) {
-  switch (kind) {
-    case FrameKind::AggTrade: {
-      auto trade = read_text<StreamTrade>(data);
+BinanceStreamMessage decode_binance_stream_data(BinanceStreamType type, const std::optional<Ticker>& ticker,
+                                                std::string_view data, MarketKind market) {
+  switch (type) {
+    case BinanceStreamType::AggTrade: {
+      auto trade = read_data<StreamTrade>(data);
       if (!trade) return std::unexpected(std::move(trade.error()));
-      if (!ticker) return std::unexpected(std::string("Missing ticker for trade data"));
+      if (!ticker) return std::unexpected(AdapterError::parsing("Missing ticker for trade data"));
       return TradeFrame{std::move(*trade), *ticker};
     }
-    case FrameKind::Depth: {
-      if (market == MarketKind::Spot) {
-        auto depth = read_text<SpotDepth>(data);
-        if (!depth) return std::unexpected(std::move(depth.error()));
-        return std::move(*depth);
-      }
-      auto depth = read_text<PerpDepth>(data);
-      if (!depth) return std::unexpected(std::move(depth.error()));
-      return std::move(*depth);
+    case BinanceStreamType::Depth: {
+      if (market == MarketKind::Spot) return read_data<SpotDepth>(data);
+      return read_data<PerpDepth>(data);
     }
-    case FrameKind::Kline: break;
+    case BinanceStreamType::Kline: {
+      auto wrap = read_data<StreamKlineWrap>(data);
+      if (!wrap) return std::unexpected(std::move(wrap.error()));
+      auto t = Ticker::create(wrap->symbol, binance_exchange(market));
+      if (!t) return std::unexpected(AdapterError::parsing(std::string(to_string(t.error()))));
+      return KlineFrame{std::move(wrap->kline), *t};
+    }
+    case BinanceStreamType::Unknown: break;
   }
-  auto wrap = read_text<StreamKlineWrap>(data);
-  if (!wrap) return std::unexpected(std::move(wrap.error()));
-  auto t = Ticker::create(wrap->symbol, binance_exchange(market));
-  if (!t) return std::unexpected(std::string(to_string(t.error())));
-  return KlineFrame{std::move(wrap->kline), *t};
+  return std::unexpected(AdapterError::parsing(std::string(kFrameUnreadable)));
 }
 
-std::expected<StreamFrame, std::string> read_combined_stream_frame(std::string_view payload, MarketKind market) {
+BinanceStreamMessage decode_binance_stream_message(std::string_view payload, MarketKind market) {
   json::TextSource s(payload);
   json::Kind k = s.peek();
   if (k != json::Kind::Object) {
     s.fail_type(k, "a map");
-    return std::unexpected(s.take_error().to_string());
+    return json_failure(s);
   }
-  std::optional<FrameKind> kind;
+  BinanceStreamType type = BinanceStreamType::Unknown;
   std::optional<Ticker> ticker;
   std::optional<std::string_view> data;
-  bool ok = s.begin_object();
-  for (bool first = true; ok; first = false) {
+  if (!s.begin_object()) return json_failure(s);
+  for (bool first = true;; first = false) {
     bool has = false;
     std::string_view key;
-    if (!s.next_key(has, key, first)) {
-      ok = false;
-      break;
-    }
+    if (!s.next_key(has, key, first)) return json_failure(s);
     if (!has) break;
     if (key == "stream") {
       std::string_view name;
-      if (!s.read_str(name)) {
-        ok = false;
-        break;
-      }
+      if (!s.read_str(name)) return json_failure(s);
       auto at = name.find('@');
-      kind.reset();
+      type = at == std::string_view::npos ? BinanceStreamType::Unknown : stream_type(name.substr(at + 1));
       ticker.reset();
-      if (at != std::string_view::npos) {
-        auto event = name.substr(at + 1);
-        if (event.starts_with("ag")) kind = FrameKind::AggTrade;
-        else if (event.starts_with("de")) kind = FrameKind::Depth;
-        else if (event.starts_with("kl")) kind = FrameKind::Kline;
-      }
-      auto symbol = ascii_upper(name.substr(0, at));
-      if (auto t = Ticker::create(symbol, binance_exchange(market))) ticker = *t;
+      if (auto t = Ticker::create(ascii_upper(name.substr(0, at)), binance_exchange(market))) ticker = *t;
+      if (data && type != BinanceStreamType::Unknown) return decode_binance_stream_data(type, ticker, *data, market);
     } else if (key == "data") {
       const char* begin = s.here();
-      if (!s.skip_value()) {
-        ok = false;
-        break;
-      }
+      if (!s.skip_value()) return json_failure(s);
       data = std::string_view(begin, static_cast<std::size_t>(payload.data() + s.offset() - begin));
+      if (type != BinanceStreamType::Unknown) return decode_binance_stream_data(type, ticker, *data, market);
     } else if (!s.skip_value()) {
-      ok = false;
-      break;
+      return json_failure(s);
     }
   }
-  if (!ok || !s.finish()) return std::unexpected(s.take_error().to_string());
-  if (!kind || !data) return std::unexpected(std::string(kFrameUnreadable));
-  return read_stream_payload(*kind, ticker, *data, market);
+  if (!s.finish()) return json_failure(s);
+  // The object ended without both a known kind and data.
+  return std::unexpected(AdapterError::parsing(std::string(kFrameUnreadable)));
 }
 
 }  // namespace qv::market::binance

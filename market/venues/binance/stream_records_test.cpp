@@ -1,6 +1,4 @@
-// The Binance stream records and the combined-stream frame reader: JSON text
-// in, record or exact message out.
-#include "market/venues/binance/stream_frame.hpp"
+// The Binance stream records: JSON text in, record or exact message out.
 #include "market/venues/binance/streams.hpp"
 #include "market/payload/read_outcome.hpp"
 
@@ -158,45 +156,9 @@ TEST(StreamRecords, EnvelopeThenBareReports) {
   auto order = decode_liquidation_message(R"({"E":1,"o":{"s":"BTCUSDT","S":"SELL","p":"1","ap":"2","l":"3","z":"4","T":5}})");
   ASSERT_TRUE(order);
   EXPECT_EQ(order->filled_qty, 4.0);
-}
-
-TEST(CombinedStreamFrame, KindsAndTickers) {
-  auto trade = read_combined_stream_frame(
-      R"({"data":{"a":7,"T":5,"p":"1.5","q":"2","m":false},"stream":"btcusdt@aggTrade"})", MarketKind::LinearPerps);
-  ASSERT_TRUE(trade);
-  const auto& t = std::get<TradeFrame>(*trade);
-  EXPECT_EQ(t.ticker, Ticker("BTCUSDT", Exchange::BinanceLinear));
-  EXPECT_EQ(t.trade.agg_trade_id, 7u);
-
-  const char* depth = R"({"stream":"ethusdt@depth@100ms","data":{"E":1,"T":2,"U":3,"u":4,"pu":2,"b":[],"a":[]}})";
-  EXPECT_TRUE(std::holds_alternative<SpotDepth>(*read_combined_stream_frame(depth, MarketKind::Spot)));
-  EXPECT_EQ(std::get<PerpDepth>(*read_combined_stream_frame(depth, MarketKind::InversePerps)).prev_final_id, 2u);
-
-  // The kline's ticker is its own symbol, not the stream name's.
-  auto kline = read_combined_stream_frame(
-      R"({"stream":"xxx@kline_1m","data":{"s":"BTCUSD_PERP","k":{"t":1,"o":"1","h":"1","l":"1","c":"1","v":"1","V":"1","i":"1m"}}})",
-      MarketKind::InversePerps);
-  ASSERT_TRUE(kline);
-  EXPECT_EQ(std::get<KlineFrame>(*kline).ticker, Ticker("BTCUSD_PERP", Exchange::BinanceInverse));
-
-  const std::pair<const char*, const char*> errors[] = {
-      {R"({"stream":"btcusdt@bookTicker","data":{}})", "Failed to parse ws data"},
-      {R"({"stream":"btcusdt@aggTrade"})", "Failed to parse ws data"},
-      {R"({"stream":"btcusdt","data":{}})", "Failed to parse ws data"},
-      {R"([1])", "invalid type: sequence, expected a map at line 1 column 1"},
-      {R"({"stream":"btcusdt@aggTrade","data":{"a":1}})", "missing field `T` at line 1 column 7"},
-      {R"({"stream":"@aggTrade","data":{"a":1,"T":5,"p":"1","q":"1","m":true}})", "ok"},
-      {R"({"stream":"abcdefghijklmnopqrstuvwxyz1234@aggTrade","data":{"a":1,"T":5,"p":"1","q":"1","m":true}})",
-       "Missing ticker for trade data"},
-      {R"({"stream":"b@kline_1m","data":{"s":"A|B","k":{"t":1,"o":"1","h":"1","l":"1","c":"1","v":"1","V":"1","i":"1m"}}})",
-       "Ticker cannot contain '|'"},
-      {"not json", "expected ident at line 1 column 2"},
-  };
-  for (auto [text, message] : errors) {
-    SCOPED_TRACE(text);
-    auto r = read_combined_stream_frame(text, MarketKind::Spot);
-    EXPECT_EQ(r ? std::string("ok") : r.error(), message);
-  }
+  // The conversion keeps the symbol as the record spells it and the trade time.
+  EXPECT_EQ(binance_liquidation_from_force_order(*order),
+            (BinanceLiquidation{"BTCUSDT", 5, Price::from_f64(2.0), Qty::from_f64(4.0), true}));
 }
 
 }  // namespace

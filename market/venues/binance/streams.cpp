@@ -1,6 +1,5 @@
 #include "market/venues/binance/streams.hpp"
 
-#include <array>
 #include <cmath>
 #include <cstdlib>
 
@@ -11,8 +10,10 @@
 
 #include "base/log.hpp"
 #include "base/text.hpp"
+#include "market/payload/received_values.hpp"
 #include "market/venues/binance/stream_frame.hpp"
 #include "market/venues/binance/stream_hooks.hpp"
+#include "market/venues/stream_lookup.hpp"
 
 namespace qv::market::binance {
 namespace {
@@ -30,6 +31,9 @@ std::string ascii_lower(std::string_view s) {
   return out;
 }
 
+// S5, S15 and S30 bars are folded from the one-second bars of the stream.
+bool from_second_bars(Timeframe tf) { return tf == Timeframe::S5 || tf == Timeframe::S15 || tf == Timeframe::S30; }
+
 bool is_inverse(Exchange e) { return market_kind(e) == MarketKind::InversePerps; }
 
 template <class Item, class Topic>
@@ -46,8 +50,6 @@ StreamSettings binance_settings(std::vector<StreamKind> kinds) {
   return StreamSettings{net::Heartbeat{net::Heartbeat::Kind::Ping, "qz"},
                         std::make_shared<const std::vector<StreamKind>>(std::move(kinds)), std::nullopt};
 }
-
-Price tick_price(double p, const TickerInfo& info) { return Price::from_f64(p).round_to_min_tick(info.min_ticksize); }
 
 }  // namespace
 
@@ -67,10 +69,7 @@ StreamTarget combined_stream_target(const StreamEndpoints& endpoints, MarketKind
 }
 
 std::string_view kline_interval(Timeframe tf) {
-  static constexpr std::array<std::string_view, kTimeframeCount> kTexts{
-      "100ms", "200ms", "300ms", "500ms", "1s", "1m", "3m", "5m", "15m", "30m",
-      "1h",    "2h",    "4h",    "12h",   "1d", "1s", "1s", "1s", "8h"};
-  return kTexts.at(static_cast<std::size_t>(tf));
+  return from_second_bars(tf) ? std::string_view("1s") : interval_text(tf);
 }
 
 std::string depth_topic(const Ticker& t, std::uint32_t interval_ms) {
@@ -118,13 +117,13 @@ std::expected<StreamForceOrderInner, std::string> decode_liquidation_message(std
   return std::move(event->order);
 }
 
-std::optional<Liquidation> force_order_to_liquidation(const StreamForceOrderInner& order) {
+std::optional<BinanceLiquidation> binance_liquidation_from_force_order(const StreamForceOrderInner& order) {
   double qty = order.filled_qty > 0 ? order.filled_qty : order.last_filled_qty;
   double price = order.avg_price > 0 ? order.avg_price : order.price;
   // A value that is not a finite number above 0 makes no liquidation.
   if (!(std::isfinite(qty) && qty > 0) || !(std::isfinite(price) && price > 0)) return std::nullopt;
   bool sell = order.side.size() == 4 && ascii_lower(order.side) == "sell";
-  return Liquidation{order.trade_time, Price::from_f64(price), Qty::from_f64(qty), sell};
+  return BinanceLiquidation{order.symbol, order.trade_time, Price::from_f64(price), Qty::from_f64(qty), sell};
 }
 
 bool adaptive_depth_from_env() {
@@ -145,7 +144,7 @@ TradeHooks::TradeHooks(CombinedStreamConnector connector, const std::vector<Tick
 }
 
 std::expected<std::vector<StreamEvent>, std::string> TradeHooks::parse(std::string_view payload) {
-  auto frame = read_combined_stream_frame(payload, connector_.market);
+  auto frame = decode_binance_stream_message(payload, connector_.market);
   if (!frame) return std::vector<StreamEvent>{};
   auto* t = std::get_if<TradeFrame>(&*frame);
   if (!t) return std::vector<StreamEvent>{};
@@ -157,8 +156,8 @@ std::expected<std::vector<StreamEvent>, std::string> TradeHooks::parse(std::stri
     return std::vector<StreamEvent>{};
   }
   const StreamTrade& r = t->trade;
-  trade_buffers_.push(t->ticker, Trade{r.agg_trade_id, r.time, tick_price(r.price, entry->info),
-                                       entry->size.to_qty(r.qty, r.price), r.is_buyer_maker});
+  trade_buffers_.push(t->ticker,
+                      received_trade(r.agg_trade_id, r.time, r.price, r.qty, r.is_buyer_maker, entry->info, entry->size));
   return std::vector<StreamEvent>{};
 }
 
@@ -202,7 +201,7 @@ Kline KlineHooks::fold_second(const Ticker& ticker, Timeframe tf, std::uint64_t 
 
 std::expected<std::vector<StreamEvent>, std::string> KlineHooks::parse(std::string_view payload) {
   std::vector<StreamEvent> events;
-  auto frame = read_combined_stream_frame(payload, connector_.market);
+  auto frame = decode_binance_stream_message(payload, connector_.market);
   if (!frame) return events;
   auto* k = std::get_if<KlineFrame>(&*frame);
   if (!k) return events;
@@ -214,18 +213,11 @@ std::expected<std::vector<StreamEvent>, std::string> KlineHooks::parse(std::stri
   }
   const Instrument& inst = it->second;
   const StreamKline& r = k->kline;
-  Kline bar;
-  bar.time = r.start_time;
-  bar.open = tick_price(r.open, inst.info);
-  bar.high = tick_price(r.high, inst.info);
-  bar.low = tick_price(r.low, inst.info);
-  bar.close = tick_price(r.close, inst.info);
-  bar.volume = KlineVolume::split(inst.size.to_qty(r.taker_buy_volume, r.close),
-                                  inst.size.to_qty(r.volume - r.taker_buy_volume, r.close));
+  Kline bar = received_kline(ReceivedBar{r.start_time, r.open, r.high, r.low, r.close, r.volume, r.taker_buy_volume},
+                             inst.info, inst.size);
   for (Timeframe tf : inst.timeframes) {
     if (kline_interval(tf) != r.interval) continue;
-    bool seconds = tf == Timeframe::S5 || tf == Timeframe::S15 || tf == Timeframe::S30;
-    Kline out = seconds ? fold_second(k->ticker, tf, r.start_time, bar) : bar;
+    Kline out = from_second_bars(tf) ? fold_second(k->ticker, tf, r.start_time, bar) : bar;
     events.emplace_back(KlineReceived{out, StreamKind{StreamKind::Kline{inst.info, tf}}});
   }
   return events;
@@ -259,11 +251,11 @@ std::expected<std::vector<StreamEvent>, std::string> LiquidationHooks::parse(std
   auto order = decode_liquidation_message(payload);
   if (!order) return std::unexpected(std::move(order.error()));
   std::vector<StreamEvent> events;
-  auto liquidation = force_order_to_liquidation(*order);
+  auto liquidation = binance_liquidation_from_force_order(*order);
   if (!liquidation) return events;
-  auto ticker = subscribed(order->symbol);
+  auto ticker = subscribed(liquidation->symbol);
   if (!ticker) return events;
-  events.emplace_back(LiquidationReceived{*liquidation, *ticker});
+  events.emplace_back(LiquidationReceived{liquidation->event(), *ticker});
   return events;
 }
 
@@ -316,7 +308,7 @@ std::vector<StreamEvent> DepthHooks::on_connect() {
 std::expected<std::vector<StreamEvent>, std::string> DepthHooks::parse(std::string_view payload) {
   if (!bridge_) return std::vector<StreamEvent>{};
   auto events = bridge_->poll(config_.info, size_, stream_kind_);
-  auto frame = read_combined_stream_frame(payload, market_);
+  auto frame = decode_binance_stream_message(payload, market_);
   if (!frame) return events;
   std::optional<DepthDiff> diff;
   if (auto* spot = std::get_if<SpotDepth>(&*frame)) diff = DepthDiff::from(std::move(*spot));

@@ -60,8 +60,9 @@ struct StreamTarget {
 StreamTarget combined_stream_target(const StreamEndpoints& endpoints, MarketKind market, StreamPath path,
                                     std::string_view topics);
 
-// The kline interval text of a timeframe ("1m", "8h"); S5, S15 and S30 are
-// built from one-second bars and subscribe "1s".
+// The kline interval text of a timeframe: its interval text ("1m", "8h"),
+// except that S5, S15 and S30 are built from one-second bars and subscribe
+// "1s".
 std::string_view kline_interval(Timeframe tf);
 // Topic texts: the symbol in lower case (full Unicode lower-casing; the
 // mini-ticker topic lower-cases ASCII letters only).
@@ -85,10 +86,22 @@ Task<std::expected<net::WsConnection, std::string>> connect_combined_stream(Cloc
 std::expected<StreamMarkPrice, std::string> decode_mark_price_message(std::string_view payload);
 std::expected<StreamForceOrderInner, std::string> decode_liquidation_message(std::string_view payload);
 
+// A liquidation as a force-order message reports it.
+struct BinanceLiquidation {
+  std::string symbol;
+  std::uint64_t time_ms = 0;  // the trade time "T"
+  Price price;
+  Qty qty;
+  bool is_sell = false;
+
+  Liquidation event() const { return Liquidation{time_ms, price, qty, is_sell}; }
+  friend bool operator==(const BinanceLiquidation&, const BinanceLiquidation&) = default;
+};
+
 // Quantity "z" when above 0, else "l"; price "ap" when above 0, else "p";
 // none unless both chosen values are finite and above 0. Sell when the side
 // is "sell" in any ASCII case.
-std::optional<Liquidation> force_order_to_liquidation(const StreamForceOrderInner& order);
+std::optional<BinanceLiquidation> binance_liquidation_from_force_order(const StreamForceOrderInner& order);
 
 // QUORVANE_BINANCE_ADAPTIVE_DEPTH is exactly "1".
 bool adaptive_depth_from_env();

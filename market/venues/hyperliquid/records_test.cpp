@@ -117,5 +117,80 @@ TEST(HyperliquidDepth, Failures) {
   }
 }
 
+// The parsed-value reading of one record, "ok" with the value in `out`.
+template <class T>
+std::string from_value(const char* text, T& out) {
+  auto tree = json::read<nlohmann::json>(text);
+  if (!tree) return "unparsable: " + tree.error().message;
+  auto r = json::read_value<T>(std::move(*tree));
+  if (!r) return r.error().message;
+  out = std::move(*r);
+  return "ok";
+}
+
+TEST(HyperliquidInfoRecords, SpotMetaAndAssetContext) {
+  HyperliquidSpotMeta meta;
+  ASSERT_EQ(from_value(R"({"tokens":[{"name":"USDC","szDecimals":8,"index":0,"tokenId":"0x6d"},)"
+                       R"({"name":"PURR","szDecimals":0}],)"
+                       R"("universe":[{"name":"PURR/USDC","tokens":[1,0],"index":0,"isCanonical":true},)"
+                       R"(["@1",[2,0],1]]})",
+                       meta),
+            "ok");
+  // A token without "index" reads with index 0; pair tokens keep their order.
+  EXPECT_EQ(meta.tokens, (std::vector<HyperliquidAssetInfo>{{"USDC", 8, 0}, {"PURR", 0, 0}}));
+  EXPECT_EQ(meta.universe, (std::vector<HyperliquidSpotPair>{{"PURR/USDC", {1, 0}, 0}, {"@1", {2, 0}, 1}}));
+
+  HyperliquidAssetContext ctx;
+  ASSERT_EQ(from_value(R"({"funding":"0.0000125","dayNtlVlm":"1169046.29","markPx":"14.3","midPx":"14.305",)"
+                       R"("prevDayPx":"15.1","impactPxs":["14.3","14.31"]})",
+                       ctx),
+            "ok");
+  EXPECT_EQ(ctx, (HyperliquidAssetContext{1169046.29, 14.3, 14.305, 15.1}));
+
+  const std::pair<const char*, const char*> failures[] = {
+      {R"({"tokens":[{"name":"USDC","index":0}],"universe":[]})", "missing field `szDecimals`"},
+      {R"({"tokens":[],"universe":[{"name":"X","tokens":[1,0,2],"index":0}]})",
+       "invalid length 3, expected fewer elements in array"},
+      {R"({"tokens":[],"universe":[{"name":"X","tokens":[1],"index":0}]})",
+       "invalid length 1, expected an array of length 2"},
+      {R"({"tokens":[],"universe":[{"name":"X","tokens":[1,4294967296],"index":0}]})",
+       "invalid value: integer `4294967296`, expected u32"},
+      {R"({"tokens":[],"universe":[{"name":"X","tokens":[1,0]}]})", "missing field `index`"},
+      {R"({"tokens":[{"name":"USDC","szDecimals":-1}],"universe":[]})", "invalid value: integer `-1`, expected u32"},
+      {R"({"universe":[]})", "missing field `tokens`"},
+      {R"([[]])", "invalid length 1, expected struct HyperliquidSpotMeta with 2 elements"},
+  };
+  for (auto [text, error] : failures) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(from_value(text, meta), error);
+  }
+  EXPECT_EQ(from_value(R"({"dayNtlVlm":1,"markPx":"1","midPx":"1","prevDayPx":"1"})", ctx),
+            "invalid type: integer `1`, expected a string");
+  EXPECT_EQ(from_value(R"({"dayNtlVlm":"1","markPx":"1","prevDayPx":"1"})", ctx), "missing field `midPx`");
+  EXPECT_EQ(from_value("null", ctx), "invalid type: null, expected struct HyperliquidAssetContext");
+}
+
+TEST(HyperliquidKlines, SnapshotRowAndStreamForm) {
+  const char* row = R"({"t":1700000000000,"T":1700000059999,"s":"BTC","i":"1m","o":"37000.5","c":"37010",)"
+                    R"("h":"37020","l":"36990","v":"12.5","n":431})";
+  HyperliquidKline fetched;
+  ASSERT_EQ(from_value(row, fetched), "ok");
+  EXPECT_EQ(fetched,
+            (HyperliquidKline{1700000000000, 1700000059999, "BTC", "1m", 37000.5, 37020, 36990, 37010, 12.5, 431}));
+  HyperliquidStreamKline streamed;
+  ASSERT_EQ(from_value(row, streamed), "ok");
+  EXPECT_EQ(streamed, (HyperliquidStreamKline{1700000000000, "BTC", "1m", 37000.5, 37020, 36990, 37010, 12.5}));
+
+  // The stream form needs neither "T" nor "n"; the snapshot row needs all ten.
+  const char* short_row = R"({"t":1,"s":"BTC","i":"1m","o":"1","h":"1","l":"1","c":"1","v":"1"})";
+  EXPECT_EQ(from_value(short_row, streamed), "ok");
+  EXPECT_EQ(from_value(short_row, fetched), "missing field `T`");
+  EXPECT_EQ(from_value(R"([1,"BTC","1m","1","1","1","1"])", streamed),
+            "invalid length 7, expected struct HyperliquidKline with 8 elements");
+  EXPECT_EQ(from_value(R"([1,2,"BTC","1m","1","1","1","1","1",5])", fetched), "ok");
+  EXPECT_EQ(from_value(R"({"t":1,"s":"BTC","i":"1m","o":1,"h":"1","l":"1","c":"1","v":"1"})", streamed),
+            "invalid type: integer `1`, expected a string");
+}
+
 }  // namespace
 }  // namespace qv::market::hyperliquid
