@@ -69,7 +69,7 @@ TEST_F(FootprintCacheIntake, CompleteHitForAPaneAppliesAndAsksForTheRange) {
   ASSERT_EQ(out.lines.size(), 4u);
   EXPECT_EQ(out.lines[0].text, "trace=9 BTCUSDT/M5 cache hit complete bars=3");
   EXPECT_EQ(out.lines[2].text, "BTCUSDT/M5 disk hit row=2 → snapshot");
-  EXPECT_TRUE(out.lines[2].pipeline_log);
+  EXPECT_EQ(out.lines[2].target, LogTarget::FootprintPipeline);
   EXPECT_EQ(out.lines[3].text, "applied=1");
   EXPECT_EQ(out.repaint_after, Clock::Duration::zero());
 }

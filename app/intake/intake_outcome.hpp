@@ -7,6 +7,7 @@
 #include "base/clock.hpp"
 
 #include <chrono>
+#include <cstdint>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,8 +16,10 @@
 
 namespace qv::app {
 
-// One line for the footprint trace or, with `pipeline_log`, the footprint
-// pipeline log.
+// Where a line goes.
+enum class LogTarget : std::uint8_t { FootprintTrace, FootprintPipeline, KlineHistory };
+
+// One line for one of the pipeline logs.
 struct TraceLine {
   std::string stage;
   std::string text;
@@ -27,7 +30,7 @@ struct TraceLine {
   // Non-empty for lines written at most once per key and interval.
   std::string throttle_key;
   Clock::Duration throttle{};
-  bool pipeline_log = false;
+  LogTarget target = LogTarget::FootprintTrace;
   friend bool operator==(const TraceLine&, const TraceLine&) = default;
 };
 
@@ -49,17 +52,17 @@ struct IntakeOutcome {
     if (!repaint_after || after < *repaint_after) repaint_after = after;
   }
   void line(std::string stage, std::string text) {
-    lines.push_back({std::move(stage), std::move(text), {}, 0, {}, {}, false});
+    lines.push_back({std::move(stage), std::move(text), {}, 0, {}, {}, LogTarget::FootprintTrace});
   }
   void timed(std::string stage, std::string text, double elapsed_ms, double slow_ms) {
-    lines.push_back({std::move(stage), std::move(text), elapsed_ms, slow_ms, {}, {}, false});
+    lines.push_back({std::move(stage), std::move(text), elapsed_ms, slow_ms, {}, {}, LogTarget::FootprintTrace});
   }
   // Lines of the footprint pipeline log.
-  void log(std::string stage, std::string text) {
-    lines.push_back({std::move(stage), std::move(text), {}, 0, {}, {}, true});
+  void log(std::string stage, std::string text, LogTarget target = LogTarget::FootprintPipeline) {
+    lines.push_back({std::move(stage), std::move(text), {}, 0, {}, {}, target});
   }
   void throttled_log(std::string stage, std::string key, Clock::Duration every, std::string text) {
-    lines.push_back({std::move(stage), std::move(text), {}, 0, std::move(key), every, true});
+    lines.push_back({std::move(stage), std::move(text), {}, 0, std::move(key), every, LogTarget::FootprintPipeline});
   }
   void notice(NoticeKind kind, std::string text) { notices.push_back({kind, std::move(text)}); }
 };
