@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <limits>
 
@@ -223,49 +224,11 @@ std::unordered_set<std::uint64_t> repair_hours(const std::optional<std::vector<s
 }
 
 std::uint64_t page_bar_budget(market::Timeframe timeframe, std::uint64_t configured) {
-  using market::Timeframe;
-  std::uint64_t factor = 30;
-  switch (timeframe) {
-    case Timeframe::MS100:
-    case Timeframe::MS200:
-    case Timeframe::MS300:
-    case Timeframe::MS500:
-    case Timeframe::MS1000:
-    case Timeframe::S5:
-      factor = 400;
-      break;
-    case Timeframe::M1:
-    case Timeframe::S15:
-    case Timeframe::S30:
-      factor = 300;
-      break;
-    case Timeframe::M3:
-      factor = 200;
-      break;
-    case Timeframe::M5:
-      factor = 180;
-      break;
-    case Timeframe::M15:
-      factor = 120;
-      break;
-    case Timeframe::M30:
-      factor = 80;
-      break;
-    case Timeframe::H1:
-      factor = 60;
-      break;
-    case Timeframe::H2:
-      factor = 48;
-      break;
-    case Timeframe::H4:
-    case Timeframe::H8:
-      factor = 40;
-      break;
-    case Timeframe::H12:
-    case Timeframe::D1:
-      factor = 30;
-      break;
-  }
+  // Per timeframe byte: MS100..MS1000, M1, M3, M5, M15, M30, H1, H2, H4, H12,
+  // D1, S5, S15, S30, H8.
+  static constexpr std::array<std::uint64_t, market::kTimeframeCount> kFactor{
+      400, 400, 400, 400, 400, 300, 200, 180, 120, 80, 60, 48, 40, 30, 30, 400, 300, 300, 40};
+  const std::uint64_t factor = kFactor.at(static_cast<std::size_t>(timeframe));
   return std::clamp<std::uint64_t>(mul_sat(std::max<std::uint64_t>(configured, 1), factor) / 100, 10, 2000);
 }
 

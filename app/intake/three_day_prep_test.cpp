@@ -104,6 +104,9 @@ TEST(ThreeDayArithmetic, OneHourWindowsHoldSixBarsUnderTheSixHourLimit) {
   EXPECT_EQ(page_bar_budget(Timeframe::H1, 100), 60u);
   EXPECT_EQ(page_bar_budget(Timeframe::M1, 0), 10u);
   EXPECT_EQ(page_bar_budget(Timeframe::S5, 1'000'000), 2000u);
+  EXPECT_EQ(page_bar_budget(Timeframe::M5, 100), 180u);
+  EXPECT_EQ(page_bar_budget(Timeframe::H8, 100), 40u);
+  EXPECT_EQ(page_bar_budget(Timeframe::D1, 10), 10u);
   const auto windows = three_day_footprint_windows(Timeframe::H1, expected_bar_times(3'600'000, kStart, kEnd), 100, 6);
   ASSERT_EQ(windows.size(), 12u);
   EXPECT_EQ(windows[0], (BarWindow{kStart, kStart + 5 * 3'600'000, kStart + 6 * 3'600'000 - 1}));
