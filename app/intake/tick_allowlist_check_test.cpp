@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/intake/footprint_pane_probe.hpp"
+
 #include <map>
 
 namespace qv::app {
@@ -72,6 +74,40 @@ TEST(TickAllowlistPaneCheck, OnlyTickBasedKlineChartsOfDisallowedTickersFallBack
   EXPECT_EQ(tick_allowlist_pane_check(all, root, allowed, mode_of)->path, (std::vector<std::uint8_t>{0, 1}));
   EXPECT_EQ(all.size(), 1u);
   EXPECT_FALSE(tick_allowlist_pane_check(all, root, allowed, mode_of).has_value());
+}
+
+}  // namespace
+}  // namespace qv::app
+
+
+namespace qv::app {
+namespace {
+
+TEST(PaneShowsFootprint, FindsAFootprintChartOfTheKeyAnywhereInTheTree) {
+  const Pane root = Pane::split(
+      domain::Axis::Vertical, 0.5f, leaf(PaneKind::HeatmapChart, 1, {trades(kBtc)}),
+      Pane::split(domain::Axis::Vertical, 0.5f, leaf(PaneKind::KlineChart, 2, {kline(kBtc, Timeframe::M5)}),
+                  leaf(PaneKind::KlineChart, 3, {kline(kBtc, Timeframe::M5)})));
+  const auto footprint_ids = [](std::initializer_list<std::uint64_t> ids) {
+    return [ids](const PaneLeaf& l) { return std::find(ids.begin(), ids.end(), l.settings.pane_id) != ids.end(); };
+  };
+  struct Case {
+    domain::TickerTimeframe key;
+    std::initializer_list<std::uint64_t> footprints;
+    bool found;
+  };
+  const Case cases[] = {
+      {{kBtc, Timeframe::M5}, {3}, true},       // the first match is candles, the walk goes on
+      {{kBtc, Timeframe::M5}, {}, false},
+      {{kBtc, Timeframe::MS1000}, {1}, false},  // a heatmap is never a footprint chart
+      {{kEth, Timeframe::M5}, {2, 3}, false},
+      {{kBtc, Timeframe::M1}, {2, 3}, false},
+  };
+  for (const Case& c : cases) {
+    FootprintPaneProbe probe{false, c.key};
+    pane_shows_footprint(root, probe, footprint_ids(c.footprints));
+    EXPECT_EQ(probe.found, c.found) << market::to_string(c.key.timeframe);
+  }
 }
 
 }  // namespace
