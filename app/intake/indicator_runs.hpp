@@ -181,7 +181,8 @@ struct ScriptRunResult {
   bool add_if_missing = false;
 };
 
-// Takes every finished run. `env` offers:
+// Takes every finished run. `Config` (the pane's instance record) has an
+// `instance_id`. `env` offers:
 //   std::vector<Config>* instances_of_chart(chart_id)  the pane's list when the
 //                                                      chart pane and its entry exist
 //   upsert_script_instance(std::vector<Config>&, Config)
@@ -232,7 +233,10 @@ using PanePath = std::vector<std::uint8_t>;
 //   read_local_script(name) -> optional<std::string>
 //   calc_on(source) -> CalcOn                 of the compiled script
 //   run_request(instance, source) -> Request  the run configuration with the
-//                                             resolved source
+//                                             resolved source, its declared
+//                                             inputs emptied (and, for the
+//                                             anchor key levels script, no
+//                                             "display" parameter)
 //   request_hash(request) -> u64
 //   market_context(path) -> shared_ptr<const Market> (null when unresolved)
 //   start_script_run(Ticket)
