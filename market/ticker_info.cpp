@@ -198,9 +198,13 @@ std::string TickerInfo::debug_string() const {
       optional_debug(venue_market_id, number), optional_debug(lighter_perpetual_rules, rules));
 }
 
+TickerInfo default_ticker_info(const Ticker& ticker) {
+  static const Ticker kEth("ETHUSDT", Exchange::BinanceLinear);
+  return TickerInfo::make(ticker, ticker == kEth ? 0.01f : 0.1f, 0.001f, std::nullopt);
+}
+
 std::unordered_map<Ticker, double> tick_sizes_for_tickers(const std::unordered_set<Ticker>& tickers,
                                                           const std::unordered_map<Ticker, TickerInfo>& known) {
-  static const Ticker kEth("ETHUSDT", Exchange::BinanceLinear);
   std::unordered_map<Ticker, double> out;
   out.reserve(tickers.size());
   for (const auto& t : tickers) {
@@ -208,7 +212,7 @@ std::unordered_map<Ticker, double> tick_sizes_for_tickers(const std::unordered_s
     if (auto it = known.find(t); it != known.end()) {
       tick = it->second.min_ticksize;
     } else {
-      tick = TickerInfo::make(t, t == kEth ? 0.01f : 0.1f, 0.001f, std::nullopt).min_ticksize;
+      tick = default_ticker_info(t).min_ticksize;
     }
     out[t] = static_cast<double>(tick.to_price_step().units) / static_cast<double>(kPriceUnitsPerOne);
   }

@@ -97,6 +97,11 @@ struct TickerInfo {
   friend bool operator==(const TickerInfo&, const TickerInfo&) = default;
 };
 
+// The record used for an instrument the catalog does not know: minimum tick
+// 0.01 for BinanceLinear ETHUSDT and 0.1 otherwise, minimum quantity 0.001,
+// no contract size.
+TickerInfo default_ticker_info(const Ticker& ticker);
+
 // The tick size of each ticker as a number: the known record's min_ticksize,
 // or the default record's (0.01 for BinanceLinear ETHUSDT, 0.1 otherwise).
 std::unordered_map<Ticker, double> tick_sizes_for_tickers(const std::unordered_set<Ticker>& tickers,

@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <span>
+#include <tuple>
 
 #include "base/log.hpp"
 #include "base/numbers.hpp"  // float_text
@@ -51,6 +52,27 @@ std::uint64_t trade_key(const StoredTick& t) {
 
 bool skips_gap_check(market::Exchange ex) {
   return ex == market::Exchange::LighterLinear || ex == market::Exchange::LighterSpot;
+}
+
+// Takes one trade through the builder's order, repeat and gap bookkeeping:
+// false for a trade older than the newest one seen or one whose key was
+// already taken at that time. A trade that does not continue the id
+// sequence counts a gap (saturating) and runs `on_gap` before it is taken.
+template <class OnGap>
+bool admit_trade(NoTimeBuilder& b, const StoredTick& t, bool check_gaps, OnGap&& on_gap) {
+  if (t.time_ms < b.newest_trade_time) return false;
+  if (t.time_ms > b.newest_trade_time) {
+    b.newest_trade_time = t.time_ms;
+    b.same_ms_keys.clear();
+  }
+  if (!b.same_ms_keys.insert(trade_key(t)).second) return false;
+  if (check_gaps && t.agg_trade_id != 0 && b.last_trade && b.last_trade->agg_trade_id != 0 &&
+      (b.last_trade->agg_trade_id == kMaxU64 || t.agg_trade_id != b.last_trade->agg_trade_id + 1)) {
+    if (b.gaps != kMaxU64) ++b.gaps;
+    on_gap();
+  }
+  b.last_trade = t;
+  return true;
 }
 
 StoredTick stored_of(const market::Trade& t) {
@@ -188,19 +210,11 @@ ScanOutcome NoTimeBuilder::scan_ticks(const TickRangeReader& read, const std::op
         if (t != *seed) continue;
         seed_met = true;
       }
-      if (newest_trade_time != 0 && t.time_ms < newest_trade_time) continue;
-      if (t.time_ms > newest_trade_time) {
-        newest_trade_time = t.time_ms;
-        same_ms_keys.clear();
-      }
-      if (!same_ms_keys.insert(trade_key(t)).second) continue;
-      if (check_gaps && t.agg_trade_id != 0 && last_trade && last_trade->agg_trade_id != 0 &&
-          (last_trade->agg_trade_id == kMaxU64 || t.agg_trade_id != last_trade->agg_trade_id + 1)) {
-        if (gaps != kMaxU64) ++gaps;
-        push_collected();
-        if (!aggregator.bars().empty()) aggregator.request_break();
-      }
-      last_trade = t;
+      if (!admit_trade(*this, t, check_gaps, [&] {
+            push_collected();
+            if (!aggregator.bars().empty()) aggregator.request_break();
+          }))
+        continue;
       collected.push_back(trade_of(t));
       ++fed;
       if (collected.size() == kScanBatchTrades) push_collected();
@@ -261,6 +275,32 @@ bool NoTimeBuilder::run_lookback(const storage::TickStore& store, std::uint64_t 
                                 utc_time_text(from), utc_time_text(end), kept, first, last, gaps, kept >= limit,
                                 limit));
   return true;
+}
+
+bool NoTimeBuilder::merge_live_trades(std::vector<market::Trade> trades) {
+  if (trades.empty() || !bar_spec_valid(spec)) return false;
+  std::vector<StoredTick> ticks;
+  ticks.reserve(trades.size());
+  for (const market::Trade& t : trades) ticks.push_back(stored_of(t));
+  std::sort(ticks.begin(), ticks.end(), [](const StoredTick& a, const StoredTick& b) {
+    return std::tie(a.time_ms, a.agg_trade_id, a.price_units, a.qty_units, a.is_sell) <
+           std::tie(b.time_ms, b.agg_trade_id, b.price_units, b.qty_units, b.is_sell);
+  });
+  const std::size_t limit = no_time_bar_limit();
+  const bool check_gaps = !skips_gap_check(ticker.exchange());
+  std::vector<market::Trade> collected;
+  bool merged = false;
+  for (const StoredTick& t : ticks) {
+    if (!admit_trade(*this, t, check_gaps, [&] {
+          aggregator.push_trades(collected, limit, false);
+          collected.clear();
+        }))
+      continue;
+    collected.push_back(trade_of(t));
+    merged = true;
+  }
+  aggregator.push_trades(collected, limit, with_footprint);
+  return merged;
 }
 
 }  // namespace qv::app

@@ -93,6 +93,12 @@ class NoTimeBuilder {
   bool run_lookback(const storage::TickStore& store, std::uint64_t end, std::int64_t new_row_height,
                     const CancelFlag& cancel);
 
+  // Folds live trades that arrived during the rebuild into the bars, in
+  // time order, skipping trades older than the newest one seen and repeats
+  // within one millisecond, and counting id gaps (not on Lighter markets).
+  // False when nothing was taken (no trades, or the basis has no size).
+  bool merge_live_trades(std::vector<market::Trade> trades);
+
   // Use tick_lookback_scan.
   NoTimeBuilder(domain::TickAggregator aggregator, BarSpec spec, KeyHash hash);
 };
