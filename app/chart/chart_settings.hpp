@@ -1,0 +1,62 @@
+// The chart settings record: everything one chart pane keeps about how it
+// presents its data (plot appearance, candle colours and display mode, the
+// weekly trading session, overlay indicators and subplots, display switches).
+// Every new record starts from chart_settings_default().
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "app/chart/chart_plot_appearance.hpp"
+#include "app/chart/chart_presentation.hpp"
+#include "app/chart/presentation_items.hpp"
+
+namespace qv::app {
+
+// The weekly trading window: the session closes on `close_weekday` at
+// close_hour:close_minute and opens again on `open_weekday` at
+// open_hour:open_minute (weekdays count from 0 = Monday). `hide_gap` hides
+// the closed hours on the time axis.
+struct SessionHours {
+  std::uint32_t close_hour = 5;
+  std::uint32_t close_minute = 0;
+  std::uint32_t open_hour = 6;
+  std::uint32_t open_minute = 0;
+  std::uint8_t close_weekday = 5;
+  std::uint8_t open_weekday = 0;
+  bool hide_gap = false;
+  bool operator==(const SessionHours&) const = default;
+};
+
+struct PlotAppearanceState {
+  std::optional<std::uint64_t> active_main_subplot;
+  ChartPlotAppearance appearance = order_line_plot_appearance_default();
+  std::vector<PresentationIndicator> indicators;
+  std::vector<PresentationSubplot> subplots;
+  Rgba candle_up{46, 230, 166, 255};
+  Rgba candle_down{255, 79, 122, 255};
+  SessionHours weekly_session;
+  // A request, never stored: the owner makes sure a visible volume subplot
+  // exists and turns it off again.
+  bool pending_volume_subplot = false;
+  bool show_candles = true;
+  bool show_order_components = true;
+  bool indicators_hidden = false;
+  bool subplots_overlay_collapsed = false;
+  bool ohlc_overlay_collapsed = false;
+  bool main_solo = false;
+  ChartPresentationMode mode = ChartPresentationMode::Candles;
+  bool operator==(const PlotAppearanceState&) const = default;
+};
+
+// A chart settings record with every field at its default.
+PlotAppearanceState chart_settings_default();
+
+// The stored form of a chart settings record. `show_volume` is set when a
+// visible volume subplot exists and `hollow_candles` when the mode is
+// HollowCandles; range-TPO indicators are not stored; the pending volume
+// request is not stored; `overlay_drawings` and `panel_ui` stay null.
+ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState& settings);
+
+}  // namespace qv::app
