@@ -1,6 +1,7 @@
 // The chart settings record: everything one chart pane keeps about how it
 // presents its data (plot appearance, candle colours and display mode, the
-// weekly trading session, overlay indicators and subplots, display switches).
+// weekly trading session, overlay indicators and subplots with the settings
+// of their studies, display switches).
 // Every new record starts from chart_settings_default().
 #pragma once
 
@@ -10,6 +11,8 @@
 
 #include "app/chart/chart_plot_appearance.hpp"
 #include "app/chart/chart_presentation.hpp"
+#include "app/chart/chart_study_settings.hpp"
+#include "app/chart/profile_study_settings.hpp"
 #include "app/chart/presentation_items.hpp"
 
 namespace qv::app {
@@ -34,6 +37,14 @@ struct PlotAppearanceState {
   ChartPlotAppearance appearance = order_line_plot_appearance_default();
   std::vector<PresentationIndicator> indicators;
   std::vector<PresentationSubplot> subplots;
+  // Per-instance settings of the profile studies: one TPO entry per TPO
+  // indicator, one range TPO entry per range TPO, one volume profile entry
+  // per volume profile.
+  std::vector<TpoSettings> tpo_settings;
+  std::vector<RangeTpoSettings> range_tpo_settings;
+  std::vector<VolumeProfileSettings> vp_settings;
+  // The typed configuration of the built-in studies.
+  ChartStudySettings study_settings = indicator_settings_default();
   Rgba candle_up{46, 230, 166, 255};
   Rgba candle_down{255, 79, 122, 255};
   SessionHours weekly_session;

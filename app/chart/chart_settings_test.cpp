@@ -25,6 +25,10 @@ TEST(ChartSettingsDefault, EveryFieldAtItsDefault) {
   EXPECT_EQ(a.appearance, order_line_plot_appearance_default());
   EXPECT_TRUE(a.indicators.empty());
   EXPECT_TRUE(a.subplots.empty());
+  EXPECT_TRUE(a.tpo_settings.empty());
+  EXPECT_TRUE(a.range_tpo_settings.empty());
+  EXPECT_TRUE(a.vp_settings.empty());
+  EXPECT_EQ(a.study_settings, indicator_settings_default());
   EXPECT_EQ(a.candle_up, (Rgba{46, 230, 166, 255}));
   EXPECT_EQ(a.candle_down, (Rgba{255, 79, 122, 255}));
   EXPECT_EQ(a.weekly_session, (SessionHours{5, 0, 6, 0, 5, 0, false}));
@@ -47,6 +51,39 @@ TEST(ChartSettingsDefault, StoredFormOfTheDefault) {
   EXPECT_EQ(stored.at("indicators"), json::array());
   EXPECT_EQ(stored.at("subplots"), json::array());
   EXPECT_EQ(qv::json::read_value<ChartPresentation>(stored), ChartPresentation{});
+}
+
+TEST(ChartSettingsDefault, StudyDefaults) {
+  const ChartStudySettings s = indicator_settings_default();
+  auto periods = [](const std::vector<LevelLine>& levels) {
+    std::vector<std::uint32_t> out;
+    for (const LevelLine& l : levels) out.push_back(l.period);
+    return out;
+  };
+  EXPECT_EQ(periods(s.sma), (std::vector<std::uint32_t>{20, 50, 200}));
+  EXPECT_EQ(periods(s.ema), (std::vector<std::uint32_t>{9, 21}));
+  EXPECT_EQ(s.boll.period, 20u);
+  ASSERT_EQ(s.boll.bands.size(), 1u);
+  EXPECT_EQ(s.boll.bands[0].multiplier, 2.0f);
+  EXPECT_EQ(s.boll.bands[0].fill_opacity, 0.08f);
+  ASSERT_EQ(s.vwap.core.bands.size(), 1u);
+  EXPECT_EQ(s.vwap.core.bands[0].multiplier, 1.0f);
+  EXPECT_EQ(s.vwap.render_count, 30u);
+  EXPECT_EQ(s.vwap.source, PriceSource::Hlc3);
+  EXPECT_FALSE(s.vwap.core.va_extension.first_touch);
+  ASSERT_EQ(s.rvwap.levels.size(), 1u);
+  EXPECT_EQ(s.rvwap.levels[0].days, 30u);
+  EXPECT_EQ(s.delta.smooth_period, 5u);
+  EXPECT_TRUE(s.delta.venues.empty() && s.cvd.venues.empty());
+  EXPECT_EQ(s.absorption.bubble_size, 28.0f);
+  EXPECT_EQ(s.ob_profile.legacy_venues, kDefaultVenueFlags);
+  EXPECT_EQ(s.ob_profile.spot_venues, VenueFlags{});
+  EXPECT_EQ(s.ob_profile.perpetual_venues, VenueFlags{});
+  EXPECT_EQ(s.ob_heatmap.retention, HeatmapRetention::D7);
+  EXPECT_EQ(s.ob_heatmap.bucket, HeatmapBucket::Ms500);
+  EXPECT_EQ(s.ob_heatmap.theme, HeatmapTheme::Viridis);
+  EXPECT_EQ(s.ob_heatmap.liquidity, (BookDisplaySettings{5, 0.0, 2.0, 10000, 2, DisplayMode::Levels}));
+  EXPECT_EQ(TpoSettings{}.block_size.kind, domain::TpoPeriodKind::M30);
 }
 
 // show_volume and hollow_candles are derived on storing; the pending volume

@@ -95,10 +95,6 @@ struct PresentationSubplot {
   bool operator==(const PresentationSubplot&) const = default;
 };
 
-}  // namespace qv::app
-
-namespace qv::json {
-
 namespace detail {
 // One element of the venue switch array (a plain bool, kept apart from
 // std::vector<bool>'s proxy references).
@@ -107,14 +103,19 @@ struct VenueFlag {
 };
 }  // namespace detail
 
+}  // namespace qv::app
+
+namespace qv::json {
+
+
 template <>
-struct Codec<detail::VenueFlag> {
+struct Codec<qv::app::detail::VenueFlag> {
   template <class Src>
-  static bool read(Src& s, detail::VenueFlag& out) {
+  static bool read(Src& s, qv::app::detail::VenueFlag& out) {
     return read_with(s, out.on);
   }
   template <class W>
-  static void write(W& w, const detail::VenueFlag& v) {
+  static void write(W& w, const qv::app::detail::VenueFlag& v) {
     write_with(w, v.on);
   }
 };
@@ -123,7 +124,7 @@ template <>
 struct Codec<qv::app::VenueSwitches> {
   template <class Src>
   static bool read(Src& s, qv::app::VenueSwitches& out) {
-    std::vector<detail::VenueFlag> items;
+    std::vector<qv::app::detail::VenueFlag> items;
     if (!read_with(s, items)) return false;
     qv::app::VenueSwitches v;
     for (std::size_t i = 0; i < v.on.size(); ++i) v.on[i] = i < items.size() && items[i].on;
