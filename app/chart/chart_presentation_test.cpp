@@ -242,7 +242,10 @@ TEST(ChartPresentation, WrittenFormLeavesOutAbsentValuesAndReadsBackEqual) {
     ASSERT_TRUE(from_parsed.has_value());
     EXPECT_EQ(*from_parsed, p);
   }
-  EXPECT_EQ(json::parse(qv::json::write(p)).at("script_instances"), json::object());
+  const json written = json::parse(qv::json::write(p));
+  EXPECT_EQ(written.at("script_instances"), json::object());
+  EXPECT_EQ(written.at("subplots").at(0).at("script_instance_id"), "s-1");
+  EXPECT_FALSE(json::parse(qv::json::write(PresentationSubplot{})).contains("script_instance_id"));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "app/chart/chart_settings.hpp"
 
 #include <algorithm>
+#include <utility>
 
 namespace qv::app {
 
@@ -23,7 +24,15 @@ ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState&
   for (const PresentationIndicator& ind : s.indicators) {
     if (ind.kind != PresentationIndicatorKind::RangeTpo) p.indicators.push_back(ind);
   }
-  p.subplots = s.subplots;
+  p.subplots.reserve(s.subplots.size());
+  for (PresentationSubplot sp : s.subplots) {
+    sp.view_interaction_version = 1;
+    if (sp.kind == PresentationSubplotKind::Depth && sp.period != 100 && sp.period != 250 && sp.period != 300 &&
+        sp.period != 500) {
+      sp.period = 100;
+    }
+    p.subplots.push_back(std::move(sp));
+  }
   p.active_main_subplot = s.active_main_subplot;
   p.subplots_overlay_collapsed = s.subplots_overlay_collapsed;
   p.ohlc_overlay_collapsed = s.ohlc_overlay_collapsed;

@@ -66,8 +66,10 @@ PlotAppearanceState chart_settings_default();
 
 // The stored form of a chart settings record. `show_volume` is set when a
 // visible volume subplot exists and `hollow_candles` when the mode is
-// HollowCandles; range-TPO indicators are not stored; the pending volume
-// request is not stored; `overlay_drawings` and `panel_ui` stay null.
+// HollowCandles; range-TPO indicators are not stored; subplots are stored
+// with interaction version 1, and a depth subplot's period other than 100,
+// 250, 300 or 500 as 100; the pending volume request is not stored;
+// `overlay_drawings` and `panel_ui` stay null.
 ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState& settings);
 
 }  // namespace qv::app

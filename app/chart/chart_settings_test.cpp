@@ -105,7 +105,30 @@ TEST(ChartSettingsDefault, StoringDerivesVolumeAndHollowKeys) {
     s.pending_volume_subplot = true;
     const ChartPresentation p = chart_plot_appearance_from_settings(s);
     EXPECT_EQ(p.show_volume, c.show_volume) << c.subplots.size();
-    EXPECT_EQ(p.subplots, c.subplots);
+    EXPECT_EQ(p.subplots.size(), c.subplots.size());
+  }
+
+  // Stored subplots carry interaction version 1; a depth subplot keeps only
+  // the periods 100, 250, 300 and 500.
+  {
+    PlotAppearanceState s = chart_settings_default();
+    for (std::uint64_t period : {100, 250, 300, 500, 0, 14, 400}) {
+      PresentationSubplot depth = subplot(PresentationSubplotKind::Depth, true);
+      depth.period = period;
+      s.subplots.push_back(depth);
+    }
+    PresentationSubplot rsi = subplot(PresentationSubplotKind::Rsi, true);
+    rsi.period = 400;
+    rsi.title = "RSI";
+    s.subplots.push_back(rsi);
+    const ChartPresentation p = chart_plot_appearance_from_settings(s);
+    std::vector<std::uint64_t> periods;
+    for (const PresentationSubplot& sp : p.subplots) {
+      EXPECT_EQ(sp.view_interaction_version, 1);
+      periods.push_back(sp.period);
+    }
+    EXPECT_EQ(periods, (std::vector<std::uint64_t>{100, 250, 300, 500, 100, 100, 100, 400}));
+    EXPECT_EQ(p.subplots.back().title, "RSI");
   }
 
   for (auto mode : {ChartPresentationMode::Candles, ChartPresentationMode::HollowCandles,

@@ -205,7 +205,7 @@ struct Record<qv::app::PresentationSubplot> {
   static constexpr auto fields = std::make_tuple(
       required("kind", &T::kind), defaulted("placement", &T::placement),
       defaulted("view_interaction_version", &T::view_interaction_version),
-      optional("script_instance_id", &T::script_instance_id), required("visible", &T::visible),
+      omitted_at_default("script_instance_id", &T::script_instance_id), required("visible", &T::visible),
       required("minimized", &T::minimized), defaulted("maximized", &T::maximized),
       required("height_ratio", &T::height_ratio), defaulted("y_scale", &T::y_scale),
       defaulted("y_offset", &T::y_offset), defaulted("period", &T::period), defaulted("up_color", &T::up_color),
