@@ -204,4 +204,48 @@ TEST(JsonWrite, EveryKeyWrittenNoneAsNull) {
   EXPECT_EQ(write(std::map<std::string, int>{}), "{}");
 }
 
+// Keys left out while their member holds its initializer value.
+struct Sparse {
+  std::optional<std::uint64_t> active;
+  nlohmann::json extra;
+  bool shown = true;
+  bool operator==(const Sparse&) const = default;
+};
+
+}  // namespace
+
+template <>
+struct qv::json::Record<Sparse> {
+  using T = Sparse;
+  static constexpr std::string_view name = "Sparse";
+  static constexpr auto fields = std::make_tuple(omitted_at_default("active", &T::active),
+                                                 omitted_at_default("extra", &T::extra),
+                                                 omitted_at_default("shown", &T::shown));
+};
+
+namespace {
+
+TEST(JsonWrite, OmittedAtDefaultLeavesOutInitializerValues) {
+  Sparse s;
+  EXPECT_EQ(write(s), "{}");
+  EXPECT_EQ(written_length(s), 2u);
+  EXPECT_EQ(write(s, Style::Pretty), "{}");
+
+  s.active = 0;
+  s.extra = nlohmann::json::parse(R"({"b":1,"a":[null]})");
+  s.shown = false;
+  const std::string text = write(s);
+  EXPECT_EQ(text, R"({"active":0,"extra":{"a":[null],"b":1},"shown":false})");
+  EXPECT_EQ(written_length(s), text.size());
+  EXPECT_EQ(to_value(s), nlohmann::json::parse(text));
+  EXPECT_EQ(read<Sparse>(text), s);
+  EXPECT_EQ(read<Sparse>(write(s, Style::Pretty)), s);
+
+  // Reading: a missing key and null give the initializer.
+  auto back = read<Sparse>(R"({"active":null,"extra":null})");
+  ASSERT_TRUE(back.has_value());
+  EXPECT_EQ(*back, Sparse{});
+  EXPECT_EQ(read<Sparse>("[]"), Sparse{});
+}
+
 }  // namespace

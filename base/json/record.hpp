@@ -10,6 +10,10 @@
 //                                        member initializer)
 //   defaulted(key, &T::m, v)             missing: v (a value, or a function
 //                                        called for each use: +[] { return ...; })
+//   omitted_at_default(key, &T::m)       read as defaulted(key, &T::m); written
+//                                        only when m differs from its initializer
+//                                        value (an optional that is none, a JSON
+//                                        value that is null: the key is left out)
 //   optional(key, &T::m)                 m is std::optional: null, a missing key
 //                                        or a missing element give none
 //   nullable(key, &T::m)                 m is std::optional: null or a missing
@@ -59,6 +63,7 @@ concept IsRecord = requires {
 namespace policy {
 struct Required {};
 struct KeepInitializer {};
+struct OmitAtInitializer {};
 template <class D>
 struct Defaulted {
   D value;
@@ -95,6 +100,11 @@ constexpr auto defaulted(std::string_view key, M O::*member) {
 template <class C = Auto, class O, class M, class D>
 constexpr auto defaulted(std::string_view key, M O::*member, D value) {
   return Field<C, O, M, policy::Defaulted<D>>{key, member, {value}};
+}
+
+template <class C = Auto, class O, class M>
+constexpr auto omitted_at_default(std::string_view key, M O::*member) {
+  return Field<C, O, M, policy::Defaulted<policy::OmitAtInitializer>>{key, member, {{}}};
 }
 
 namespace detail {
@@ -391,7 +401,8 @@ struct RecordCodec {
     using P = typename F::policy_type;
     const F& f = std::get<I>(R::fields);
     auto& m = out.*(f.member);
-    if constexpr (std::is_same_v<P, policy::Defaulted<policy::KeepInitializer>>) {
+    if constexpr (std::is_same_v<P, policy::Defaulted<policy::KeepInitializer>> ||
+                  std::is_same_v<P, policy::Defaulted<policy::OmitAtInitializer>>) {
       // out started as T{}: the member already holds its initializer value.
     } else if constexpr (detail::PolicyTraits<P>::kOptional) {
       m.reset();
@@ -431,6 +442,10 @@ struct RecordCodec {
     using P = typename F::policy_type;
     const F& f = std::get<I>(R::fields);
     const auto& m = v.*(f.member);
+    if constexpr (std::is_same_v<P, policy::Defaulted<policy::OmitAtInitializer>>) {
+      static const T initial{};
+      if (m == initial.*(f.member)) return;
+    }
     w.key(f.key);
     if constexpr (detail::PolicyTraits<P>::kOptional) {
       write_with<OptionalOf<C>>(w, m);
@@ -453,7 +468,8 @@ struct RecordCodec {
     using M = typename F::member_type;
     using P = typename F::policy_type;
     const F& f = std::get<I>(R::fields);
-    if constexpr (std::is_same_v<P, policy::Defaulted<policy::KeepInitializer>>) {
+    if constexpr (std::is_same_v<P, policy::Defaulted<policy::KeepInitializer>> ||
+                  std::is_same_v<P, policy::Defaulted<policy::OmitAtInitializer>>) {
       static const T initial{};
       return M(initial.*(f.member));
     } else if constexpr (detail::PolicyTraits<P>::kTolerant) {

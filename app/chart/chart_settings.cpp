@@ -1,0 +1,51 @@
+#include "app/chart/chart_settings.hpp"
+
+#include <algorithm>
+#include <utility>
+
+namespace qv::app {
+
+ChartPlotAppearance order_line_plot_appearance_default() { return ChartPlotAppearance{}; }
+
+PlotAppearanceState chart_settings_default() { return PlotAppearanceState{}; }
+
+ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState& s) {
+  ChartPresentation p;
+  p.mode = s.mode;
+  p.show_volume = std::any_of(s.subplots.begin(), s.subplots.end(), [](const PresentationSubplot& sp) {
+    return sp.kind == PresentationSubplotKind::Volume && sp.visible;
+  });
+  p.show_candles = s.show_candles;
+  p.show_order_components = s.show_order_components;
+  p.candle_up = s.candle_up;
+  p.candle_down = s.candle_down;
+  p.hollow_candles = s.mode == ChartPresentationMode::HollowCandles;
+  p.indicators_hidden = s.indicators_hidden;
+  for (const PresentationIndicator& ind : s.indicators) {
+    if (ind.kind != PresentationIndicatorKind::RangeTpo) p.indicators.push_back(ind);
+  }
+  p.subplots.reserve(s.subplots.size());
+  for (PresentationSubplot sp : s.subplots) {
+    sp.view_interaction_version = 1;
+    if (sp.kind == PresentationSubplotKind::Depth && sp.period != 100 && sp.period != 250 && sp.period != 300 &&
+        sp.period != 500) {
+      sp.period = 100;
+    }
+    p.subplots.push_back(std::move(sp));
+  }
+  p.active_main_subplot = s.active_main_subplot;
+  p.subplots_overlay_collapsed = s.subplots_overlay_collapsed;
+  p.ohlc_overlay_collapsed = s.ohlc_overlay_collapsed;
+  p.main_solo = s.main_solo;
+  p.appearance = s.appearance;
+  p.hide_weekly_session_gap = s.weekly_session.hide_gap;
+  p.weekly_close_weekday = s.weekly_session.close_weekday;
+  p.weekly_close_hour = s.weekly_session.close_hour;
+  p.weekly_close_minute = s.weekly_session.close_minute;
+  p.weekly_open_weekday = s.weekly_session.open_weekday;
+  p.weekly_open_hour = s.weekly_session.open_hour;
+  p.weekly_open_minute = s.weekly_session.open_minute;
+  return p;
+}
+
+}  // namespace qv::app
