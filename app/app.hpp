@@ -225,10 +225,8 @@ class App {
   std::size_t frames_past_gate() const { return frames_past_gate_; }
 
  private:
-  // Update phases.
-  void fixture_tick(FrameHost& host);
-  bool pace_frames(FrameHost& host);
-  void frame_tail();
+  // The update step's phases (app_update.cpp).
+  friend struct UpdatePhases;
 
   // Drawing-step pieces.
   void track_window_size(FrameHost& host, float width, float height);

@@ -25,7 +25,7 @@ namespace qv::app {
 inline constexpr std::string_view kSavedStateFile = "saved-state.json";
 
 struct State {
-  domain::SerTheme selected_theme{"violet"};
+  domain::SerTheme selected_theme{"violet", std::nullopt, false};
   float scale_factor = 1.0f;
   bool ui_scale_auto = true;
   Network network;
