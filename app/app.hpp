@@ -202,6 +202,8 @@ class App {
   // The window loop installed `zoom`.
   void zoom_installed(float zoom) { zoom_ = zoom; }
   const ImGuiStyle& unscaled_style() const { return theme_memory_.unscaled; }
+  // The interface's text face (the first readable CJK candidate).
+  const platform::FontOptions& font_options() const { return font_options_; }
 
   // Writes "saved-state.json" now; `state_dirty` is cleared only on success.
   bool persist_state();
@@ -265,6 +267,7 @@ class App {
   bool minimized_this_frame_ = false;
 
   ThemeVisualsMemory theme_memory_;
+  platform::FontOptions font_options_;
   float zoom_ = 1.0f;
   std::optional<float> pending_zoom_;
   std::size_t frames_past_gate_ = 0;
