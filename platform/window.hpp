@@ -96,6 +96,10 @@ class Window {
   Window(const Window&) = delete;
   Window& operator=(const Window&) = delete;
 
+  // What the following frames are cleared to (premultiplied RGBA8, IM_COL32
+  // byte order).
+  void set_clear_color(std::uint32_t color) { clear_color_ = color; }
+
   bool should_close() const;
   void set_should_close(bool value);
 

@@ -103,7 +103,10 @@ class ProgramTest : public ::testing::Test {
                                          {"XDG_CACHE_HOME", dir.path().string()},
                                          {"QUORVANE_FIXTURE", "empty"},
                                          {"QUORVANE_LOCAL", ""},
-                                         {"QUORVANE_ERROR_LOG", "0"}};
+                                         {"QUORVANE_ERROR_LOG", "0"},
+                                         // No display: the GUI path fails before a window opens.
+                                         {"DISPLAY", ""},
+                                         {"WAYLAND_DISPLAY", ""}};
 };
 
 TEST_F(ProgramTest, HelpPrintsTheUsageTextAndOpensNoWindow) {
@@ -137,10 +140,11 @@ TEST_F(ProgramTest, AFailedConsoleSignInEndsWithCodeOneAndNoWindow) {
   EXPECT_EQ(run.out, "") << "no prompt, no window";
 }
 
-TEST_F(ProgramTest, WithoutArgumentsTheGuiPathRuns) {
+TEST_F(ProgramTest, WithoutADisplayTheGuiPathEndsWithAnError) {
   ProgramRun run = run_program({}, env);
-  EXPECT_EQ(run.exit_code, 0);
-  EXPECT_EQ(run.out, "Quorvane\n");
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_NE(run.err.find("Error: cannot initialise GLFW"), std::string::npos) << run.err;
+  EXPECT_EQ(run.out, "");
 }
 
 TEST_F(ProgramTest, InvalidLaunchFilesEndTheChildWithAnErrorCode) {
@@ -181,8 +185,7 @@ TEST_F(ProgramTest, AnIsolatedWindowRemovesItsWorkingFilesWhenItEnds) {
                         << R"("cache_root":")" << cache_root.string() << R"(",)"
                         << R"("core_ipc":{"protocol_version":1,"address":"127.0.0.1:1","secret":"s","owner_pid":1}})";
   ProgramRun run = run_program({"--quorvane-isolated-window", launch.string()}, env);
-  EXPECT_EQ(run.exit_code, 0) << run.err;
-  EXPECT_EQ(run.out, "Quorvane\n");
+  EXPECT_EQ(run.exit_code, 1) << "no display: " << run.err;
   EXPECT_FALSE(fs::exists(launch));
   EXPECT_FALSE(fs::exists(cache_root));
   EXPECT_FALSE(fs::exists(shutdown));

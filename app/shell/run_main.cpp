@@ -1,7 +1,21 @@
 #include "app/shell/run_main.hpp"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <variant>
+
+#include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include "app/app.hpp"
+#include "app/app_frame.hpp"
+#include "base/log.hpp"
+#include "platform/window.hpp"
 
 #include "app/shell/command_line.hpp"
 #include "app/shell/logging.hpp"
@@ -36,11 +50,61 @@ NativeWindowOptions isolated_window_options(const IsolatedWindowLaunch& launch) 
   return options;
 }
 
-// Hand-off point of the application window: the frame's App plugs in here.
-std::expected<void, std::string> run_gui(std::string_view, const NativeWindowOptions&,
-                                         std::optional<IsolatedWindowLaunch>) {
-  std::puts("Quorvane");
-  std::fflush(stdout);
+namespace {
+
+// SIGTERM and SIGINT close the window the normal way, so the state is written
+// as on a close. The handler only sets a flag; the loop never waits longer
+// than kMaxWaitSeconds for it.
+std::atomic<bool> g_close_requested{false};
+constexpr double kMaxWaitSeconds = 0.25;
+
+extern "C" void on_close_signal(int) { g_close_requested.store(true); }
+
+void install_close_signals() {
+  struct sigaction action {};
+  action.sa_handler = on_close_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+}  // namespace
+
+std::expected<void, std::string> run_gui(std::string_view, const NativeWindowOptions& options,
+                                         std::optional<IsolatedWindowLaunch> launch) {
+  platform::WindowOptions window_options;
+  window_options.title = options.title;
+  window_options.width = static_cast<int>(std::lround(options.inner_size.width));
+  window_options.height = static_cast<int>(std::lround(options.inner_size.height));
+  window_options.vsync = false;
+  auto created = platform::Window::create(window_options);
+  if (!created) return std::unexpected(created.error().to_string());
+  platform::Window& window = **created;
+  glfwSetWindowSizeLimits(window.handle(), static_cast<int>(options.min_inner_size.width),
+                          static_cast<int>(options.min_inner_size.height), GLFW_DONT_CARE, GLFW_DONT_CARE);
+  if (options.position) {
+    glfwSetWindowPos(window.handle(), static_cast<int>((*options.position)[0]),
+                     static_cast<int>((*options.position)[1]));
+  }
+  // The toolkit's default dark visuals, before the theme's own.
+  ImGui::StyleColorsDark();
+
+  install_close_signals();
+  WindowFrameHost host(window, kMaxWaitSeconds);
+  auto secrets_backend = platform::make_secret_service_backend();
+  domain::SecretStore secrets(*secrets_backend);
+  App app(host, App::Options{std::move(launch), &secrets});
+
+  while (!window.should_close()) {
+    if (g_close_requested.load()) {
+      window.set_should_close(true);
+      break;
+    }
+    run_app_frame(window, app, host);
+    window.swap();
+    window.wait_events(host.take_wait_seconds());
+  }
+  app.on_drop();
   return {};
 }
 

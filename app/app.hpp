@@ -1,0 +1,276 @@
+// The application object: one per process, built when the window opens,
+// called by the window loop for every frame (update, then drawing) and
+// dropped when the window closes. It owns all UI state and the long-lived
+// components; background work reaches it only through channels and cells.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/fixture/fixture_market.hpp"
+#include "app/fixture/fixture_scenario.hpp"
+#include "app/frame/perf_hud.hpp"
+#include "app/frame/theme_visuals.hpp"
+#include "app/frame/ui_zoom.hpp"
+#include "app/runtime/exchange_runtime.hpp"
+#include "app/shell/isolated_launch.hpp"
+#include "app/snapshot/snapshot_store.hpp"
+#include "app/state/network.hpp"
+#include "app/workspace/workspace.hpp"
+#include "base/secret.hpp"
+#include "domain/theme.hpp"
+
+namespace qv {
+class Runtime;
+}
+
+namespace qv::domain {
+class SecretStore;
+}
+
+namespace qv::app {
+
+struct State;
+
+// What the window gives the application for one frame: the window's state
+// and the requests the application may make of it.
+class FrameHost {
+ public:
+  virtual ~FrameHost() = default;
+  virtual bool minimized() const = 0;
+  virtual bool focused() const = 0;
+  // The monitor of the window in points at `zoom`, when known.
+  virtual std::optional<MonitorPoints> monitor_points(float zoom) const = 0;
+  // The earliest request of a frame wins.
+  virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
+  virtual void request_repaint() { request_repaint_after(std::chrono::milliseconds(0)); }
+  virtual void focus_window() = 0;
+  virtual void close_window() = 0;
+  // A thread-safe request for a frame, for background work.
+  virtual std::function<void()> waker() const = 0;
+};
+
+// The connection settings: the saved network record plus the session token
+// that is never saved.
+struct ConnectionSettings {
+  Network network;
+  std::optional<SecretString> session_token;
+};
+
+struct ServerSessionRecord {
+  std::string refresh_token;
+  std::string device_id;
+  std::optional<std::string> username;
+};
+
+struct LoadedConnection {
+  ConnectionSettings settings;
+  std::optional<ServerSessionRecord> stored_session;
+};
+
+// The saved network (or the default one), normalised, with the stored session
+// and proxy credentials from `secrets`.
+LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets);
+
+struct AccountPanel {
+  std::string server_url_input;
+  std::string proxy_input;
+  std::string login_username_input;
+  std::string account_status;
+  bool restoring = false;
+  std::optional<std::string> display_name;
+};
+
+struct AccountRestore {
+  AccountPanel panel;
+  std::optional<std::string> refresh_token;
+  std::optional<std::string> username;
+  bool pending_restore = false;
+};
+
+AccountRestore restore_account_panel(const ConnectionSettings& settings,
+                                     const std::optional<ServerSessionRecord>& stored);
+
+struct AccountSession {
+  std::string device_id;
+  std::optional<std::string> refresh_token;
+  std::optional<std::string> username;
+  std::chrono::system_clock::time_point created_at;
+  std::chrono::system_clock::time_point last_token_refresh;
+  bool busy = false;
+
+  static AccountSession create(std::string device_id, std::optional<std::string> refresh_token,
+                               std::optional<std::string> username);
+};
+
+// The status line and the bookkeeping shared with the state writer.
+struct SessionStatus {
+  std::string status_text;
+  std::chrono::steady_clock::time_point created_at;
+  std::shared_ptr<std::atomic<std::uint64_t>> state_write_seq;
+  std::shared_ptr<std::mutex> state_write_lock;
+  bool state_dirty = false;
+  bool fixture = false;
+  bool local = false;
+
+  static SessionStatus create(std::optional<FixtureScenario> scenario, bool local);
+};
+
+struct BacktestForm {
+  std::string preset_name = "默认方案";
+  std::string initial_capital = "10000";
+  std::string quantity_step = "0.001";
+  std::string annualization_days = "365";
+  std::string min_notional = "0";
+  std::string fee_bps = "0";
+  std::string slippage_bps = "0";
+  std::string extra_slippage_ticks = "0";
+  std::string risk_free_rate = "0";
+  std::vector<std::string> saved_presets;  // the raw preset records
+  float panel_width = 440;
+  float panel_height = 440;
+};
+
+BacktestForm backtest_form_defaults();
+
+// The drawing step's group of members.
+struct MemberGroup {
+  std::unique_ptr<PerfHud> perf;
+  BacktestForm backtest_form;
+  bool screenshot_pending = false;
+  std::optional<std::array<float, 4>> screenshot_area;  // x, y, width, height in points
+  DrawingToolbar drawing_toolbar;
+};
+
+MemberGroup build_member_group(DrawingToolbar toolbar);
+
+// The first chart pane's screenshot file-name stem: "{label}-{tf}", the
+// label alone, "chart-{tf}" or "chart".
+std::string screenshot_name_stem(const std::optional<std::string>& ticker_label,
+                                 const std::optional<std::string>& timeframe);
+std::string screenshot_name_stem_for(const domain::Pane* root);
+
+// The margin around the workspace (points): none while maximized.
+float root_frame_margin(bool maximized);
+
+// The root panel's stroke colour from the visuals' window stroke: each
+// channel, alpha included, × 0.85, rounded.
+std::uint32_t root_frame_stroke(std::uint32_t window_stroke);
+
+// The locked gate's fill and stroke (straight sRGB, opaque).
+inline constexpr std::uint32_t kGateFill = 0xFF26160Au;    // rgb(10, 22, 38)
+inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
+
+class App {
+ public:
+  struct Options {
+    std::optional<IsolatedWindowLaunch> launch;
+    domain::SecretStore* secrets = nullptr;  // none: no credential store
+  };
+
+  // Builds the application before the first frame. Never fails; a step that
+  // cannot complete falls back to its defaults.
+  App(FrameHost& host, Options options);
+  ~App();
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  // Before the members go: the state is written synchronously.
+  void on_drop();
+
+  // The per-frame update step (changes state only).
+  void update(FrameHost& host);
+  // The per-frame drawing step, inside the toolkit's frame.
+  void ui(FrameHost& host);
+
+  // No fixture scenario, local mode off and nobody signed in.
+  bool locked() const;
+  // What the window is cleared with: premultiplied RGBA8 (IM_COL32 order).
+  std::uint32_t clear_color() const;
+
+  // The zoom the drawing step asked for, taken by the window loop between
+  // frames (the font atlas cannot change inside a frame).
+  std::optional<float> take_pending_zoom();
+  float zoom() const { return zoom_; }
+  // The window loop installed `zoom`.
+  void zoom_installed(float zoom) { zoom_ = zoom; }
+  const ImGuiStyle& unscaled_style() const { return theme_memory_.unscaled; }
+  // The interface's text face (the first readable CJK candidate).
+  const platform::FontOptions& font_options() const { return font_options_; }
+
+  // Writes "saved-state.json" now; `state_dirty` is cleared only on success.
+  bool persist_state();
+
+  // Read access for tests and the window loop.
+  const SessionStatus& session() const { return session_; }
+  SessionStatus& session() { return session_; }
+  const Workspace& workspace() const { return workspace_; }
+  const UiScalePrefs& ui_scale_prefs() const { return ui_scale_; }
+  const domain::Theme& theme() const { return theme_; }
+  const ConnectionSettings& connection() const { return connection_; }
+  const AccountPanel& account_panel() const { return account_panel_; }
+  const std::optional<FixtureScenario>& fixture() const { return fixture_; }
+  bool local_mode() const { return local_mode_; }
+  bool minimized_last_frame() const { return minimized_last_frame_; }
+  bool window_resizing() const { return window_resizing_; }
+  const SnapshotStore& snapshot_store() const { return snapshot_store_; }
+  ExchangeRuntime& exchange() { return *exchange_; }
+  const MemberGroup& members() const { return members_; }
+  const std::optional<std::string>& display_name() const { return account_panel_.display_name; }
+  std::size_t frames_past_gate() const { return frames_past_gate_; }
+
+ private:
+  // The update step's phases (app_update.cpp).
+  friend struct UpdatePhases;
+
+  // Drawing-step pieces.
+  void track_window_size(FrameHost& host, float width, float height);
+  void apply_ui_scale(FrameHost& host);
+  void draw_root_panel(bool gate, bool maximized);
+
+  std::optional<IsolatedWindowLaunch> launch_;
+  std::unique_ptr<State> saved_base_;  // the saved state the next write starts from
+  std::optional<FixtureScenario> fixture_;
+  bool local_mode_ = false;
+  std::unique_ptr<Runtime> runtime_;
+
+  Workspace workspace_;
+  domain::Theme theme_;
+  std::optional<domain::SerTheme> saved_theme_;
+  UiScalePrefs ui_scale_;
+  bool show_perf_stats_ = true;
+  bool status_bar_collapsed_ = false;
+  MemberGroup members_;
+  SessionStatus session_;
+
+  ConnectionSettings connection_;
+  AccountPanel account_panel_;
+  std::optional<AccountSession> account_session_;
+
+  SnapshotStore snapshot_store_;
+  std::unique_ptr<ExchangeRuntime> exchange_;
+  std::optional<Clock::Instant> last_fixture_tick_;
+  FixtureMarkets fixture_markets_;
+
+  bool window_focused_ = false;
+  std::optional<std::array<float, 2>> last_window_size_;
+  std::optional<std::chrono::steady_clock::time_point> last_resize_at_;
+  bool window_resizing_ = false;
+  bool minimized_last_frame_ = false;
+  bool minimized_this_frame_ = false;
+
+  ThemeVisualsMemory theme_memory_;
+  platform::FontOptions font_options_;
+  float zoom_ = 1.0f;
+  std::optional<float> pending_zoom_;
+  std::size_t frames_past_gate_ = 0;
+};
+
+}  // namespace qv::app

@@ -1,0 +1,55 @@
+#include "app/app_frame.hpp"
+
+#include "base/log.hpp"
+#include "platform/window.hpp"
+
+#include <GLFW/glfw3.h>
+
+#include <algorithm>
+
+namespace qv::app {
+
+bool WindowFrameHost::minimized() const { return glfwGetWindowAttrib(window_.handle(), GLFW_ICONIFIED) != 0; }
+bool WindowFrameHost::focused() const { return glfwGetWindowAttrib(window_.handle(), GLFW_FOCUSED) != 0; }
+
+std::optional<MonitorPoints> WindowFrameHost::monitor_points(float zoom) const {
+  return window_monitor_points(window_.handle(), zoom);
+}
+
+void WindowFrameHost::request_repaint_after(std::chrono::milliseconds delay) {
+  const auto at = std::chrono::steady_clock::now() + delay;
+  if (!next_frame_ || at < *next_frame_) next_frame_ = at;
+}
+
+void WindowFrameHost::focus_window() { glfwFocusWindow(window_.handle()); }
+void WindowFrameHost::close_window() { window_.set_should_close(true); }
+
+std::function<void()> WindowFrameHost::waker() const {
+  return [w = window_.waker()] { w.wake(); };
+}
+
+double WindowFrameHost::take_wait_seconds() {
+  double wait = max_wait_seconds_;
+  if (next_frame_) {
+    const auto left = std::chrono::duration<double>(*next_frame_ - std::chrono::steady_clock::now()).count();
+    wait = std::clamp(left, 0.0, max_wait_seconds_);
+  }
+  next_frame_.reset();
+  return wait;
+}
+
+void run_app_frame(platform::Window& window, App& app, FrameHost& host) {
+  if (auto zoom = app.take_pending_zoom()) {
+    auto fonts = install_zoom(*window.imgui_context(), *zoom, app.unscaled_style(), kBaseFontSizes, app.font_options());
+    if (!fonts) QV_LOG_WARN("app", "interface fonts unavailable: {}", fonts.error().to_string());
+    window.refresh_font_texture();
+    app.zoom_installed(*zoom);
+  }
+  window.set_clear_color(app.clear_color());
+  window.begin_frame();
+  app.update(host);
+  if (!window.should_close()) app.ui(host);
+  window.end_frame();
+}
+
+}  // namespace qv::app

@@ -1,0 +1,253 @@
+// The application in a real window under the X server of the test run: the
+// colour the window shows locked and unlocked, the zoom keys, the state
+// written at the end, and the program closing on SIGTERM.
+#include <gtest/gtest.h>
+
+#include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+#include <signal.h>
+#include <spawn.h>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "app/app.hpp"
+#include "app/app_frame.hpp"
+#include "app/state/state.hpp"
+#include "platform/frame_capture.hpp"
+#include "platform/scoped_env.hpp"
+#include "platform/window.hpp"
+#include "testing/temp_dir.hpp"
+
+extern char** environ;
+
+namespace qv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ScopedEnv;
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Waits on `watch` (an inotify descriptor watching the file's folder) until
+// `path` exists or `timeout` has passed.
+bool wait_for_file(const fs::path& path, int watch, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!fs::exists(path)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return false;
+    pollfd pfd{watch, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(left.count())) > 0) {
+      char buf[4096];
+      [[maybe_unused]] auto n = ::read(watch, buf, sizeof buf);
+    }
+  }
+  return true;
+}
+
+struct Rgb {
+  int r, g, b;
+};
+
+Rgb rgb_of(std::uint32_t c) { return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)}; }
+
+void expect_near(Rgb actual, Rgb expected, const char* where) {
+  EXPECT_LE(std::abs(actual.r - expected.r), 1) << where << ": red " << actual.r << " vs " << expected.r;
+  EXPECT_LE(std::abs(actual.g - expected.g), 1) << where << ": green " << actual.g << " vs " << expected.g;
+  EXPECT_LE(std::abs(actual.b - expected.b), 1) << where << ": blue " << actual.b << " vs " << expected.b;
+}
+
+// An App in a hidden 1200 × 680 window, with the environment of one run.
+class AppWindowTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  ScopedEnv data{"LANTERNWICK_DATA_PATH", (dir.path() / "data").string()};
+  ScopedEnv cache{"XDG_CACHE_HOME", (dir.path() / "cache").string()};
+  ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
+  ScopedEnv local{"QUORVANE_LOCAL", std::nullopt};
+  ScopedEnv data_mode{"QUORVANE_DATA", std::nullopt};
+  ScopedEnv perf{"QUORVANE_PERF_BASELINE", std::nullopt};
+
+  AppWindowTest() { fs::create_directories(dir.path() / "cache"); }
+
+  struct Run {
+    std::unique_ptr<platform::Window> window;
+    std::unique_ptr<WindowFrameHost> host;
+    std::unique_ptr<App> app;
+  };
+
+  Run open() {
+    Run run;
+    platform::WindowOptions options;
+    options.width = 1200;
+    options.height = 680;
+    options.visible = false;
+    options.vsync = false;
+    auto window = platform::Window::create(options);
+    EXPECT_TRUE(window) << (window ? "" : window.error().message);
+    if (!window) return run;
+    run.window = std::move(*window);
+    run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25);
+    run.app = std::make_unique<App>(*run.host, App::Options{});
+    return run;
+  }
+
+  // Runs `n` frames; the last stays in the back buffer. The pixel at (x, y)
+  // from the top left of that frame.
+  Rgb frames_then_pixel(Run& run, int n, int x, int y) {
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) run.window->swap();
+      run_app_frame(*run.window, *run.app, *run.host);
+    }
+    const auto fb = run.window->framebuffer_size();
+    auto image = platform::capture_framebuffer(fb.width, fb.height);
+    EXPECT_TRUE(image);
+    if (!image) return {-1, -1, -1};
+    return rgb_of(image->pixel(x, y));
+  }
+};
+
+TEST_F(AppWindowTest, SignedOutWithoutLocalModeShowsTheLockedGate) {
+  Run run = open();
+  ASSERT_TRUE(run.app);
+  EXPECT_TRUE(run.app->locked());
+  EXPECT_EQ(run.app->session().status_text, "feed: idle");
+  expect_near(frames_then_pixel(run, 3, 4, 4), {10, 22, 38}, "margin");
+  expect_near(frames_then_pixel(run, 1, 600, 340), {10, 22, 38}, "centre");
+  EXPECT_EQ(run.app->frames_past_gate(), 0u) << "no market work while locked";
+  EXPECT_TRUE(run.host->next_frame()) << "a locked frame still asks for the next one";
+}
+
+TEST_F(AppWindowTest, LocalModeShowsTheThemeBackground) {
+  for (const char* var : {"QUORVANE_LOCAL", "QUORVANE_DATA"}) {
+    ScopedEnv mode(var, var == std::string("QUORVANE_DATA") ? "Yes" : "1");
+    Run run = open();
+    ASSERT_TRUE(run.app);
+    EXPECT_FALSE(run.app->locked()) << var;
+    EXPECT_EQ(run.app->session().status_text, "history: local disk mode") << var;
+    const Rgb theme = rgb_of(palette_rgba8(run.app->theme().palette.background));
+    expect_near(frames_then_pixel(run, 3, 4, 4), theme, var);
+    EXPECT_GT(run.app->frames_past_gate(), 0u);
+  }
+}
+
+TEST_F(AppWindowTest, FixtureModeIsUnlockedOfflineAndTicks) {
+  ScopedEnv scenario("QUORVANE_FIXTURE", "footprint-demo");
+  ScopedEnv also_local("QUORVANE_LOCAL", "1");
+  Run run = open();
+  ASSERT_TRUE(run.app);
+  EXPECT_FALSE(run.app->locked());
+  EXPECT_FALSE(run.app->local_mode()) << "a fixture scenario turns local mode off";
+  EXPECT_EQ(run.app->session().status_text, "fixture: FootprintDemo");
+  const auto before = run.app->snapshot_store().trades_received;
+  frames_then_pixel(run, 2, 0, 0);
+  // The first frame ticks at once: six trades and a book; the second is
+  // within 400 ms and adds nothing.
+  EXPECT_EQ(run.app->snapshot_store().trades_received, before + 6);
+  EXPECT_EQ(run.app->snapshot_store().depth_update_total, 1u);
+}
+
+TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
+  ScopedEnv mode("QUORVANE_LOCAL", "1");
+  Run run = open();
+  ASSERT_TRUE(run.app);
+  frames_then_pixel(run, 2, 0, 0);
+  const float zoom_before = run.app->zoom();
+
+  // Ctrl+= pressed before the frame.
+  ImGuiIO& io = ImGui::GetIO();
+  io.KeyCtrl = true;
+  io.KeysDown[GLFW_KEY_EQUAL] = true;
+  frames_then_pixel(run, 1, 0, 0);
+  io.KeysDown[GLFW_KEY_EQUAL] = false;
+  io.KeyCtrl = false;
+  EXPECT_FALSE(run.app->ui_scale_prefs().ui_scale_auto);
+  EXPECT_NEAR(run.app->ui_scale_prefs().ui_scale, zoom_before + 0.1f, 1e-5);
+  EXPECT_TRUE(run.app->session().state_dirty);
+  frames_then_pixel(run, 1, 0, 0);
+  EXPECT_NEAR(run.app->zoom(), zoom_before + 0.1f, 1e-5) << "installed between frames";
+
+  ASSERT_TRUE(run.app->persist_state());
+  EXPECT_FALSE(run.app->session().state_dirty);
+  auto saved = read_state_text(read_text(dir.path() / "data" / "saved-state.json"));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_FALSE(saved->ui_scale_auto);
+  EXPECT_NEAR(saved->scale_factor, zoom_before + 0.1f, 1e-5);
+}
+
+TEST_F(AppWindowTest, AFailedStateWriteKeepsTheStateDirty) {
+  ScopedEnv mode("QUORVANE_LOCAL", "1");
+  Run run = open();
+  ASSERT_TRUE(run.app);
+  run.app->session().state_dirty = true;
+  // The data folder becomes a plain file: nothing can be written under it.
+  fs::create_directories(dir.path() / "blocked");
+  std::ofstream(dir.path() / "blocked" / "file") << "x";
+  ScopedEnv blocked("LANTERNWICK_DATA_PATH", (dir.path() / "blocked" / "file").string());
+  EXPECT_FALSE(run.app->persist_state());
+  EXPECT_TRUE(run.app->session().state_dirty);
+}
+
+// The built program: SIGTERM closes the window the normal way, so the state
+// (with the keys this build does not know) is written as on a close.
+TEST_F(AppWindowTest, SigtermClosesTheProgramAndWritesTheState) {
+  const fs::path data_dir = dir.path() / "prog-data";
+  fs::create_directories(data_dir);
+  std::ofstream(data_dir / "saved-state.json")
+      << R"({"scale_factor": 1.3, "ui_scale_auto": false, "from_a_newer_build": {"kept": [1, "two"]}})";
+  const fs::path ready = dir.path() / "perf.csv";
+
+  std::vector<std::string> env_text;
+  for (char** e = environ; *e != nullptr; ++e) {
+    const std::string entry(*e);
+    for (const char* drop : {"LANTERNWICK_DATA_PATH=", "QUORVANE_PERF_BASELINE=", "QUORVANE_LOCAL=", "QUORVANE_FIXTURE=",
+                             "QUORVANE_ERROR_LOG="}) {
+      if (entry.starts_with(drop)) goto skip;
+    }
+    env_text.push_back(entry);
+  skip:;
+  }
+  env_text.push_back("LANTERNWICK_DATA_PATH=" + data_dir.string());
+  env_text.push_back("QUORVANE_PERF_BASELINE=" + ready.string());
+  env_text.push_back("QUORVANE_ERROR_LOG=0");
+  std::vector<char*> envp;
+  for (auto& e : env_text) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::string program = QV_PROGRAM_PATH;
+  char* argv[] = {program.data(), nullptr};
+  pid_t pid = -1;
+  ASSERT_EQ(::posix_spawn(&pid, argv[0], nullptr, nullptr, argv, envp.data()), 0);
+
+  // The performance file appears once the application is built, after the
+  // close signals are in place.
+  ASSERT_TRUE(wait_for_file(ready, watch, std::chrono::seconds(60)));
+  ASSERT_EQ(::kill(pid, SIGTERM), 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of closing";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  ::close(watch);
+
+  const auto saved = nlohmann::json::parse(read_text(data_dir / "saved-state.json"));
+  EXPECT_EQ(saved.at("scale_factor"), 1.3);
+  EXPECT_EQ(saved.at("ui_scale_auto"), false);
+  EXPECT_EQ(saved.at("from_a_newer_build"), nlohmann::json::parse(R"({"kept": [1, "two"]})"));
+}
+
+}  // namespace
+}  // namespace qv::app

@@ -1,0 +1,80 @@
+// The exchange runtime as far as the application frame uses it: the channel
+// through which market tasks hand events to the UI thread, the instrument
+// table, and the per-session tables that a new session (or a locked frame)
+// clears.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "app/events/market_event.hpp"
+#include "market/ticker.hpp"
+#include "market/ticker_info.hpp"
+
+namespace qv::app {
+
+// The sending side of the exchange event channel; copies are cheap and may
+// live on any thread. Sends after the runtime is gone are dropped.
+class ExchangeEventSender {
+ public:
+  ExchangeEventSender() = default;
+  // False when the receiving runtime no longer exists.
+  bool send(MarketEvent event) const;
+
+ private:
+  friend class ExchangeRuntime;
+  struct Channel;
+  explicit ExchangeEventSender(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
+  std::shared_ptr<Channel> channel_;
+};
+
+class ExchangeRuntime {
+ public:
+  ExchangeRuntime();
+  ~ExchangeRuntime();
+  ExchangeRuntime(const ExchangeRuntime&) = delete;
+  ExchangeRuntime& operator=(const ExchangeRuntime&) = delete;
+
+  // `wake` asks the window for a frame; called after every send (any thread).
+  void attach_context(std::function<void()> wake);
+
+  ExchangeEventSender sender() const;
+  // Every event received since the last drain, in arrival order.
+  std::vector<MarketEvent> drain_exchange_events();
+
+  // Clears the per-session instrument and subscription tables and moves the
+  // generation on.
+  void reset_for_session();
+  std::uint64_t generation() const { return generation_; }
+
+  std::optional<market::TickerInfo> ticker_info(const market::Ticker& ticker) const;
+  void set_ticker_info(const market::Ticker& ticker, market::TickerInfo info);
+
+  // The streams subscribed in this session.
+  std::unordered_set<market::Ticker>& session_subscriptions() { return session_subscriptions_; }
+
+  // The market-server token passed on to the runtime's connections.
+  void set_session_token(std::optional<std::string> token) { session_token_ = std::move(token); }
+  const std::optional<std::string>& session_token() const { return session_token_; }
+
+ private:
+  std::shared_ptr<ExchangeEventSender::Channel> channel_;
+  std::unordered_map<market::Ticker, market::TickerInfo> ticker_info_;
+  std::unordered_set<market::Ticker> session_subscriptions_;
+  std::optional<std::string> session_token_;
+  std::uint64_t generation_ = 0;
+};
+
+// Puts `event` into the runtime's exchange event channel.
+inline bool send_exchange_event(const ExchangeRuntime& runtime, MarketEvent event) {
+  return runtime.sender().send(std::move(event));
+}
+
+}  // namespace qv::app

@@ -1,0 +1,95 @@
+#include "app/workspace/workspace.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include <fmt/format.h>
+
+#include "app/frame/drawing_settings.hpp"
+#include "app/state/state.hpp"
+#include "market/persist_stream.hpp"
+
+namespace qv::app {
+namespace {
+
+std::atomic<std::uint64_t> g_tab_counter{0};
+
+}  // namespace
+
+domain::Pane* Workspace::active_root() {
+  return active_tab < tabs.size() ? &tabs[active_tab].root : nullptr;
+}
+
+const domain::Pane* Workspace::active_root() const {
+  return active_tab < tabs.size() ? &tabs[active_tab].root : nullptr;
+}
+
+std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<std::uint64_t>& counter) {
+  const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
+  return fmt::format("tab-{}-{}-{}", pid, std::max<std::int64_t>(unix_nanos, 0), n);
+}
+
+std::string new_tab_id() {
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                         std::chrono::system_clock::now().time_since_epoch())
+                         .count();
+  return make_tab_id(static_cast<std::int64_t>(::getpid()), static_cast<std::int64_t>(nanos), g_tab_counter);
+}
+
+WorkspaceTab new_default_tab() {
+  const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
+  domain::PaneLeaf leaf;
+  leaf.kind = domain::PaneKind::KlineChart;
+  leaf.stream_type.push_back(market::PersistStreamKind{market::PersistKline{ticker, market::Timeframe::M15}});
+  return WorkspaceTab{new_tab_id(), domain::Pane::leaf(std::move(leaf)), {}};
+}
+
+Workspace restore_workspace(const State* saved) {
+  Workspace ws;
+  if (saved == nullptr) {
+    ws.tabs.push_back(new_default_tab());
+    ws.active_tab = 0;
+    return ws;
+  }
+  for (const auto& record : saved->open_tabs) {
+    WorkspaceTab tab;
+    if (record.is_object()) {
+      auto id = record.find("tab_id");
+      if (id != record.end() && id->is_string()) tab.tab_id = id->get<std::string>();
+    }
+    tab.root = domain::Pane::leaf(domain::PaneLeaf{});
+    tab.saved_record = record.dump();
+    ws.tabs.push_back(std::move(tab));
+  }
+  ws.active_tab = static_cast<std::size_t>(std::min<std::uint64_t>(saved->active_tab, SIZE_MAX));
+  return ws;
+}
+
+Workspace assemble_workspace_state(Workspace workspace) {
+  if (workspace.tabs.empty()) workspace.tabs.push_back(new_default_tab());
+  workspace.active_tab = std::min(workspace.active_tab, workspace.tabs.size() - 1);
+  for (auto& tab : workspace.tabs) domain::assign_pane_ids(tab.root, workspace.next_pane_id);
+  return workspace;
+}
+
+DrawingToolbar drawing_toolbar_default() { return DrawingToolbar{}; }
+
+DrawingToolbar restore_drawing_toolbar(const State* saved) {
+  DrawingToolbar toolbar = drawing_toolbar_default();
+  if (saved == nullptr) return toolbar;
+  toolbar.favorites.clear();
+  for (const std::string& name : saved->favorite_drawing_tools) {
+    const domain::DrawingTool tool = domain::drawing_tool_from_name(name);
+    if (tool == domain::DrawingTool::None || tool == domain::DrawingTool::Select) continue;
+    if (std::find(toolbar.favorites.begin(), toolbar.favorites.end(), tool) != toolbar.favorites.end()) continue;
+    toolbar.favorites.push_back(tool);
+  }
+  toolbar.offset = saved->favorite_drawing_bar_offset;
+  toolbar.docked = saved->favorite_drawing_bar_docked;
+  apply_drawing_settings_json(toolbar.tools, saved->last_drawing_settings);
+  return toolbar;
+}
+
+}  // namespace qv::app
