@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -65,6 +64,44 @@ void remove_quietly(const fs::path& path) {
 }
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+
+// The temporary file of a download, written as the body arrives.
+class PartFile {
+ public:
+  PartFile() = default;
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile() { close(); }
+
+  bool open(const fs::path& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    opened_ = fd_ >= 0;
+    return opened_;
+  }
+  bool write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // False (errno set) when the data may not have reached the file.
+  bool close() {
+    if (fd_ < 0) return true;
+    int rc = ::close(std::exchange(fd_, -1));
+    return rc == 0 || errno == EINTR;
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  int fd_ = -1;
+  bool opened_ = false;
+};
 
 // A CSV reader over chunks: fields split by ',', quoted with '"' (a doubled
 // quote inside quotes is one quote), records ended by "\n", "\r\n" or "\r",
@@ -247,7 +284,7 @@ std::expected<void, AdapterError> for_each_archive_trade(const fs::path& zip_pat
   auto archive = open_archive(zip_path);
   if (!archive) return std::unexpected(std::move(archive.error()));
   zip* z = archive->get();
-  const double multiplier = qty_multiplier(info, market);
+  const SizeConversion sizes = trade_size_conversion(info, market);
   const zip_int64_t entries = zip_get_num_entries(z, 0);
   char buffer[kReadBuffer];
   for (zip_int64_t i = 0; i < entries; ++i) {
@@ -262,7 +299,7 @@ std::expected<void, AdapterError> for_each_archive_trade(const fs::path& zip_pat
     std::optional<AdapterError> failure;
     auto on_record = [&](std::span<const std::string_view> fields) {
       ++row;
-      auto trade = parse_archive_row(fields, info.min_ticksize, market, multiplier, entry, row);
+      auto trade = parse_archive_row(fields, info.min_ticksize, market, sizes, entry, row);
       if (!trade) {
         failure = std::move(trade.error());
         return false;
@@ -416,31 +453,48 @@ std::expected<fs::path, AdapterError> archive_zip_path(const fs::path& cache_roo
 std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
                                                    const fs::path& local) {
   QV_LOG_INFO(kFetchTarget, "Downloading from {}", url);
-  http::Outcome out = client.send(http::Request{.url = url});
-  if (!out.head) return std::unexpected(archive_error(transport_error(*out.error, url)));
-  std::uint16_t status = out.head->status;
-  if (status < 200 || status > 299) {
-    return std::unexpected(ArchiveError{
-        AdapterError::invalid_request(fmt::format("Failed to fetch from {}: {}", url, status_text(status))), status});
-  }
-  if (out.error) return std::unexpected(archive_error(transport_error(*out.error, url)));
   fs::path part = local;
   part.replace_extension("zip.part");
-  {
-    std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    if (f) f.write(out.body.data(), static_cast<std::streamsize>(out.body.size()));
-    if (f) f.flush();
-    if (!f) {
-      std::string os = std::error_code(errno, std::generic_category()).message();
-      return std::unexpected(
-          archive_error(parse_error(fmt::format("Failed to write zip file: {}, {}", os, part.string()))));
+  // The body goes straight into the temporary file, which is opened once a
+  // 2xx head arrived; any failure removes it again.
+  PartFile file;
+  std::optional<int> write_errno;
+  auto on_head = [&](const http::ResponseHead& head) {
+    if (head.status < 200 || head.status > 299) return http::HeadDecision::Drop;
+    if (!file.open(part)) {
+      write_errno = errno;
+      return http::HeadDecision::Drop;
     }
+    return http::HeadDecision::ReadBody;
+  };
+  auto on_body = [&](std::string_view bytes) {
+    if (file.write(bytes)) return true;
+    write_errno = errno;
+    return false;
+  };
+  http::Outcome out = client.stream(http::Request{.url = url}, on_head, on_body);
+  if (!write_errno && out.head && !out.error && !file.close()) write_errno = errno;
+  auto fail = [&](AdapterError e, std::uint16_t status = 0) {
+    file.close();
+    if (file.opened()) remove_quietly(part);
+    return std::unexpected(ArchiveError{std::move(e), status});
+  };
+  if (!out.head) return fail(transport_error(*out.error, url));
+  std::uint16_t status = out.head->status;
+  if (status < 200 || status > 299) {
+    return fail(AdapterError::invalid_request(fmt::format("Failed to fetch from {}: {}", url, status_text(status))),
+                status);
   }
+  if (write_errno) {
+    std::string os = std::error_code(*write_errno, std::generic_category()).message();
+    return fail(parse_error(fmt::format("Failed to write zip file: {}, {}", os, part.string())));
+  }
+  if (out.error) return fail(transport_error(*out.error, url));
   std::error_code ec;
   fs::rename(part, local, ec);
   if (ec) {
-    return std::unexpected(archive_error(parse_error(
-        fmt::format("Failed to commit zip file: {}, {} -> {}", os_error_text(ec), part.string(), local.string()))));
+    return fail(parse_error(
+        fmt::format("Failed to commit zip file: {}, {} -> {}", os_error_text(ec), part.string(), local.string())));
   }
   return {};
 }
@@ -618,7 +672,7 @@ std::expected<bool, std::string> archive_text_field(std::span<const std::string_
 
 std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<const std::string_view> fields,
                                                                     Power10 min_ticksize, MarketKind market,
-                                                                    double qty_multiplier, std::string_view entry,
+                                                                    const SizeConversion& sizes, std::string_view entry,
                                                                     std::uint64_t row) {
   if (!fields.empty() && ascii_equal_ignore_case(fields[0], "agg_trade_id")) return std::optional<Trade>{};
   auto fail = [&](std::string_view detail) { return std::unexpected(archive_row_error(entry, row, detail)); };
@@ -646,7 +700,7 @@ std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<co
   }
   if (market == MarketKind::Spot && time >= 10'000'000'000'000ULL) time /= 1000;
   return std::optional<Trade>{Trade{id, time, Price::from_f64(*price).round_to_min_tick(min_ticksize),
-                                    Qty::from_f64(*qty * qty_multiplier), is_sell}};
+                                    sizes.to_qty(*qty, *price), is_sell}};
 }
 
 std::expected<std::vector<Trade>, AdapterError> read_archive_trades(const fs::path& zip_path, const TickerInfo& info,
