@@ -164,11 +164,11 @@ TEST(BinanceArchiveReader, EntriesRowsAndFailures) {
 
 TEST(BinanceArchiveReader, CsvDialect) {
   // Rows spread over many 8 KiB reads; a free-text last column that is
-  // sometimes quoted with commas, doubled quotes and line breaks inside;
-  // CRLF, lone CR and empty lines.
+  // sometimes quoted with commas, doubled quotes and line breaks inside, or
+  // holds bytes above 0x7F; CRLF, lone CR and empty lines.
   std::string big;
   for (int i = 1; i <= 2000; ++i) {
-    std::string note = i % 7 == 0 ? "\"a, \"\"b\"\"\nc\"" : "plain";
+    std::string note = i % 7 == 0 ? "\"a, \"\"b\"\"\nc\"" : i % 5 == 0 ? "caf\xc3\xa9\xff" : "plain";
     big += fmt::format("{},{}.5,1,0,0,{},{}{}{}", i, i, 1000 + i, i % 2 ? "true" : "false", ",", note);
     big += i % 3 == 0 ? "\r\n" : "\n";
     if (i % 250 == 0) big += "\n";
