@@ -22,6 +22,14 @@ RequestFailureKind kind_of(const Outcome& out) {
   return RequestFailure::from_client_error(*out.error, std::nullopt).kind;
 }
 
+// A loopback address where nothing listens any more.
+std::string refused_address() {
+  HttpServer closed;
+  std::string url = closed.url("/");
+  closed.stop();
+  return url;
+}
+
 TEST(HttpClient, GetsDecompressedBodyAndHeadersAndPostsJson) {
   HttpServer server;
   TestResponse gz = TestResponse::json(200, R"({"ok":true})").with_header("X-MBX-USED-WEIGHT-1M", "12");
@@ -88,9 +96,7 @@ TEST(HttpClient, ErrorClassesFromTheClient) {
   server.enqueue("/big", TestResponse::json(200, std::string(5000, ' ')));
 
   auto client = HttpClient::create({.timeout = 300ms, .max_body_bytes = 4096});
-  HttpServer closed;
-  std::string refused_url = closed.url("/");
-  closed.stop();
+  const std::string refused_url = refused_address();
 
   struct Case {
     std::string url;
@@ -166,9 +172,7 @@ TEST(HttpClient, StreamFailuresKeepTheErrorClasses) {
   stall.parts = {{0ms, "a"}, {10s, "b"}};  // no byte for far longer than the time-out
   server.enqueue("/stall", stall);
   auto client = HttpClient::create({.timeout = 1s, .max_stream_bytes = 4096});
-  HttpServer closed;
-  std::string refused_url = closed.url("/");
-  closed.stop();
+  const std::string refused_url = refused_address();
 
   struct Case {
     std::string url;
