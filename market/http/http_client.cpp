@@ -44,12 +44,15 @@ std::optional<std::string> check_proxy(const net::Proxy& proxy) {
 
 struct Transfer {
   const HttpClient::OnHead* on_head = nullptr;
+  const HttpClient::OnBody* on_body = nullptr;  // null: the body is kept in `out->body`
   Outcome* out = nullptr;
   CURL* curl = nullptr;
   std::vector<std::pair<std::string, std::string>> headers;
-  std::size_t cap = 0;
+  std::uint64_t cap = 0;
+  std::uint64_t received = 0;
   bool head_done = false;
   bool too_large = false;
+  bool stopped = false;  // `on_body` returned false
 
   // Runs once, when the final head is known.
   bool take_head() {
@@ -65,7 +68,7 @@ struct Transfer {
   }
 };
 
-std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
+std::size_t take_header(char* data, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::string_view line(data, size * n);
   if (line.starts_with("HTTP/")) {
@@ -82,12 +85,18 @@ std::size_t on_header(char* data, std::size_t size, std::size_t n, void* user) {
   return size * n;
 }
 
-std::size_t on_body(char* data, std::size_t size, std::size_t n, void* user) {
+std::size_t take_body(char* data, std::size_t size, std::size_t n, void* user) {
   auto* t = static_cast<Transfer*>(user);
   std::size_t bytes = size * n;
   if (!t->head_done && !t->take_head()) return 0;
-  if (t->out->body.size() + bytes > t->cap) {
+  if (bytes > t->cap - t->received) {
     t->too_large = true;
+    return 0;
+  }
+  t->received += bytes;
+  if (t->on_body) {
+    if ((*t->on_body)(std::string_view(data, bytes))) return bytes;
+    t->stopped = true;
     return 0;
   }
   t->out->body.append(data, bytes);
@@ -192,6 +201,14 @@ std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
 }
 
 Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
+  return perform(request, on_head, nullptr);
+}
+
+Outcome HttpClient::stream(const Request& request, const OnHead& on_head, const OnBody& on_body) const {
+  return perform(request, on_head, &on_body);
+}
+
+Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const OnBody* on_body) const {
   Outcome out;
   if (network_offline()) {
     ClientError e;
@@ -224,9 +241,10 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
   }
   Transfer t;
   t.on_head = &on_head;
+  t.on_body = on_body;
   t.out = &out;
   t.curl = c;
-  t.cap = options_.max_body_bytes;
+  t.cap = on_body ? options_.max_stream_bytes : options_.max_body_bytes;
   char errbuf[CURL_ERROR_SIZE] = {};
   curl_slist* headers = nullptr;
 
@@ -239,14 +257,23 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
-  if (options_.connect_timeout.count() > 0) {
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options_.connect_timeout.count()));
+  std::chrono::milliseconds connect_timeout = options_.connect_timeout;
+  if (on_body && options_.timeout.count() > 0) {
+    // A long body may take any time as long as it keeps coming: fail when
+    // fewer than one byte a second arrived over the time-out.
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, static_cast<long>((options_.timeout.count() + 999) / 1000));
+    if (connect_timeout.count() == 0) connect_timeout = options_.timeout;
+  } else {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+  }
+  if (connect_timeout.count() > 0) {
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(connect_timeout.count()));
   }
   if (options_.max_idle_age.count() > 0) curl_easy_setopt(c, CURLOPT_MAXAGE_CONN, static_cast<long>(options_.max_idle_age.count()));
-  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &on_header);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &take_header);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &on_body);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &take_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
   if (!options_.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.ca_file.c_str());
   std::string proxy_url;
@@ -275,6 +302,8 @@ Outcome HttpClient::send(const Request& request, const OnHead& on_head) const {
   CURLcode rc = curl_easy_perform(c);
   if (rc == CURLE_OK) {
     if (!t.head_done) t.take_head();
+  } else if (t.stopped) {
+    out.stopped = true;
   } else if (!out.dropped) {
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

@@ -22,6 +22,14 @@ RequestFailureKind kind_of(const Outcome& out) {
   return RequestFailure::from_client_error(*out.error, std::nullopt).kind;
 }
 
+// A loopback address where nothing listens any more.
+std::string refused_address() {
+  HttpServer closed;
+  std::string url = closed.url("/");
+  closed.stop();
+  return url;
+}
+
 TEST(HttpClient, GetsDecompressedBodyAndHeadersAndPostsJson) {
   HttpServer server;
   TestResponse gz = TestResponse::json(200, R"({"ok":true})").with_header("X-MBX-USED-WEIGHT-1M", "12");
@@ -88,9 +96,7 @@ TEST(HttpClient, ErrorClassesFromTheClient) {
   server.enqueue("/big", TestResponse::json(200, std::string(5000, ' ')));
 
   auto client = HttpClient::create({.timeout = 300ms, .max_body_bytes = 4096});
-  HttpServer closed;
-  std::string refused_url = closed.url("/");
-  closed.stop();
+  const std::string refused_url = refused_address();
 
   struct Case {
     std::string url;
@@ -126,6 +132,90 @@ TEST(HttpClient, BodyCapFailsWithTheBodyClassNamingTheLimit) {
   EXPECT_NE(out.error->text.find("larger than 2000 bytes"), std::string::npos) << out.error->text;
 }
 
+// A body larger than the in-memory cap goes through `stream` piece by piece,
+// up to the stream cap; nothing is kept in the outcome.
+TEST(HttpClient, StreamHandsTheBodyOverAsItArrives) {
+  HttpServer server;
+  TestResponse big = TestResponse::text(200, "");
+  big.chunked = true;
+  big.parts = {{0ms, std::string(3000, 'a')}, {0ms, std::string(3000, 'b')}};
+  server.enqueue("/big", big);
+  auto client = HttpClient::create({.max_body_bytes = 1000, .max_stream_bytes = 6000});
+  std::string got;
+  int heads = 0;
+  Outcome out = client->stream(
+      {.url = server.url("/big")},
+      [&](const ResponseHead& head) {
+        ++heads;
+        EXPECT_TRUE(got.empty());  // the head comes before any body byte
+        return head.status == 200 ? HeadDecision::ReadBody : HeadDecision::Drop;
+      },
+      [&](std::string_view bytes) {
+        got += bytes;
+        return true;
+      });
+  ASSERT_FALSE(out.error) << out.error->text;
+  EXPECT_EQ(heads, 1);
+  EXPECT_EQ(got, std::string(3000, 'a') + std::string(3000, 'b'));
+  EXPECT_TRUE(out.body.empty());
+  EXPECT_FALSE(out.stopped);
+}
+
+TEST(HttpClient, StreamFailuresKeepTheErrorClasses) {
+  HttpServer server;
+  TestResponse cut = TestResponse::text(200, std::string(1000, 'x'));
+  cut.content_length = 5000;  // the connection closes after 1000 bytes
+  server.enqueue("/cut", cut);
+  server.enqueue("/big", TestResponse::text(200, std::string(5000, 'x')));
+  TestResponse stall = TestResponse::text(200, "");
+  stall.chunked = true;
+  stall.parts = {{0ms, "a"}, {10s, "b"}};  // no byte for far longer than the time-out
+  server.enqueue("/stall", stall);
+  auto client = HttpClient::create({.timeout = 1s, .max_stream_bytes = 4096});
+  const std::string refused_url = refused_address();
+
+  struct Case {
+    std::string url;
+    RequestFailureKind kind;
+    std::string text;  // a part of the error text
+  } cases[] = {
+      {server.url("/cut"), RequestFailureKind::Body, ""},
+      {server.url("/big"), RequestFailureKind::Body, "larger than 4096 bytes"},
+      {server.url("/stall"), RequestFailureKind::Timeout, ""},
+      {refused_url, RequestFailureKind::Connect, ""},
+  };
+  for (const auto& c : cases) {
+    std::size_t bytes = 0;
+    Outcome out = client->stream({.url = c.url}, {}, [&](std::string_view b) {
+      bytes += b.size();
+      return true;
+    });
+    ASSERT_TRUE(out.error) << c.url;
+    EXPECT_EQ(kind_of(out), c.kind) << c.url << ": " << out.error->text;
+    EXPECT_NE(out.error->text.find(c.text), std::string::npos) << out.error->text;
+    EXPECT_LE(bytes, 4096u);
+  }
+}
+
+TEST(HttpClient, StreamStopsWhenTheBodyTakerRefuses) {
+  HttpServer server;
+  server.enqueue("/x", TestResponse::text(200, std::string(100000, 'x')));
+  server.enqueue("/y", TestResponse::text(200, "fine"));
+  auto client = HttpClient::create({});
+  int calls = 0;
+  Outcome out = client->stream({.url = server.url("/x")}, {}, [&](std::string_view) {
+    ++calls;
+    return false;
+  });
+  EXPECT_TRUE(out.stopped);
+  EXPECT_FALSE(out.error);
+  EXPECT_EQ(calls, 1);
+  // The client stays usable afterwards.
+  Outcome next = client->send({.url = server.url("/y")});
+  ASSERT_FALSE(next.error) << next.error->text;
+  EXPECT_EQ(next.body, "fine");
+}
+
 TEST(HttpClient, Socks5hProxyWithCredentials) {
   HttpServer server;
   server.set_handler([](const auto&) { return TestResponse::json(200, "{}"); });
@@ -155,7 +245,14 @@ TEST(HttpClient, HttpProxyTunnelsHttpsWithCredentials) {
   Outcome out = client->send({.url = "https://api.venue.test/x"});
   ASSERT_FALSE(out.error) << out.error->text;
   EXPECT_EQ(out.body, "[1]");
-  ASSERT_EQ(proxy.requests().size(), 1u);
+  std::string streamed;
+  Outcome via_stream = client->stream({.url = "https://api.venue.test/y"}, {}, [&](std::string_view bytes) {
+    streamed += bytes;
+    return true;
+  });
+  ASSERT_FALSE(via_stream.error) << via_stream.error->text;
+  EXPECT_EQ(streamed, "[1]");
+  ASSERT_GE(proxy.requests().size(), 1u);
   EXPECT_EQ(proxy.requests()[0].target, "api.venue.test:443");
   EXPECT_EQ(proxy.requests()[0].credentials, (qv::testing::ProxyCredentials{"u", "pw"}));
 }
@@ -170,6 +267,9 @@ TEST(HttpClient, RefusedProxyFailsClosedInsteadOfGoingDirect) {
   ASSERT_TRUE(out.error);
   EXPECT_EQ(kind_of(out), RequestFailureKind::Connect);
   EXPECT_NE(out.error->text.find("proxy"), std::string::npos);
+  Outcome streamed = client->stream({.url = server.url("/")}, {}, [](std::string_view) { return true; });
+  ASSERT_TRUE(streamed.error);
+  EXPECT_EQ(kind_of(streamed), RequestFailureKind::Connect);
   EXPECT_TRUE(server.requests().empty());
 }
 

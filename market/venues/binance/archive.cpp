@@ -5,10 +5,10 @@
 #include <zip.h>
 
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <system_error>
 
@@ -50,7 +50,7 @@ bool lies_under(const fs::path& root, const fs::path& path) {
   return !rel.empty() && *rel.begin() != ".." && !rel.is_absolute();
 }
 
-bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
+inline bool ascii_equal_ignore_case(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
     auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
@@ -65,6 +65,44 @@ void remove_quietly(const fs::path& path) {
 }
 
 std::string os_error_text(const std::error_code& ec) { return ec.message(); }
+
+// The temporary file of a download, written as the body arrives.
+class PartFile {
+ public:
+  PartFile() = default;
+  PartFile(const PartFile&) = delete;
+  PartFile& operator=(const PartFile&) = delete;
+  ~PartFile() { close(); }
+
+  bool open(const fs::path& path) {
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    opened_ = fd_ >= 0;
+    return opened_;
+  }
+  bool write(std::string_view bytes) {
+    while (!bytes.empty()) {
+      ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        if (n == 0) errno = EIO;
+        return false;
+      }
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+  // False (errno set) when the data may not have reached the file.
+  bool close() {
+    if (fd_ < 0) return true;
+    int rc = ::close(std::exchange(fd_, -1));
+    return rc == 0 || errno == EINTR;
+  }
+  bool opened() const { return opened_; }
+
+ private:
+  int fd_ = -1;
+  bool opened_ = false;
+};
 
 // A CSV reader over chunks: fields split by ',', quoted with '"' (a doubled
 // quote inside quotes is one quote), records ended by "\n", "\r\n" or "\r",
@@ -202,8 +240,22 @@ class CsvRecords {
     }
   }
 
-  // The first ',', '"', '\r' or '\n' at or after q, or end.
+  // The first ',', '"', '\r' or '\n' at or after q, or end. Eight bytes at a
+  // time: a byte equal to one of the four gives a zero byte in one of the
+  // XORs, and the lowest zero-byte flag is always exact.
   static const char* next_special(const char* q, const char* end) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    auto zero_bytes = [](std::uint64_t x) { return (x - kOnes) & ~x & kHigh; };
+    while (end - q >= 8) {
+      std::uint64_t w;
+      std::memcpy(&w, q, 8);
+      if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+      std::uint64_t hit = zero_bytes(w ^ (kOnes * ',')) | zero_bytes(w ^ (kOnes * '"')) |
+                          zero_bytes(w ^ (kOnes * '\r')) | zero_bytes(w ^ (kOnes * '\n'));
+      if (hit) return q + (std::countr_zero(hit) >> 3);
+      q += 8;
+    }
     while (q < end && !kSpecial[static_cast<unsigned char>(*q)]) ++q;
     return q;
   }
@@ -239,6 +291,54 @@ class CsvRecords {
   std::string error_;
 };
 
+// The rules of one archive's rows.
+struct RowRules {
+  Power10 min_ticksize;
+  MarketKind market;
+  SizeConversion sizes;
+};
+
+enum class RowKind : std::uint8_t { Trade, Header, Fault };
+
+// One row without building any text: a header, a trade into `out`, or a
+// fault whose message row_fault gives.
+[[gnu::always_inline]] inline RowKind read_row(std::span<const std::string_view> fields, const RowRules& rules,
+                                               Trade& out) {
+  if (!fields.empty() && ascii_equal_ignore_case(fields[0], "agg_trade_id")) return RowKind::Header;
+  if (fields.size() < 7) return RowKind::Fault;
+  auto id = read_u64_text(fields[0]);
+  auto price = read_f64(fields[1]);
+  auto qty = read_f64(fields[2]);
+  auto time = read_u64_text(fields[5]);
+  if (!id || !price || !qty || !time) return RowKind::Fault;
+  if (!(std::isfinite(*price) && *price > 0 && std::isfinite(*qty) && *qty > 0)) return RowKind::Fault;
+  std::string_view maker = fields[6];
+  bool is_sell = false;
+  if (ascii_equal_ignore_case(maker, "true")) {
+    is_sell = true;
+  } else if (!ascii_equal_ignore_case(maker, "false")) {
+    return RowKind::Fault;
+  }
+  std::uint64_t ms = *time;
+  if (rules.market == MarketKind::Spot && ms >= 10'000'000'000'000ULL) ms /= 1000;
+  out = Trade{*id, ms, Price::from_f64(*price).round_to_min_tick(rules.min_ticksize),
+              rules.sizes.to_qty(*qty, *price), is_sell};
+  return RowKind::Trade;
+}
+
+// The detail of the first fault of a row that read_row refused, checking
+// the fields in the order of the row rules.
+[[gnu::noinline, gnu::cold]] std::string row_fault(std::span<const std::string_view> fields) {
+  if (fields.size() < 7) return fmt::format("expected at least 7 fields, got {}", fields.size());
+  if (auto v = archive_u64_field(fields, 0, "agg_trade_id"); !v) return std::move(v.error());
+  if (auto v = archive_float_field(fields, 1, "price"); !v) return std::move(v.error());
+  if (auto v = archive_float_field(fields, 2, "quantity"); !v) return std::move(v.error());
+  if (auto v = archive_u64_field(fields, 5, "transact_time"); !v) return std::move(v.error());
+  auto maker = archive_text_field(fields, 6, "is_buyer_maker");
+  if (!maker) return std::move(maker.error());
+  panic("archive row refused without a fault");
+}
+
 // Visits every trade of every CSV entry; on_trade(Trade&&) returns
 // std::expected<void, AdapterError>.
 template <class OnTrade>
@@ -247,7 +347,7 @@ std::expected<void, AdapterError> for_each_archive_trade(const fs::path& zip_pat
   auto archive = open_archive(zip_path);
   if (!archive) return std::unexpected(std::move(archive.error()));
   zip* z = archive->get();
-  const double multiplier = qty_multiplier(info, market);
+  const RowRules rules{info.min_ticksize, market, trade_size_conversion(info, market)};
   const zip_int64_t entries = zip_get_num_entries(z, 0);
   char buffer[kReadBuffer];
   for (zip_int64_t i = 0; i < entries; ++i) {
@@ -262,13 +362,15 @@ std::expected<void, AdapterError> for_each_archive_trade(const fs::path& zip_pat
     std::optional<AdapterError> failure;
     auto on_record = [&](std::span<const std::string_view> fields) {
       ++row;
-      auto trade = parse_archive_row(fields, info.min_ticksize, market, multiplier, entry, row);
-      if (!trade) {
-        failure = std::move(trade.error());
-        return false;
+      Trade trade;
+      switch (read_row(fields, rules, trade)) {
+        case RowKind::Header: return true;
+        case RowKind::Fault:
+          failure = archive_row_error(entry, row, row_fault(fields));
+          return false;
+        case RowKind::Trade: break;
       }
-      if (!*trade) return true;
-      auto taken = on_trade(std::move(**trade));
+      auto taken = on_trade(std::move(trade));
       if (!taken) {
         failure = std::move(taken.error());
         return false;
@@ -416,31 +518,48 @@ std::expected<fs::path, AdapterError> archive_zip_path(const fs::path& cache_roo
 std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
                                                    const fs::path& local) {
   QV_LOG_INFO(kFetchTarget, "Downloading from {}", url);
-  http::Outcome out = client.send(http::Request{.url = url});
-  if (!out.head) return std::unexpected(archive_error(transport_error(*out.error, url)));
-  std::uint16_t status = out.head->status;
-  if (status < 200 || status > 299) {
-    return std::unexpected(ArchiveError{
-        AdapterError::invalid_request(fmt::format("Failed to fetch from {}: {}", url, status_text(status))), status});
-  }
-  if (out.error) return std::unexpected(archive_error(transport_error(*out.error, url)));
   fs::path part = local;
   part.replace_extension("zip.part");
-  {
-    std::ofstream f(part, std::ios::binary | std::ios::trunc);
-    if (f) f.write(out.body.data(), static_cast<std::streamsize>(out.body.size()));
-    if (f) f.flush();
-    if (!f) {
-      std::string os = std::error_code(errno, std::generic_category()).message();
-      return std::unexpected(
-          archive_error(parse_error(fmt::format("Failed to write zip file: {}, {}", os, part.string()))));
+  // The body goes straight into the temporary file, which is opened once a
+  // 2xx head arrived; any failure removes it again.
+  PartFile file;
+  std::optional<int> write_errno;
+  auto on_head = [&](const http::ResponseHead& head) {
+    if (head.status < 200 || head.status > 299) return http::HeadDecision::Drop;
+    if (!file.open(part)) {
+      write_errno = errno;
+      return http::HeadDecision::Drop;
     }
+    return http::HeadDecision::ReadBody;
+  };
+  auto on_body = [&](std::string_view bytes) {
+    if (file.write(bytes)) return true;
+    write_errno = errno;
+    return false;
+  };
+  http::Outcome out = client.stream(http::Request{.url = url}, on_head, on_body);
+  if (!write_errno && out.head && !out.error && !file.close()) write_errno = errno;
+  auto fail = [&](AdapterError e, std::uint16_t status = 0) {
+    file.close();
+    if (file.opened()) remove_quietly(part);
+    return std::unexpected(ArchiveError{std::move(e), status});
+  };
+  if (!out.head) return fail(transport_error(*out.error, url));
+  std::uint16_t status = out.head->status;
+  if (status < 200 || status > 299) {
+    return fail(AdapterError::invalid_request(fmt::format("Failed to fetch from {}: {}", url, status_text(status))),
+                status);
   }
+  if (write_errno) {
+    std::string os = std::error_code(*write_errno, std::generic_category()).message();
+    return fail(parse_error(fmt::format("Failed to write zip file: {}, {}", os, part.string())));
+  }
+  if (out.error) return fail(transport_error(*out.error, url));
   std::error_code ec;
   fs::rename(part, local, ec);
   if (ec) {
-    return std::unexpected(archive_error(parse_error(
-        fmt::format("Failed to commit zip file: {}, {} -> {}", os_error_text(ec), part.string(), local.string()))));
+    return fail(parse_error(
+        fmt::format("Failed to commit zip file: {}, {} -> {}", os_error_text(ec), part.string(), local.string())));
   }
   return {};
 }
@@ -580,24 +699,13 @@ namespace {
   return fmt::format("{} must be finite and positive", column);
 }
 
-inline bool u64_of(std::string_view text, std::uint64_t& out, IntParseError& error) {
-  auto v = read_u64_text(text);
-  if (!v) {
-    error = v.error();
-    return false;
-  }
-  out = *v;
-  return true;
-}
-
 }  // namespace
 
 std::expected<std::uint64_t, std::string> archive_u64_field(std::span<const std::string_view> fields,
                                                             std::size_t index, std::string_view column) {
-  std::uint64_t v = 0;
-  IntParseError error{};
-  if (!u64_of(fields[index], v, error)) return std::unexpected(invalid_field(column, to_string(error)));
-  return v;
+  auto v = read_u64_text(fields[index]);
+  if (!v) return std::unexpected(invalid_field(column, to_string(v.error())));
+  return *v;
 }
 
 std::expected<double, std::string> archive_float_field(std::span<const std::string_view> fields, std::size_t index,
@@ -618,35 +726,15 @@ std::expected<bool, std::string> archive_text_field(std::span<const std::string_
 
 std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<const std::string_view> fields,
                                                                     Power10 min_ticksize, MarketKind market,
-                                                                    double qty_multiplier, std::string_view entry,
+                                                                    const SizeConversion& sizes, std::string_view entry,
                                                                     std::uint64_t row) {
-  if (!fields.empty() && ascii_equal_ignore_case(fields[0], "agg_trade_id")) return std::optional<Trade>{};
-  auto fail = [&](std::string_view detail) { return std::unexpected(archive_row_error(entry, row, detail)); };
-  if (fields.size() < 7) return fail(fmt::format("expected at least 7 fields, got {}", fields.size()));
-  std::uint64_t id = 0;
-  std::uint64_t time = 0;
-  IntParseError int_error{};
-  if (!u64_of(fields[0], id, int_error)) return fail(invalid_field("agg_trade_id", to_string(int_error)));
-  auto price = read_f64(fields[1]);
-  auto qty = read_f64(fields[2]);
-  bool price_ok = price && std::isfinite(*price) && *price > 0;
-  bool qty_ok = qty && std::isfinite(*qty) && *qty > 0;
-  if (!price_ok || !qty_ok) {
-    // The same texts in the same order as the field readers give them.
-    if (auto p = archive_float_field(fields, 1, "price"); !p) return fail(p.error());
-    return fail(archive_float_field(fields, 2, "quantity").error());
+  Trade trade;
+  switch (read_row(fields, RowRules{min_ticksize, market, sizes}, trade)) {
+    case RowKind::Header: return std::optional<Trade>{};
+    case RowKind::Trade: return std::optional<Trade>{trade};
+    case RowKind::Fault: break;
   }
-  if (!u64_of(fields[5], time, int_error)) return fail(invalid_field("transact_time", to_string(int_error)));
-  std::string_view maker = fields[6];
-  bool is_sell = false;
-  if (ascii_equal_ignore_case(maker, "true")) {
-    is_sell = true;
-  } else if (!ascii_equal_ignore_case(maker, "false")) {
-    return fail(invalid_field("is_buyer_maker", maker));
-  }
-  if (market == MarketKind::Spot && time >= 10'000'000'000'000ULL) time /= 1000;
-  return std::optional<Trade>{Trade{id, time, Price::from_f64(*price).round_to_min_tick(min_ticksize),
-                                    Qty::from_f64(*qty * qty_multiplier), is_sell}};
+  return std::unexpected(archive_row_error(entry, row, row_fault(fields)));
 }
 
 std::expected<std::vector<Trade>, AdapterError> read_archive_trades(const fs::path& zip_path, const TickerInfo& info,
@@ -667,14 +755,15 @@ std::expected<std::uint64_t, AdapterError> stream_archive_trades(const fs::path&
                                                                  Sender<ArchiveHourBatch>& batches) {
   std::optional<std::uint64_t> current;
   ArchiveHourBatch batch;
+  batch.trades.reserve(expected_rows(zip_path) / 24);  // an hour of an even day; later hours take the last one's
   std::uint64_t count = 0;
   auto send = [&]() -> std::expected<void, AdapterError> {
+    const std::size_t last = batch.trades.size();
     if (!batches.send_blocking(std::move(batch))) {
       return std::unexpected(AdapterError::invalid_request(std::string(kReceiverClosed)));
     }
-    std::size_t last = batch.trades.size();
     batch = ArchiveHourBatch{};
-    batch.trades.reserve(last);  // the next hour is likely as busy
+    batch.trades.reserve(last + last / 8);  // the next hour is likely as busy
     return {};
   };
   auto done = for_each_archive_trade(zip_path, info, market, [&](Trade&& t) -> std::expected<void, AdapterError> {

@@ -123,7 +123,7 @@ AdapterError archive_row_error(std::string_view entry, std::uint64_t row, std::s
 // an invalid one (parse kind).
 std::expected<std::optional<Trade>, AdapterError> parse_archive_row(std::span<const std::string_view> fields,
                                                                     Power10 min_ticksize, MarketKind market,
-                                                                    double qty_multiplier, std::string_view entry,
+                                                                    const SizeConversion& sizes, std::string_view entry,
                                                                     std::uint64_t row);
 
 // Every trade of every CSV entry, in entry and row order.

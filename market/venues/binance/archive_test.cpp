@@ -100,9 +100,11 @@ TEST(BinanceArchiveRows, RowRules) {
       {{"1", "1", "1", "0", "0", "1", "1"}, MarketKind::Spot, "invalid is_buyer_maker: 1"},
   };
   TickerInfo coin = info_of("BTCUSD_PERP", Exchange::BinanceInverse, 100.0f);
+  TickerInfo spot = info_of("BTCUSDT", Exchange::BinanceSpot);
   for (const auto& c : cases) {
-    double mult = c.market == MarketKind::InversePerps ? 100.0 : 1.0;
-    auto got = parse_archive_row(c.fields, coin.min_ticksize, c.market, mult, "e.csv", 4);
+    const TickerInfo& info = c.market == MarketKind::InversePerps ? coin : spot;
+    auto got = parse_archive_row(c.fields, coin.min_ticksize, c.market, trade_size_conversion(info, c.market),
+                                 "e.csv", 4);
     if (c.detail.empty()) {
       ASSERT_TRUE(got) << got.error().text();
       ASSERT_TRUE(*got);
@@ -113,7 +115,7 @@ TEST(BinanceArchiveRows, RowRules) {
     }
   }
   std::vector<std::string_view> header{"AGG_TRADE_ID", "x"};
-  EXPECT_FALSE(*parse_archive_row(header, Power10{}, MarketKind::Spot, 1, "e", 1));
+  EXPECT_FALSE(*parse_archive_row(header, Power10{}, MarketKind::Spot, SizeConversion{}, "e", 1));
 }
 
 TEST(BinanceArchiveReader, EntriesRowsAndFailures) {
@@ -162,11 +164,11 @@ TEST(BinanceArchiveReader, EntriesRowsAndFailures) {
 
 TEST(BinanceArchiveReader, CsvDialect) {
   // Rows spread over many 8 KiB reads; a free-text last column that is
-  // sometimes quoted with commas, doubled quotes and line breaks inside;
-  // CRLF, lone CR and empty lines.
+  // sometimes quoted with commas, doubled quotes and line breaks inside, or
+  // holds bytes above 0x7F; CRLF, lone CR and empty lines.
   std::string big;
   for (int i = 1; i <= 2000; ++i) {
-    std::string note = i % 7 == 0 ? "\"a, \"\"b\"\"\nc\"" : "plain";
+    std::string note = i % 7 == 0 ? "\"a, \"\"b\"\"\nc\"" : i % 5 == 0 ? "caf\xc3\xa9\xff" : "plain";
     big += fmt::format("{},{}.5,1,0,0,{},{}{}{}", i, i, 1000 + i, i % 2 ? "true" : "false", ",", note);
     big += i % 3 == 0 ? "\r\n" : "\n";
     if (i % 250 == 0) big += "\n";
@@ -293,6 +295,61 @@ TEST(BinanceArchiveCache, UnpublishedDayLeavesNothing) {
                                  kYesterdayDate);
   ASSERT_FALSE(other);
   EXPECT_FALSE(is_not_published(other.error()));
+}
+
+// The archive goes to disk as it arrives, so a file above the client's
+// in-memory body cap downloads; one above the download cap, one cut off in
+// the middle, or one that cannot be written fails and leaves no file behind.
+TEST(BinanceArchiveCache, DownloadsStreamIntoTheTemporaryFile) {
+  ArchiveRig rig;
+  auto client = http::HttpClient::create({.max_body_bytes = 1024, .max_stream_bytes = 64 * 1024});
+  std::string body;
+  for (int i = 0; body.size() < 10'000; ++i) body += fmt::format("{},", i);
+  TestResponse ok = TestResponse::text(200, "");
+  ok.chunked = true;
+  ok.parts = {{0ms, body.substr(0, 4000)}, {0ms, body.substr(4000)}};
+  rig.server.enqueue("/ok.zip", ok);
+  rig.server.enqueue("/big.zip", TestResponse::text(200, std::string(70'000, 'z')));
+  TestResponse cut = TestResponse::text(200, body.substr(0, 4000));
+  cut.content_length = body.size();
+  rig.server.enqueue("/cut.zip", cut);
+
+  const fs::path local = rig.cache.path() / "a" / "X-aggTrades-2024-01-15.zip";
+  const fs::path part = rig.cache.path() / "a" / "X-aggTrades-2024-01-15.zip.part";
+  write_file(part, "left over from an earlier run");
+  ASSERT_TRUE(download_archive(*client, rig.server.url("/ok.zip"), local));
+  std::ifstream in(local, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+  EXPECT_EQ(rig.files(), std::vector<fs::path>{"a/X-aggTrades-2024-01-15.zip"});
+  fs::remove(local);
+
+  struct Case {
+    std::string path;
+    RequestFailureKind kind;
+    std::string text;  // a part of the error text
+  } cases[] = {
+      {"/big.zip", RequestFailureKind::Body, "larger than 65536 bytes"},
+      {"/cut.zip", RequestFailureKind::Body, ""},
+  };
+  for (const auto& c : cases) {
+    auto failed = download_archive(*client, rig.server.url(c.path), local);
+    ASSERT_FALSE(failed) << c.path;
+    const AdapterError& e = failed.error().error;
+    ASSERT_TRUE(e.failure()) << e.text();
+    EXPECT_EQ(e.failure()->kind, c.kind) << e.text();
+    EXPECT_NE(e.text().find(c.text), std::string::npos) << e.text();
+    EXPECT_EQ(failed.error().http_status, 0);
+    EXPECT_TRUE(rig.files().empty()) << c.path;
+  }
+
+  rig.server.enqueue("/ok.zip", TestResponse::text(200, body));
+  const fs::path nowhere = rig.cache.path() / "missing" / "Y.zip";
+  auto unwritable = download_archive(*client, rig.server.url("/ok.zip"), nowhere);
+  ASSERT_FALSE(unwritable);
+  EXPECT_ERROR(unwritable.error().error,
+               AdapterError::parsing(fmt::format("Failed to write zip file: No such file or directory, {}",
+                                                 (rig.cache.path() / "missing" / "Y.zip.part").string())));
+  EXPECT_TRUE(rig.files().empty());
 }
 
 TEST(BinanceTradesByDay, ArchiveRestAndFallbacks) {

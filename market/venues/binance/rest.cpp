@@ -101,8 +101,9 @@ Kline kline_from_row(const TickerInfo& info, const FetchedKline& row) {
   k.high = tick_price(info, row.high);
   k.low = tick_price(info, row.low);
   k.close = tick_price(info, row.close);
-  k.volume = KlineVolume::split(trade_qty(info, row.taker_buy_volume),
-                                trade_qty(info, row.volume - row.taker_buy_volume));
+  const SizeConversion sizes = trade_size_conversion(info, market_of(info.ticker));
+  k.volume = KlineVolume::split(sizes.to_qty(row.taker_buy_volume, row.close),
+                                sizes.to_qty(row.volume - row.taker_buy_volume, row.close));
   k.synthetic = false;
   return k;
 }
@@ -139,17 +140,14 @@ Result<std::vector<Kline>> fetch_second_klines(http::LimitedClient& worker, cons
   return aggregate_klines(bars, timeframe);
 }
 
-Trade trade_at(const TickerInfo& info, std::uint64_t id, std::uint64_t time, double price, double qty, bool is_sell) {
-  return Trade{id, time, tick_price(info, price), trade_qty(info, qty), is_sell};
-}
-
 Result<std::vector<Trade>> fetch_trade_rows(http::LimitedClient& worker, const TickerInfo& info,
                                             const std::string& url, std::uint64_t weight) {
   auto rows = http::http_request_json<std::vector<DeTrade>>(worker, std::nullopt, url, weight);
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<Trade> trades;
   trades.reserve(rows->size());
-  for (const DeTrade& row : *rows) trades.push_back(trade_from_row(info, row));
+  const SizeConversion sizes = trade_size_conversion(info, market_of(info.ticker));
+  for (const DeTrade& row : *rows) trades.push_back(trade_from_row(info, sizes, row));
   return trades;
 }
 
@@ -270,16 +268,13 @@ std::string query_value(std::string_view text) {
 
 Price tick_price(const TickerInfo& info, double price) { return Price::from_f64(price).round_to_min_tick(info.min_ticksize); }
 
-double qty_multiplier(const TickerInfo& info, MarketKind market) {
-  return market == MarketKind::InversePerps ? contract_multiplier(info) : 1.0;
+SizeConversion trade_size_conversion(const TickerInfo& info, MarketKind market) {
+  return size_conversion(info, market == MarketKind::InversePerps ? SizeUnit::Contracts : SizeUnit::Base);
 }
 
-Qty trade_qty(const TickerInfo& info, double qty) {
-  return Qty::from_f64(qty * qty_multiplier(info, market_of(info.ticker)));
-}
-
-Trade trade_from_row(const TickerInfo& info, const DeTrade& row) {
-  return trade_at(info, row.agg_trade_id, row.time, row.price, row.qty, row.buyer_is_maker);
+Trade trade_from_row(const TickerInfo& info, const SizeConversion& sizes, const DeTrade& row) {
+  return Trade{row.agg_trade_id, row.time, tick_price(info, row.price), sizes.to_qty(row.qty, row.price),
+               row.buyer_is_maker};
 }
 
 Result<std::uint64_t> unix_now(const http::LimitedClient& worker) {

@@ -17,6 +17,7 @@
 #include "market/adapter_error.hpp"
 #include "market/http/request.hpp"
 #include "market/rest/port.hpp"
+#include "market/size_conversion.hpp"
 #include "market/venues/binance/rest_records.hpp"
 
 namespace qv::market::binance {
@@ -52,13 +53,11 @@ std::string query_value(std::string_view text);
 
 // A price in units of 10^-11 rounded to the instrument's tick.
 Price tick_price(const TickerInfo& info, double price);
-// What a traded size is multiplied by: the contract size (1 when none is
-// known) on COIN-M, where sizes are contracts; 1 elsewhere.
-double qty_multiplier(const TickerInfo& info, MarketKind market);
-// A traded size in Qty units (the multiplier of the ticker's own market).
-Qty trade_qty(const TickerInfo& info, double qty);
-// The conversion of one aggregate-trade row.
-Trade trade_from_row(const TickerInfo& info, const DeTrade& row);
+// How sizes of `market` become Qty: contracts (times the contract size, 1
+// when none is known) on COIN-M, the base asset elsewhere.
+SizeConversion trade_size_conversion(const TickerInfo& info, MarketKind market);
+// The conversion of one aggregate-trade row (`sizes`: trade_size_conversion).
+Trade trade_from_row(const TickerInfo& info, const SizeConversion& sizes, const DeTrade& row);
 
 // The worker's "now" in Unix ms; parse kind "System clock before
 // UNIX_EPOCH: {}" when the clock reads before 1970.
