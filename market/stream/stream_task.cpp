@@ -35,6 +35,14 @@ std::vector<StreamEvent> without_depth(std::vector<StreamEvent> events) {
   return events;
 }
 
+constexpr Clock::Duration kTraceInterval = std::chrono::seconds(5);
+
+// Whole milliseconds of a duration; 0 when negative.
+std::uint64_t whole_ms(Clock::Duration d) {
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
 std::string panic_text(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
@@ -135,12 +143,17 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
       }
     }
     arm_tick(clock.now() + limits.flush_period);
+    // The depth transport trace: at most one per 5 s, the first batch with
+    // depth events is traced at once.
+    auto last_trace_at = clock.now() - kTraceInterval;
+    std::uint64_t tick_late_max_ms = 0;
 
     while (!consumer_gone && !end_reason) {
       auto item = co_await raw_rx.recv();
       auto now = clock.now();
       if (now >= tick_deadline) {
         // The tick comes first when both are due.
+        tick_late_max_ms = std::max(tick_late_max_ms, whole_ms(now - tick_deadline));
         auto tick_events = hooks.on_tick();
         watchdog.observe(tick_events, now, clock.unix_millis());
         if (auto reason = watchdog.check(now)) {
@@ -164,6 +177,9 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
       // A pass: this item and up to max_drain more already waiting.
       EventBatch batch;
       std::optional<std::string> reason;
+      const auto batch_start = now;
+      std::uint64_t raw_queue_ms = 0;
+      std::size_t drained = 0;
       auto handle = [&](std::optional<IoTaskItem>& it) {
         if (!it) {
           reason = "I/O task exited";
@@ -175,6 +191,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
         }
         auto* message = std::get_if<net::IoMessage>(&*it);
         if (!message) return;
+        raw_queue_ms = std::max(raw_queue_ms, whole_ms(clock.now() - message->received_at));
         if (!has_depth) backoff = kInitialBackoff;
         if (message->payload.empty()) return;
         auto parsed = hooks.parse(message->payload);
@@ -185,7 +202,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
         batch.push_coalesced(std::move(*parsed));
       };
       handle(item);
-      for (std::size_t drained = 0; !reason && drained < limits.max_drain; ++drained) {
+      for (; !reason && drained < limits.max_drain; ++drained) {
         auto next = raw_rx.try_recv();
         if (!next) break;
         std::optional<IoTaskItem> taken(std::move(*next));
@@ -205,8 +222,34 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
         break;
       }
       if (!reason && watchdog.healthy_for_backoff_reset(now, now_ms)) backoff = kInitialBackoff;
+      std::vector<std::pair<std::string, std::uint64_t>> trace;  // stream text, source time
+      if (now - last_trace_at >= kTraceInterval) {
+        for (const auto& event : batch.events) {
+          if (const auto* depth = std::get_if<DepthReceived>(&event)) {
+            trace.emplace_back(depth->stream.debug_string(), depth->source_ms);
+          }
+        }
+      }
+      const auto reconcile_ms = whole_ms(clock.now() - batch_start);
+      const auto send_start = clock.now();
       // Events parsed before a failing message are still delivered.
       bool delivered = co_await send_all(std::move(batch.events));
+      if (!trace.empty()) {
+        last_trace_at = clock.now();
+        const auto wall_ms = std::max<std::int64_t>(clock.unix_millis(), 0);
+        const auto send_wait_ms = whole_ms(clock.now() - send_start);
+        for (const auto& [stream, source_ms] : trace) {
+          const auto age_ms = static_cast<std::int64_t>(wall_ms) > static_cast<std::int64_t>(source_ms)
+                                  ? static_cast<std::uint64_t>(wall_ms) - source_ms
+                                  : 0;
+          QV_LOG_INFO("book_transport",
+                      "stage=adapter stream={} source_ms={} source_age_ms={} raw_queue_ms={} drained={} "
+                      "reconcile_ms={} event_send_wait_ms={} tick_late_max_ms={}",
+                      stream, source_ms, age_ms, raw_queue_ms, drained, reconcile_ms, send_wait_ms,
+                      tick_late_max_ms);
+        }
+        tick_late_max_ms = 0;
+      }
       if (!delivered) {
         consumer_gone = true;
         break;

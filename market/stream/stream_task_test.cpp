@@ -22,7 +22,8 @@ StreamKind depth_kind(std::string_view s) {
   return StreamKind{StreamKind::Depth{info(s), StreamTicksize::client(), PushFrequency::server_default()}};
 }
 
-// Messages: "trade:SYM:time" buffers a trade; "mark:N" yields an empty
+// Messages: "trade:SYM:time" buffers a trade; "depth:N" yields a complete
+// AUSDT book with source time N; "mark:N" yields an empty
 // TradesReceived of MARK with update time N at once (so a test knows what has
 // been parsed); "bad" fails.
 class ScriptedHooks : public TradeFlushingHooks {
@@ -44,6 +45,11 @@ class ScriptedHooks : public TradeFlushingHooks {
       auto colon = rest.find(':');
       trade_buffers_.push(Ticker(rest.substr(0, colon), Exchange::BinanceLinear),
                           Trade{std::nullopt, std::stoull(std::string(rest.substr(colon + 1))), {}, {}, false});
+    } else if (payload.starts_with("depth:")) {
+      auto book = std::make_shared<DepthBook>();
+      book->bids[Price::from_f64(1.0)] = Qty::from_f64(1.0);
+      book->asks[Price::from_f64(2.0)] = Qty::from_f64(1.0);
+      out.emplace_back(DepthReceived{depth_kind("AUSDT"), book, std::stoull(std::string(payload.substr(6)))});
     } else if (payload.starts_with("mark:")) {
       out.emplace_back(TradesReceived{trades_kind("MARK"), {}, std::stoull(std::string(payload.substr(5)))});
     }
@@ -228,6 +234,44 @@ TEST(StreamTask, WatchdogStopKeepsFlushedTrades) {
   EXPECT_EQ(records[0].target, "book_transport");
   EXPECT_EQ(records[0].level, log::Level::Warn);
   EXPECT_EQ(records[0].text, reason + "; reconnect_backoff_base_ms=500");
+}
+
+// The first batch with depth is traced at once, the next ones only after 5 s;
+// the late tick is reported once and then starts again from 0.
+TEST(StreamTask, DepthTransportTraceIsSampled) {
+  qv::testing::LogCapture logs(log::Level::Info);
+  StreamFixture f({depth_kind("AUSDT")});
+  EXPECT_EQ(f.next(), "connected");
+  auto peer = f.server.accept(5s);
+  ASSERT_TRUE(peer);
+  // The tick is due at 33.333 ms; serve it 40 ms late.
+  ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
+  f.clock.advance(73'333'000ns);
+  ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, f.clock.now() + 33'333'000ns));
+  const auto wall = static_cast<std::uint64_t>(f.clock.unix_millis());
+  peer->send_text(fmt::format("depth:{}", wall - 250));
+  EXPECT_EQ(f.next(), "depth");
+  peer->send_text(fmt::format("depth:{}", wall - 100));
+  EXPECT_EQ(f.next(), "depth");
+  auto traces = [&] {
+    std::vector<std::string> out;
+    for (const auto& r : logs.records()) {
+      if (r.target == "book_transport" && r.level == log::Level::Info) out.push_back(r.text);
+    }
+    return out;
+  };
+  auto lines = traces();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0], fmt::format("stage=adapter stream={} source_ms={} source_age_ms=250 raw_queue_ms=0 drained=0 "
+                                  "reconcile_ms=0 event_send_wait_ms=0 tick_late_max_ms=40",
+                                  depth_kind("AUSDT").debug_string(), wall - 250));
+  // Five seconds on, the next batch with depth is traced again.
+  f.clock.advance(5s);
+  peer->send_text(fmt::format("depth:{}", wall + 5000));
+  EXPECT_EQ(f.next(), "depth");
+  lines = traces();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].find(fmt::format("source_ms={} source_age_ms=0 ", wall + 5000)) != std::string::npos) << lines[1];
 }
 
 TEST(StreamTask, ServerCloseIsTheReason) {
