@@ -253,6 +253,9 @@ TEST(StreamTask, DepthTransportTraceIsSampled) {
   EXPECT_EQ(f.next(), "depth");
   peer->send_text(fmt::format("depth:{}", wall - 100));
   EXPECT_EQ(f.next(), "depth");
+  // The trace is written after the batch went out: the next batch proves it done.
+  peer->send_text("mark:1");
+  EXPECT_EQ(f.next(), "trades MARK @1:");
   auto traces = [&] {
     std::vector<std::string> out;
     for (const auto& r : logs.records()) {
@@ -269,6 +272,8 @@ TEST(StreamTask, DepthTransportTraceIsSampled) {
   f.clock.advance(5s);
   peer->send_text(fmt::format("depth:{}", wall + 5000));
   EXPECT_EQ(f.next(), "depth");
+  peer->send_text("mark:2");
+  EXPECT_EQ(f.next(), "trades MARK @2:");
   lines = traces();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[1].find(fmt::format("source_ms={} source_age_ms=0 ", wall + 5000)) != std::string::npos) << lines[1];
