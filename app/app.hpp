@@ -24,6 +24,7 @@
 #include "app/intake/intake_outcome.hpp"
 #include "app/intake/market_event_intake.hpp"
 #include "app/intake/no_time_intake.hpp"
+#include "app/intake/order_split_intake.hpp"
 #include "app/jobs/no_time_registry.hpp"
 #include "app/runtime/exchange_runtime.hpp"
 #include "app/shell/isolated_launch.hpp"
@@ -176,8 +177,9 @@ std::uint32_t root_frame_stroke(std::uint32_t window_stroke);
 inline constexpr std::uint32_t kGateFill = 0xFF26160Au;    // rgb(10, 22, 38)
 inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
 
-// Queued no-time rebuild results; a finishing rebuild waits for room.
+// Queued results of background jobs; a finishing job waits for room.
 inline constexpr std::size_t kNoTimeResultCapacity = 64;
+inline constexpr std::size_t kOrderSplitResultCapacity = 64;
 
 class App {
  public:
@@ -280,6 +282,9 @@ class App {
   NoTimeBuilders no_time_builders_;
   std::pair<Sender<NoTimeRebuildResult>, Receiver<NoTimeRebuildResult>> no_time_results_ =
       make_channel<NoTimeRebuildResult>(kNoTimeResultCapacity);
+  OrderSplitRuntime order_split_runtime_;
+  std::pair<Sender<OrderSplitResult>, Receiver<OrderSplitResult>> order_split_results_ =
+      make_channel<OrderSplitResult>(kOrderSplitResultCapacity);
 
   // What the intakes handed back: notices to show, and the last time each
   // throttled log line was written.

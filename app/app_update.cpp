@@ -8,6 +8,8 @@
 #include "app/app.hpp"
 #include "app/fixture/fixture_data.hpp"
 #include "app/frame/repaint_cadence.hpp"
+#include "app/jobs/task.hpp"
+#include "base/runtime.hpp"
 #include "base/log.hpp"
 
 #include <type_traits>
@@ -158,7 +160,19 @@ struct UpdatePhases {
   }
   void footprint_cache_results() {}
   void indicator_results() {}
-  void order_split_results() {}
+  void order_split_results() {
+    take(drain_order_split_results(app.order_split_runtime_, app.order_split_results_.second, app.snapshot_store_,
+                                   [&](OrderSplitJob job) { start_order_split_job(std::move(job)); }));
+  }
+
+  // Runs the job on the blocking pool; its result comes back on the
+  // order-split channel and asks for a frame.
+  void start_order_split_job(OrderSplitJob job) {
+    spawn_app_blocking(RuntimeHandle(*app.runtime_), "order_split",
+                       [tx = app.order_split_results_.first, wake = host.waker(), job = std::move(job)]() mutable {
+                         if (tx.send_blocking(run_order_split_job(std::move(job))) && wake) wake();
+                       });
+  }
 
   void market_events() {
     AppMarketEvents env(app.snapshot_store_, *app.exchange_, *app.members_.perf);

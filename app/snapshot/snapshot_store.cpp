@@ -153,4 +153,10 @@ std::uint64_t SnapshotStore::no_time_revision(std::uint64_t series_id) const {
   return it == no_time_revisions.end() ? 0 : it->second;
 }
 
+void SnapshotStore::install_order_splits(const market::Ticker& ticker,
+                                         std::vector<domain::OrderSplitDetection> detections) {
+  order_splits[ticker] = std::move(detections);
+  ++order_split_revisions[ticker];
+}
+
 }  // namespace qv::app

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/snapshot/records.hpp"
+#include "domain/order_split.hpp"
 #include "domain/ticker_timeframe.hpp"
 #include "market/kline.hpp"
 #include "market/ticker.hpp"
@@ -81,6 +82,10 @@ class SnapshotStore {
   // 0 for a series that never changed.
   std::uint64_t no_time_revision(std::uint64_t series_id) const;
 
+  // Replaces the ticker's order-split detections and moves its order-split
+  // revision on.
+  void install_order_splits(const market::Ticker& ticker, std::vector<domain::OrderSplitDetection> detections);
+
   // Time-based series.
   std::unordered_map<BarKey, std::vector<market::Kline>> klines;
   std::unordered_map<BarKey, std::uint64_t> kline_revisions;
@@ -94,6 +99,8 @@ class SnapshotStore {
   std::unordered_map<market::Ticker, std::uint64_t> trade_revisions;
   std::unordered_map<market::Ticker, double> last_prices;
   std::unordered_map<market::Ticker, DepthBook> depth_books;
+  std::unordered_map<market::Ticker, std::vector<domain::OrderSplitDetection>> order_splits;
+  std::unordered_map<market::Ticker, std::uint64_t> order_split_revisions;
 
   std::uint64_t trades_received = 0;
   std::uint64_t depth_update_total = 0;
