@@ -23,6 +23,7 @@
 #include "app/frame/ui_zoom.hpp"
 #include "app/intake/intake_outcome.hpp"
 #include "app/intake/market_event_intake.hpp"
+#include "app/intake/metric_intake.hpp"
 #include "app/intake/no_time_intake.hpp"
 #include "app/intake/order_split_intake.hpp"
 #include "app/jobs/no_time_registry.hpp"
@@ -178,6 +179,7 @@ inline constexpr std::uint32_t kGateFill = 0xFF26160Au;    // rgb(10, 22, 38)
 inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
 
 // Queued results of background jobs; a finishing job waits for room.
+inline constexpr std::size_t kMetricResultCapacity = 2;
 inline constexpr std::size_t kNoTimeResultCapacity = 64;
 inline constexpr std::size_t kOrderSplitResultCapacity = 64;
 
@@ -278,6 +280,10 @@ class App {
 
   // Background work whose results the update step takes in.
   Clock& clock_ = system_clock();
+  using MetricResult = MetricJobResult<std::vector<MetricPoint>>;
+  MetricRuntime metric_runtime_;
+  std::pair<Sender<MetricResult>, Receiver<MetricResult>> metric_results_ =
+      make_channel<MetricResult>(kMetricResultCapacity);
   NoTimeRegistry no_time_registry_;
   NoTimeBuilders no_time_builders_;
   std::pair<Sender<NoTimeRebuildResult>, Receiver<NoTimeRebuildResult>> no_time_results_ =

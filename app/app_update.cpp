@@ -152,7 +152,12 @@ struct UpdatePhases {
   }
 
   // Result intakes. Not built yet: the background work of those still empty.
-  void metric_history_results() {}
+  void metric_history_results() {
+    take(apply_metric_result(app.metric_runtime_, app.metric_results_.second, app.snapshot_store_, [] {
+      // Not built yet: the stored metric-history load job, so no load is
+      // released to run.
+    }));
+  }
   void footprint_history_results() {}
   void no_time_results() {
     take(drain_no_time_results(app.no_time_registry_, app.no_time_builders_, app.no_time_results_.second,
