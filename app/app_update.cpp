@@ -6,7 +6,6 @@
 // whose parts of the program are not built yet are empty steps, each marked
 // "not built yet"; they are filled in where they stand.
 #include "app/app.hpp"
-#include "app/fixture/fixture_data.hpp"
 #include "app/frame/repaint_cadence.hpp"
 #include "app/jobs/task.hpp"
 #include "base/runtime.hpp"
@@ -78,10 +77,9 @@ void write_trace_line(const TraceLine& line) {
   const std::string_view target = line.target == LogTarget::KlineHistory        ? "kline_history"
                                   : line.target == LogTarget::FootprintPipeline ? "footprint_pipeline"
                                                                                  : "footprint";
-  if (line.elapsed_ms && *line.elapsed_ms > line.slow_ms) {
-    QV_LOG_WARN(target, "[{}] {} elapsed_ms={:.3f} (slow)", line.stage, line.text, *line.elapsed_ms);
-  } else if (line.elapsed_ms) {
-    QV_LOG_DEBUG(target, "[{}] {} elapsed_ms={:.3f}", line.stage, line.text, *line.elapsed_ms);
+  if (line.elapsed_ms) {
+    QV_LOG_INFO(target, "[{}] {} elapsed_ms={:.3f}{}", line.stage, line.text, *line.elapsed_ms,
+                *line.elapsed_ms > line.slow_ms ? " slow" : "");
   } else {
     QV_LOG_INFO(target, "[{}] {}", line.stage, line.text);
   }
@@ -151,7 +149,8 @@ struct UpdatePhases {
     return true;
   }
 
-  // Result intakes. Not built yet: the background work of those still empty.
+  // Result intakes. Not built yet: the footprint pipeline (history and cache
+  // results) and the indicator runs; their steps stay empty.
   void metric_history_results() {
     take(apply_metric_result(app.metric_runtime_, app.metric_results_.second, app.snapshot_store_, [] {
       // Not built yet: the stored metric-history load job, so no load is
