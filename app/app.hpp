@@ -12,6 +12,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "app/fixture/fixture_market.hpp"
@@ -19,11 +21,19 @@
 #include "app/frame/perf_hud.hpp"
 #include "app/frame/theme_visuals.hpp"
 #include "app/frame/ui_zoom.hpp"
+#include "app/intake/intake_outcome.hpp"
+#include "app/intake/market_event_intake.hpp"
+#include "app/intake/metric_intake.hpp"
+#include "app/intake/no_time_intake.hpp"
+#include "app/intake/order_split_intake.hpp"
+#include "app/jobs/no_time_registry.hpp"
 #include "app/runtime/exchange_runtime.hpp"
 #include "app/shell/isolated_launch.hpp"
 #include "app/snapshot/snapshot_store.hpp"
 #include "app/state/network.hpp"
 #include "app/workspace/workspace.hpp"
+#include "base/channel.hpp"
+#include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "domain/theme.hpp"
 
@@ -168,6 +178,11 @@ std::uint32_t root_frame_stroke(std::uint32_t window_stroke);
 inline constexpr std::uint32_t kGateFill = 0xFF26160Au;    // rgb(10, 22, 38)
 inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
 
+// Queued results of background jobs; a finishing job waits for room.
+inline constexpr std::size_t kMetricResultCapacity = 2;
+inline constexpr std::size_t kNoTimeResultCapacity = 64;
+inline constexpr std::size_t kOrderSplitResultCapacity = 64;
+
 class App {
  public:
   struct Options {
@@ -225,6 +240,11 @@ class App {
   const MemberGroup& members() const { return members_; }
   const std::optional<std::string>& display_name() const { return account_panel_.display_name; }
   std::size_t frames_past_gate() const { return frames_past_gate_; }
+  // The notices the result intakes raised, oldest first.
+  const std::vector<IntakeNotice>& notices() const { return notices_; }
+
+  // The sending end of the no-time rebuild results, for the rebuild jobs.
+  Sender<NoTimeRebuildResult> no_time_result_sender() const { return no_time_results_.first; }
 
  private:
   // The update step's phases (app_update.cpp).
@@ -256,8 +276,26 @@ class App {
 
   SnapshotStore snapshot_store_;
   std::unique_ptr<ExchangeRuntime> exchange_;
-  std::optional<Clock::Instant> last_fixture_tick_;
-  FixtureMarkets fixture_markets_;
+  FixtureTickState fixture_tick_;
+
+  // Background work whose results the update step takes in.
+  Clock& clock_ = system_clock();
+  using MetricResult = MetricJobResult<std::vector<MetricPoint>>;
+  MetricRuntime metric_runtime_;
+  std::pair<Sender<MetricResult>, Receiver<MetricResult>> metric_results_ =
+      make_channel<MetricResult>(kMetricResultCapacity);
+  NoTimeRegistry no_time_registry_;
+  NoTimeBuilders no_time_builders_;
+  std::pair<Sender<NoTimeRebuildResult>, Receiver<NoTimeRebuildResult>> no_time_results_ =
+      make_channel<NoTimeRebuildResult>(kNoTimeResultCapacity);
+  OrderSplitRuntime order_split_runtime_;
+  std::pair<Sender<OrderSplitResult>, Receiver<OrderSplitResult>> order_split_results_ =
+      make_channel<OrderSplitResult>(kOrderSplitResultCapacity);
+
+  // What the intakes handed back: notices to show, and the last time each
+  // throttled log line was written.
+  std::vector<IntakeNotice> notices_;
+  std::unordered_map<std::string, Clock::Instant> log_throttle_;
 
   bool window_focused_ = false;
   std::optional<std::array<float, 2>> last_window_size_;

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -157,6 +158,54 @@ TEST_F(AppWindowTest, FixtureModeIsUnlockedOfflineAndTicks) {
   // within 400 ms and adds nothing.
   EXPECT_EQ(run.app->snapshot_store().trades_received, before + 6);
   EXPECT_EQ(run.app->snapshot_store().depth_update_total, 1u);
+  const market::Ticker btc("BTCUSDT", market::Exchange::BinanceLinear);
+  const SnapshotStore& store = run.app->snapshot_store();
+  ASSERT_TRUE(store.depth_books.contains(btc));
+  EXPECT_EQ(store.depth_books.at(btc).bids.size(), 18u);
+  EXPECT_EQ(store.depth_books.at(btc).asks.size(), 18u);
+  ASSERT_TRUE(store.trades.contains(btc));
+  EXPECT_GE(store.trades.at(btc).size(), 6u);
+  EXPECT_TRUE(std::is_sorted(store.trades.at(btc).begin(), store.trades.at(btc).end(),
+                             [](const market::Trade& a, const market::Trade& b) { return a.time < b.time; }));
+}
+
+// Live trades and books sent by the market tasks reach the snapshot store in
+// the next frame, in one drain; while locked the frame takes nothing.
+TEST_F(AppWindowTest, ExchangeEventsReachTheStoreOnlyPastTheLockedGate) {
+  const market::Ticker eth("ETHUSDT", market::Exchange::BinanceLinear);
+  const auto price = [](double p) { return market::Price::from_f64(p); };
+  const auto qty = [](double q) { return market::Qty::from_f64(q); };
+  std::vector<market::Trade> trades{{7, 1'000, price(10), qty(1), false}, {8, 2'000, price(11), qty(2), true}};
+  DepthBook book;
+  book.bids = {{price(9.5), qty(3)}};
+  book.asks = {{price(10.5), qty(4)}};
+  book.last_update_id = 42;
+  book.time_ms = 2'500;
+
+  for (const bool locked : {false, true}) {
+    std::optional<ScopedEnv> local;
+    if (!locked) local.emplace("QUORVANE_LOCAL", "1");
+    Run run = open();
+    ASSERT_TRUE(run.app);
+    ASSERT_EQ(run.app->locked(), locked);
+    ASSERT_TRUE(send_exchange_event(run.app->exchange(), {MarketEvent::Trades{eth, trades}}));
+    ASSERT_TRUE(send_exchange_event(run.app->exchange(), {MarketEvent::Depth{eth, book}}));
+    frames_then_pixel(run, 2, 0, 0);
+    const SnapshotStore& store = run.app->snapshot_store();
+    if (locked) {
+      EXPECT_FALSE(store.trades.contains(eth));
+      EXPECT_FALSE(store.depth_books.contains(eth));
+      EXPECT_EQ(run.app->exchange().drain_exchange_events().size(), 2u) << "the events wait in the channel";
+    } else {
+      ASSERT_TRUE(store.trades.contains(eth));
+      EXPECT_EQ(store.trades.at(eth), trades);
+      EXPECT_EQ(store.trades_received, 2u);
+      ASSERT_TRUE(store.depth_books.contains(eth));
+      EXPECT_EQ(store.depth_books.at(eth), book);
+      EXPECT_EQ(store.newest_depth_ts, std::optional<std::uint64_t>(2'500));
+      EXPECT_TRUE(run.app->exchange().drain_exchange_events().empty()) << "drained by the first frame";
+    }
+  }
 }
 
 TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {

@@ -6,8 +6,13 @@
 // whose parts of the program are not built yet are empty steps, each marked
 // "not built yet"; they are filled in where they stand.
 #include "app/app.hpp"
-#include "app/fixture/fixture_data.hpp"
 #include "app/frame/repaint_cadence.hpp"
+#include "app/jobs/task.hpp"
+#include "base/runtime.hpp"
+#include "base/log.hpp"
+
+#include <type_traits>
+#include <variant>
 
 namespace qv::app {
 
@@ -15,14 +20,95 @@ using std::chrono::milliseconds;
 
 namespace {
 
-constexpr milliseconds kFixtureTickInterval{400};
-constexpr std::size_t kFixtureTradesPerTick = 6;
+DepthBook depth_book_of(const FixtureDepthSnapshot& depth) {
+  DepthBook book;
+  book.bids.reserve(depth.bids.size());
+  book.asks.reserve(depth.asks.size());
+  for (const auto& l : depth.bids) book.bids.push_back({market::Price::from_f64(l.price), market::Qty::from_f64(l.qty)});
+  for (const auto& l : depth.asks) book.asks.push_back({market::Price::from_f64(l.price), market::Qty::from_f64(l.qty)});
+  book.last_update_id = depth.update_count;
+  book.time_ms = depth.time_ms;
+  return book;
+}
+
+// What the market-event phase reaches of the application. Live trades and
+// books go into the snapshot store. Not built yet: order-flow results and
+// batches, and mirroring the batch to isolated windows.
+class AppMarketEvents final : public MarketEventEnv {
+ public:
+  AppMarketEvents(SnapshotStore& store, ExchangeRuntime& exchange, PerfHud& perf)
+      : store_(store), exchange_(exchange), perf_(perf) {}
+
+  void depth_book_ui_receive(const market::Ticker& ticker, FixtureDepthSnapshot book) override {
+    store_.apply_depth_snapshot(ticker, depth_book_of(book));
+  }
+  void append_trades(const market::Ticker& ticker, std::vector<market::Trade> trades) override {
+    store_.merge_trade_batch(ticker, std::move(trades));
+  }
+  void drain_order_flow_results() override {}
+  std::vector<MarketEvent> drain_exchange_events() override { return exchange_.drain_exchange_events(); }
+  // Trades and books answer no job, so none of them is stale.
+  bool market_event_is_current(const MarketEvent&) override { return true; }
+  void note_drain(std::uint64_t batch_len) override { perf_.note_drain(batch_len); }
+  void broadcast_core_market_events(const std::vector<MarketEvent>&) override {}
+  void handle_exchange_event(MarketEvent event) override {
+    std::visit(
+        [&](auto& e) {
+          using E = std::decay_t<decltype(e)>;
+          if constexpr (std::is_same_v<E, MarketEvent::Trades>) {
+            store_.merge_trade_batch(e.ticker, std::move(e.trades));
+          } else {
+            store_.apply_depth_snapshot(e.ticker, std::move(e.payload));
+          }
+        },
+        event.kind);
+  }
+  std::vector<market::Ticker> order_flow_buffered_tickers() override { return {}; }
+  bool order_flow_batch_due(const market::Ticker&) override { return false; }
+  void start_order_flow_batch(const market::Ticker&) override {}
+
+ private:
+  SnapshotStore& store_;
+  ExchangeRuntime& exchange_;
+  PerfHud& perf_;
+};
+
+void write_trace_line(const TraceLine& line) {
+  const std::string_view target = line.target == LogTarget::KlineHistory        ? "kline_history"
+                                  : line.target == LogTarget::FootprintPipeline ? "footprint_pipeline"
+                                                                                 : "footprint";
+  if (line.elapsed_ms) {
+    QV_LOG_INFO(target, "[{}] {} elapsed_ms={:.3f}{}", line.stage, line.text, *line.elapsed_ms,
+                *line.elapsed_ms > line.slow_ms ? " slow" : "");
+  } else {
+    QV_LOG_INFO(target, "[{}] {}", line.stage, line.text);
+  }
+}
 
 }  // namespace
 
 struct UpdatePhases {
   App& app;
   FrameHost& host;
+
+  // Forwards what an intake handed back: its repaint request to the window,
+  // its lines to the log (a throttled line at most once per interval) and
+  // its notices to the application's list.
+  void take(IntakeOutcome out) {
+    if (out.repaint_after) {
+      host.request_repaint_after(std::chrono::ceil<milliseconds>(*out.repaint_after));
+    }
+    for (const TraceLine& line : out.lines) {
+      if (!line.throttle_key.empty()) {
+        const Clock::Instant now = app.clock_.now();
+        auto [it, first] = app.log_throttle_.try_emplace(line.throttle_key, now);
+        if (!first && now - it->second < line.throttle) continue;
+        it->second = now;
+      }
+      write_trace_line(line);
+    }
+    for (IntakeNotice& notice : out.notices) app.notices_.push_back(std::move(notice));
+  }
 
   // Ends the frame of an isolated window asked to stop. Not built yet: an
   // isolated window's stop file.
@@ -63,41 +149,38 @@ struct UpdatePhases {
     return true;
   }
 
-  // Result intakes. Not built yet: their background work.
-  void metric_history_results() {}
+  // Result intakes. Not built yet: the footprint pipeline (history and cache
+  // results) and the indicator runs; their steps stay empty.
+  void metric_history_results() {
+    take(apply_metric_result(app.metric_runtime_, app.metric_results_.second, app.snapshot_store_, [] {
+      // Not built yet: the stored metric-history load job, so no load is
+      // released to run.
+    }));
+  }
   void footprint_history_results() {}
-  void no_time_results() {}
+  void no_time_results() {
+    take(drain_no_time_results(app.no_time_registry_, app.no_time_builders_, app.no_time_results_.second,
+                               app.snapshot_store_, app.clock_));
+  }
   void footprint_cache_results() {}
   void indicator_results() {}
-  void order_split_results() {}
-
-  void market_events() {
-    fixture_tick();
-    // Not built yet: order-flow results, the exchange event drain and its
-    // handling, order-flow batches (fixture mode drains nothing).
+  void order_split_results() {
+    take(drain_order_split_results(app.order_split_runtime_, app.order_split_results_.second, app.snapshot_store_,
+                                   [&](OrderSplitJob job) { start_order_split_job(std::move(job)); }));
   }
 
-  // The synthetic market of fixture mode: a book and six trades of the
-  // fixture instrument at most every 400 ms (none in the heatmap demo).
-  void fixture_tick() {
-    if (!app.fixture_ || *app.fixture_ == FixtureScenario::HeatmapDemo) return;
-    const Clock& clock = system_clock();
-    const Clock::Instant now = clock.now();
-    if (app.last_fixture_tick_ && now - *app.last_fixture_tick_ < kFixtureTickInterval) return;
-    app.last_fixture_tick_ = now;
-    const market::Ticker ticker = fixture_ticker();
-    const FixtureDepthSnapshot depth = fixture_depth_snapshot(app.fixture_markets_, ticker, clock);
-    DepthBook book;
-    book.bids.reserve(depth.bids.size());
-    book.asks.reserve(depth.asks.size());
-    for (const auto& l : depth.bids) book.bids.push_back({market::Price::from_f64(l.price), market::Qty::from_f64(l.qty)});
-    for (const auto& l : depth.asks) book.asks.push_back({market::Price::from_f64(l.price), market::Qty::from_f64(l.qty)});
-    book.last_update_id = depth.update_count;
-    book.time_ms = depth.time_ms;
-    app.snapshot_store_.apply_depth_snapshot(ticker, std::move(book));
-    app.snapshot_store_.merge_trade_batch(ticker,
-                                          fixture_trades(app.fixture_markets_, ticker, kFixtureTradesPerTick, clock));
-    host.request_repaint();
+  // Runs the job on the blocking pool; its result comes back on the
+  // order-split channel and asks for a frame.
+  void start_order_split_job(OrderSplitJob job) {
+    spawn_app_blocking(RuntimeHandle(*app.runtime_), "order_split",
+                       [tx = app.order_split_results_.first, wake = host.waker(), job = std::move(job)]() mutable {
+                         if (tx.send_blocking(run_order_split_job(std::move(job))) && wake) wake();
+                       });
+  }
+
+  void market_events() {
+    AppMarketEvents env(app.snapshot_store_, *app.exchange_, *app.members_.perf);
+    take(drain_market_events(app.fixture_tick_, app.fixture_, env, app.clock_));
   }
 
   // Not built yet: chart history (it also needs an open tick store), the

@@ -4,6 +4,7 @@
 
 #include "app/intake/intake_outcome.hpp"
 #include "app/jobs/metric_runtime.hpp"
+#include "app/snapshot/records.hpp"
 #include "base/channel.hpp"
 #include "market/ticker.hpp"
 
@@ -13,12 +14,6 @@
 #include <vector>
 
 namespace qv::app {
-
-struct MetricPoint {
-  std::uint64_t time = 0;  // Unix ms
-  double value = 0;
-  friend bool operator==(const MetricPoint&, const MetricPoint&) = default;
-};
 
 // One finished load. `Records` is the list of time-stamped metric records the
 // store merges as a whole.

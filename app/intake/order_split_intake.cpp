@@ -33,4 +33,15 @@ std::optional<OrderSplitJob> OrderSplitRuntime::next_job(const market::Ticker& t
   return OrderSplitJob{ticker, std::move(state), std::move(trades), cur->second};
 }
 
+OrderSplitResult run_order_split_job(OrderSplitJob job) {
+  job.state.update(job.trades);
+  OrderSplitResult result;
+  result.detections = job.state.detections;
+  result.consumed = std::move(job.trades);
+  result.state = std::move(job.state);
+  result.job_id = job.job_id;
+  result.ticker = std::move(job.ticker);
+  return result;
+}
+
 }  // namespace qv::app

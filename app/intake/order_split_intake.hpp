@@ -55,6 +55,9 @@ class OrderSplitRuntime {
   std::optional<OrderSplitJob> next_job(const market::Ticker& ticker);
 };
 
+// The work of one job: the detector takes the job's trades.
+OrderSplitResult run_order_split_job(OrderSplitJob job);
+
 // The phase. `store` offers install_order_splits(ticker, detections);
 // `start(OrderSplitJob)` runs a job on the runtime.
 template <class Store, class Start>

@@ -81,5 +81,32 @@ TEST_F(OrderSplitIntake, StaleUnwantedAndIdleResults) {
   EXPECT_FALSE(runtime.running.contains(btc));
 }
 
+// A job built from the waiting trades, run and sent back, is accepted as the
+// ticker's running job and installs what the detector found over its trades.
+TEST_F(OrderSplitIntake, ARunJobComesBackAsTheRunningJob) {
+  runtime.running.clear();
+  std::vector<market::Trade> trades;
+  for (std::uint64_t i = 0; i < 12; ++i) {
+    trades.push_back({i + 1, 1'000 * (i + 1), market::Price::from_f64(100), market::Qty::from_f64(0.5), true});
+  }
+  runtime.pending_trades[btc] = trades;
+  std::optional<OrderSplitJob> job = runtime.next_job(btc);
+  ASSERT_TRUE(job);
+
+  domain::OrderSplitDetector expected;
+  expected.update(trades);
+  OrderSplitResult result = run_order_split_job(std::move(*job));
+  EXPECT_EQ(result.job_id, 3u);
+  EXPECT_EQ(result.ticker, btc);
+  EXPECT_EQ(result.consumed, trades);
+  ASSERT_EQ(result.detections.size(), expected.detections.size());
+  EXPECT_EQ(result.state.last_run_ms, expected.last_run_ms);
+
+  ASSERT_TRUE(channel.first.try_send(std::move(result)));
+  frame();
+  EXPECT_EQ(store.installs, (std::vector<std::pair<Ticker, std::size_t>>{{btc, expected.detections.size()}}));
+  EXPECT_FALSE(runtime.running.contains(btc));
+}
+
 }  // namespace
 }  // namespace qv::app

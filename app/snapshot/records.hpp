@@ -30,6 +30,13 @@ struct FootprintBar {
 };
 
 // One book level in fixed-point units.
+// One time-stamped metric value (open interest, funding and the like).
+struct MetricPoint {
+  std::uint64_t time = 0;  // Unix ms
+  double value = 0;
+  friend bool operator==(const MetricPoint&, const MetricPoint&) = default;
+};
+
 struct BookLevel {
   market::Price price;
   market::Qty qty;

@@ -153,4 +153,37 @@ std::uint64_t SnapshotStore::no_time_revision(std::uint64_t series_id) const {
   return it == no_time_revisions.end() ? 0 : it->second;
 }
 
+namespace {
+
+void merge_points_by_time(std::vector<MetricPoint>& series, std::vector<MetricPoint> batch) {
+  if (batch.empty()) return;
+  const auto by_time = [](const MetricPoint& a, const MetricPoint& b) { return a.time < b.time; };
+  std::stable_sort(batch.begin(), batch.end(), by_time);
+  const auto from = std::lower_bound(series.begin(), series.end(), batch.front(), by_time);
+  const auto to = std::upper_bound(from, series.end(), batch.back(), by_time);
+  const auto at = series.erase(from, to);
+  series.insert(at, std::make_move_iterator(batch.begin()), std::make_move_iterator(batch.end()));
+}
+
+}  // namespace
+
+void SnapshotStore::apply_metric_points(const market::Ticker& ticker, std::uint8_t kind,
+                                        std::vector<MetricPoint> points) {
+  if (kind == kMetricRecordKind) {
+    merge_into_snapshot(ticker, std::move(points));
+    return;
+  }
+  merge_points_by_time(metric_points[ticker][kind], std::move(points));
+}
+
+void SnapshotStore::merge_into_snapshot(const market::Ticker& ticker, std::vector<MetricPoint> records) {
+  merge_points_by_time(metric_records[ticker], std::move(records));
+}
+
+void SnapshotStore::install_order_splits(const market::Ticker& ticker,
+                                         std::vector<domain::OrderSplitDetection> detections) {
+  order_splits[ticker] = std::move(detections);
+  ++order_split_revisions[ticker];
+}
+
 }  // namespace qv::app

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "app/snapshot/records.hpp"
+#include "domain/order_split.hpp"
 #include "domain/ticker_timeframe.hpp"
 #include "market/kline.hpp"
 #include "market/ticker.hpp"
@@ -16,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -34,6 +36,8 @@ struct ChangeSet {
 
 inline constexpr std::size_t kTradeSeriesMax = 20'000;
 inline constexpr std::size_t kChangeLogMax = 64;
+// The metric point kind that goes to the metric records.
+inline constexpr std::uint8_t kMetricRecordKind = 3;
 
 class SnapshotStore {
  public:
@@ -81,6 +85,17 @@ class SnapshotStore {
   // 0 for a series that never changed.
   std::uint64_t no_time_revision(std::uint64_t series_id) const;
 
+  // Merges time-ordered points into the ticker's series of `kind`: the
+  // stored points within the batch's time span are replaced by the batch.
+  // Kind 3 is the ticker's metric records (merge_into_snapshot).
+  void apply_metric_points(const market::Ticker& ticker, std::uint8_t kind, std::vector<MetricPoint> points);
+  // The same merge into the ticker's metric records.
+  void merge_into_snapshot(const market::Ticker& ticker, std::vector<MetricPoint> records);
+
+  // Replaces the ticker's order-split detections and moves its order-split
+  // revision on.
+  void install_order_splits(const market::Ticker& ticker, std::vector<domain::OrderSplitDetection> detections);
+
   // Time-based series.
   std::unordered_map<BarKey, std::vector<market::Kline>> klines;
   std::unordered_map<BarKey, std::uint64_t> kline_revisions;
@@ -94,6 +109,10 @@ class SnapshotStore {
   std::unordered_map<market::Ticker, std::uint64_t> trade_revisions;
   std::unordered_map<market::Ticker, double> last_prices;
   std::unordered_map<market::Ticker, DepthBook> depth_books;
+  std::unordered_map<market::Ticker, std::vector<domain::OrderSplitDetection>> order_splits;
+  std::unordered_map<market::Ticker, std::map<std::uint8_t, std::vector<MetricPoint>>> metric_points;
+  std::unordered_map<market::Ticker, std::vector<MetricPoint>> metric_records;
+  std::unordered_map<market::Ticker, std::uint64_t> order_split_revisions;
 
   std::uint64_t trades_received = 0;
   std::uint64_t depth_update_total = 0;

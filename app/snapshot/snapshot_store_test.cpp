@@ -225,5 +225,34 @@ TEST(SnapshotStoreNoTime, DeltaPointsReplaceByTimeAndInsertInOrder) {
   EXPECT_EQ(d[3], (BarDeltaPoint{30, 5, 0, 5}));
 }
 
+// A metric batch replaces what the series holds within its time span and
+// keeps the points outside it; kind 3 goes to the metric records.
+TEST(SnapshotStoreMetrics, BatchReplacesItsTimeSpan) {
+  using P = MetricPoint;
+  struct Case {
+    const char* name;
+    std::vector<P> held;
+    std::vector<P> batch;
+    std::vector<P> expected;
+  };
+  const std::vector<Case> cases{
+      {"into empty", {}, {{2, 1}, {1, 0}}, {{1, 0}, {2, 1}}},
+      {"overlap", {{1, 1}, {2, 1}, {3, 1}, {5, 1}}, {{2, 9}, {4, 9}}, {{1, 1}, {2, 9}, {4, 9}, {5, 1}}},
+      {"newer appended", {{1, 1}, {2, 1}}, {{3, 9}}, {{1, 1}, {2, 1}, {3, 9}}},
+      {"older prepended", {{5, 1}}, {{1, 9}, {2, 9}}, {{1, 9}, {2, 9}, {5, 1}}},
+      {"empty batch", {{1, 1}}, {}, {{1, 1}}},
+  };
+  for (const Case& c : cases) {
+    SnapshotStore store;
+    store.metric_points[kBtc][1] = c.held;
+    store.apply_metric_points(kBtc, 1, c.batch);
+    EXPECT_EQ(store.metric_points[kBtc][1], c.expected) << c.name;
+  }
+  SnapshotStore store;
+  store.apply_metric_points(kBtc, kMetricRecordKind, {{7, 1}});
+  EXPECT_EQ(store.metric_records[kBtc], (std::vector<P>{{7, 1}}));
+  EXPECT_FALSE(store.metric_points.contains(kBtc));
+}
+
 }  // namespace
 }  // namespace qv::app
