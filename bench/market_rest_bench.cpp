@@ -18,6 +18,7 @@
 
 #include "market/http/decode.hpp"
 #include "market/rest/worker.hpp"
+#include "market/venues/binance/rest_records.hpp"
 
 namespace {
 
@@ -124,15 +125,8 @@ BENCHMARK(BM_MutexQueueRoundTrip)->Threads(8)->Iterations(125'000)->UseRealTime(
 
 // --- body decoding ----------------------------------------------------------
 
-struct KlineRow {
-  std::uint64_t open_time = 0;
-  double open = 0, high = 0, low = 0, close = 0, volume = 0;
-  std::uint64_t close_time = 0;
-  double quote_volume = 0;
-  std::uint64_t trades = 0;
-  double taker_base = 0, taker_quote = 0;
-  std::string ignore;
-};
+// A kline page decodes into the venue's own row record.
+using KlineRow = qv::market::binance::FetchedKline;
 
 struct CatalogFilter {
   std::string filter_type;
@@ -151,17 +145,6 @@ struct Catalog {
 
 }  // namespace
 
-template <>
-struct qv::json::Record<KlineRow> {
-  using T = KlineRow;
-  static constexpr std::string_view name = "FetchedKline";
-  static constexpr auto fields = std::make_tuple(
-      required("t", &T::open_time), required<FloatText>("o", &T::open), required<FloatText>("h", &T::high),
-      required<FloatText>("l", &T::low), required<FloatText>("c", &T::close), required<FloatText>("v", &T::volume),
-      required("T", &T::close_time), required<FloatText>("q", &T::quote_volume), required("n", &T::trades),
-      required<FloatText>("V", &T::taker_base), required<FloatText>("Q", &T::taker_quote),
-      required("B", &T::ignore));
-};
 template <>
 struct qv::json::Record<CatalogFilter> {
   using T = CatalogFilter;
@@ -234,8 +217,8 @@ void BM_NlohmannKlines(benchmark::State& state) {
     rows.reserve(doc.size());
     for (const auto& r : doc) {
       rows.push_back({r[0].get<std::uint64_t>(), num(r[1]), num(r[2]), num(r[3]), num(r[4]), num(r[5]),
-                      r[6].get<std::uint64_t>(), num(r[7]), r[8].get<std::uint64_t>(), num(r[9]), num(r[10]),
-                      r[11].get<std::string>()});
+                      r[6].get<std::uint64_t>(), r[7].get<std::string>(), r[8].get<std::uint64_t>(), num(r[9]),
+                      r[10].get<std::string>(), r[11].get<std::string>()});
     }
     benchmark::DoNotOptimize(rows);
   }

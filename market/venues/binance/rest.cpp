@@ -13,6 +13,8 @@
 #include "base/panic.hpp"
 #include "market/kline_aggregate.hpp"
 #include "market/payload/parse_failure.hpp"
+#include "market/payload/received_values.hpp"
+#include "market/venues/stream_lookup.hpp"
 
 namespace qv::market::binance {
 namespace {
@@ -96,16 +98,9 @@ Result<std::uint64_t> perp_kline_weight(std::uint64_t limit) {
 
 Kline kline_from_row(const TickerInfo& info, const FetchedKline& row) {
   Kline k;
-  k.time = row.open_time;
-  k.open = tick_price(info, row.open);
-  k.high = tick_price(info, row.high);
-  k.low = tick_price(info, row.low);
-  k.close = tick_price(info, row.close);
-  const SizeConversion sizes = trade_size_conversion(info, market_of(info.ticker));
-  k.volume = KlineVolume::split(sizes.to_qty(row.taker_buy_volume, row.close),
-                                sizes.to_qty(row.volume - row.taker_buy_volume, row.close));
-  k.synthetic = false;
-  return k;
+  return received_kline(ReceivedBar{row.open_time, row.open, row.high, row.low, row.close, row.volume,
+                                    row.taker_buy_volume},
+                        info, trade_size_conversion(info, market_of(info.ticker)));
 }
 
 void sort_unique_by_time(std::vector<Kline>& bars) {
@@ -222,31 +217,6 @@ std::string_view path_prefix(MarketKind market) {
   return "/api/v3/";
 }
 
-std::string_view interval_text(Timeframe tf) {
-  switch (tf) {
-    case Timeframe::MS100: return "100ms";
-    case Timeframe::MS200: return "200ms";
-    case Timeframe::MS300: return "300ms";
-    case Timeframe::MS500: return "500ms";
-    case Timeframe::MS1000: return "1s";
-    case Timeframe::M1: return "1m";
-    case Timeframe::M3: return "3m";
-    case Timeframe::M5: return "5m";
-    case Timeframe::M15: return "15m";
-    case Timeframe::M30: return "30m";
-    case Timeframe::H1: return "1h";
-    case Timeframe::H2: return "2h";
-    case Timeframe::H4: return "4h";
-    case Timeframe::H8: return "8h";
-    case Timeframe::H12: return "12h";
-    case Timeframe::D1: return "1d";
-    case Timeframe::S5: return "5s";
-    case Timeframe::S15: return "15s";
-    case Timeframe::S30: return "30s";
-  }
-  return "1m";
-}
-
 std::string query_value(std::string_view text) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
@@ -266,15 +236,12 @@ std::string query_value(std::string_view text) {
   return out;
 }
 
-Price tick_price(const TickerInfo& info, double price) { return Price::from_f64(price).round_to_min_tick(info.min_ticksize); }
-
 SizeConversion trade_size_conversion(const TickerInfo& info, MarketKind market) {
   return size_conversion(info, market == MarketKind::InversePerps ? SizeUnit::Contracts : SizeUnit::Base);
 }
 
 Trade trade_from_row(const TickerInfo& info, const SizeConversion& sizes, const DeTrade& row) {
-  return Trade{row.agg_trade_id, row.time, tick_price(info, row.price), sizes.to_qty(row.qty, row.price),
-               row.buyer_is_maker};
+  return received_trade(row.agg_trade_id, row.time, row.price, row.qty, row.buyer_is_maker, info, sizes);
 }
 
 Result<std::uint64_t> unix_now(const http::LimitedClient& worker) {

@@ -46,13 +46,9 @@ void check_routing(const http::LimitedClient& worker, MarketKind request_market)
 
 // "/api/v3/", "/fapi/v1/" or "/dapi/v1/".
 std::string_view path_prefix(MarketKind market);
-// The `interval` query value ("1s" for MS1000, "8h" for H8, "5s" for S5).
-std::string_view interval_text(Timeframe tf);
 // RFC 3986 percent-encoding of everything but the unreserved characters.
 std::string query_value(std::string_view text);
 
-// A price in units of 10^-11 rounded to the instrument's tick.
-Price tick_price(const TickerInfo& info, double price);
 // How sizes of `market` become Qty: contracts (times the contract size, 1
 // when none is known) on COIN-M, the base asset elsewhere.
 SizeConversion trade_size_conversion(const TickerInfo& info, MarketKind market);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "market/venues/binance/rest.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
 
@@ -58,9 +59,9 @@ TEST(BinanceStreams, UrlsAndTopics) {
 }
 
 TEST(BinanceStreams, SizeConversionAndAdaptiveSwitch) {
-  EXPECT_EQ(stream_size_conversion(info("BTCUSD_PERP", Exchange::BinanceInverse), true),
+  EXPECT_EQ(trade_size_conversion(info("BTCUSD_PERP", Exchange::BinanceInverse), MarketKind::InversePerps),
             (SizeConversion{1.0, 2, static_cast<std::uint8_t>(SizeUnit::Contracts)}));
-  EXPECT_EQ(stream_size_conversion(info("BTCUSDT", Exchange::BinanceSpot), false), (SizeConversion{std::nullopt, 0, 0}));
+  EXPECT_EQ(trade_size_conversion(info("BTCUSDT", Exchange::BinanceSpot), MarketKind::Spot), (SizeConversion{std::nullopt, 0, 0}));
   for (auto [value, on] : {std::pair{"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}}) {
     setenv("QUORVANE_BINANCE_ADAPTIVE_DEPTH", value, 1);
     EXPECT_EQ(adaptive_depth_from_env(), on) << '"' << value << '"';

@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "market/payload/received_values.hpp"
+#include "market/venues/binance/rest.hpp"
 #include "market/venues/binance/stream_frame.hpp"
 #include "market/venues/binance/stream_hooks.hpp"
 #include "market/venues/stream_lookup.hpp"
@@ -33,8 +34,6 @@ std::string ascii_lower(std::string_view s) {
 
 // S5, S15 and S30 bars are folded from the one-second bars of the stream.
 bool from_second_bars(Timeframe tf) { return tf == Timeframe::S5 || tf == Timeframe::S15 || tf == Timeframe::S30; }
-
-bool is_inverse(Exchange e) { return market_kind(e) == MarketKind::InversePerps; }
 
 template <class Item, class Topic>
 std::string join_topics(const std::vector<Item>& items, Topic topic) {
@@ -131,16 +130,11 @@ bool adaptive_depth_from_env() {
   return v != nullptr && std::string_view(v) == "1";
 }
 
-SizeConversion stream_size_conversion(const TickerInfo& info, bool inverse) {
-  return size_conversion(info, inverse ? SizeUnit::Contracts : SizeUnit::Base);
-}
-
 // --- trades ---------------------------------------------------------------------------
 
 TradeHooks::TradeHooks(CombinedStreamConnector connector, const std::vector<TickerInfo>& items)
     : connector_(std::move(connector)) {
-  bool inverse = connector_.market == MarketKind::InversePerps;
-  for (const auto& info : items) ticker_infos_.insert(info, stream_size_conversion(info, inverse));
+  for (const auto& info : items) ticker_infos_.insert(info, trade_size_conversion(info, connector_.market));
 }
 
 std::expected<std::vector<StreamEvent>, std::string> TradeHooks::parse(std::string_view payload) {
@@ -165,10 +159,9 @@ std::expected<std::vector<StreamEvent>, std::string> TradeHooks::parse(std::stri
 
 KlineHooks::KlineHooks(CombinedStreamConnector connector, const std::vector<std::pair<TickerInfo, Timeframe>>& items)
     : connector_(std::move(connector)) {
-  bool inverse = connector_.market == MarketKind::InversePerps;
   for (const auto& [info, tf] : items) {
     intervals_.insert(std::string(kline_interval(tf)));
-    auto [it, fresh] = instruments_.try_emplace(info.ticker, Instrument{info, stream_size_conversion(info, inverse), {}});
+    auto [it, fresh] = instruments_.try_emplace(info.ticker, Instrument{info, trade_size_conversion(info, connector_.market), {}});
     auto& tfs = it->second.timeframes;
     if (std::find(tfs.begin(), tfs.end(), tf) == tfs.end()) tfs.push_back(tf);
   }
@@ -274,7 +267,7 @@ std::expected<std::vector<StreamEvent>, std::string> MiniTickerHooks::parse(std:
 
 DepthHooks::DepthHooks(Config config)
     : config_(std::move(config)),
-      size_(stream_size_conversion(config_.info, is_inverse(config_.info.ticker.exchange()))),
+      size_(trade_size_conversion(config_.info, market_kind(config_.info.ticker.exchange()))),
       market_(market_kind(config_.info.ticker.exchange())),
       stream_kind_{StreamKind::Depth{config_.info, config_.depth_aggr, config_.push_freq}} {}
 

@@ -106,8 +106,6 @@ std::optional<BinanceLiquidation> binance_liquidation_from_force_order(const Str
 // QUORVANE_BINANCE_ADAPTIVE_DEPTH is exactly "1".
 bool adaptive_depth_from_env();
 
-// Contracts for an inverse market, Base otherwise.
-SizeConversion stream_size_conversion(const TickerInfo& info, bool inverse);
 
 // What every builder needs besides its arguments.
 struct StreamContext {
