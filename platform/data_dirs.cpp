@@ -1,6 +1,7 @@
 #include "platform/data_dirs.hpp"
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <system_error>
 
@@ -30,6 +31,31 @@ fs::path joined(fs::path base, std::optional<std::string_view> sub) {
   return base;
 }
 
+// XDG_PICTURES_DIR from "$XDG_CONFIG_HOME/user-dirs.dirs": a line
+// XDG_PICTURES_DIR="$HOME/Pictures" or ="/absolute/path".
+std::optional<fs::path> xdg_pictures_dir() {
+  auto home = env("HOME");
+  auto config = xdg_dir("XDG_CONFIG_HOME", ".config");
+  if (!config) return std::nullopt;
+  std::ifstream in(*config / "user-dirs.dirs");
+  constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
+  for (std::string line; std::getline(in, line);) {
+    std::string_view rest(line);
+    if (!rest.starts_with(kKey)) continue;
+    rest.remove_prefix(kKey.size());
+    const auto end = rest.find('"');
+    if (end == std::string_view::npos) return std::nullopt;
+    rest = rest.substr(0, end);
+    if (rest.starts_with("$HOME")) {
+      if (!home || home->empty()) return std::nullopt;
+      return fs::path(std::string(*home) + std::string(rest.substr(5)));
+    }
+    if (rest.starts_with('/')) return fs::path(rest);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<fs::path> roaming_app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
@@ -47,6 +73,16 @@ fs::path cache_path(std::optional<std::string_view> sub) {
   fs::path cwd = fs::current_path(ec);
   if (ec) return joined(fs::path("quorvane"), sub);
   return joined(cwd / "quorvane", sub);
+}
+
+fs::path screenshot_dir() {
+  if (auto pictures = xdg_pictures_dir()) return *pictures;
+  if (auto home = env("HOME"); home && !home->empty()) {
+    const fs::path pictures = fs::path(*home) / "Pictures";
+    std::error_code ec;
+    if (fs::exists(fs::status(pictures, ec))) return pictures;
+  }
+  return data_path("screenshots");
 }
 
 }  // namespace qv::platform

@@ -26,4 +26,9 @@ std::filesystem::path data_path(std::optional<std::string_view> sub = std::nullo
 // the relative "quorvane"; joined with `sub`.
 std::filesystem::path cache_path(std::optional<std::string_view> sub = std::nullopt);
 
+// The folder screenshots are saved under: the user's pictures folder
+// (XDG_PICTURES_DIR of the XDG user-dirs file), else HOME + "Pictures" when
+// that exists, else data_path("screenshots"). Creates nothing.
+std::filesystem::path screenshot_dir();
+
 }  // namespace qv::platform

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "platform/scoped_env.hpp"
+#include "testing/temp_dir.hpp"
 
 namespace qv::platform {
 namespace {
@@ -44,6 +47,39 @@ TEST(DataDirs, OverrideThatIsNotUtf8FallsThrough) {
   ScopedEnv data("LANTERNWICK_DATA_PATH", std::string("/q\xff"));
   ScopedEnv xdg_data("XDG_DATA_HOME", "/x/data");
   EXPECT_EQ(data_path(), std::filesystem::path("/x/data/lanternwick"));
+}
+
+// The pictures folder of the user-dirs file, else HOME/Pictures when it
+// exists, else the data directory's "screenshots" folder (not created).
+TEST(DataDirs, ScreenshotFolder) {
+  qv::testing::TempDir dir;
+  const auto home = dir.path() / "home";
+  const auto config = dir.path() / "config";
+  std::filesystem::create_directories(home);
+  std::filesystem::create_directories(config);
+  ScopedEnv h("HOME", home.string());
+  ScopedEnv c("XDG_CONFIG_HOME", config.string());
+  ScopedEnv data("LANTERNWICK_DATA_PATH", (dir.path() / "data").string());
+
+  EXPECT_EQ(screenshot_dir(), dir.path() / "data" / "screenshots");
+  EXPECT_FALSE(std::filesystem::exists(dir.path() / "data"));
+  std::filesystem::create_directories(home / "Pictures");
+  EXPECT_EQ(screenshot_dir(), home / "Pictures");
+
+  struct Case {
+    const char* line;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"XDG_PICTURES_DIR=\"$HOME/Bilder\"", home / "Bilder"},
+      {"XDG_PICTURES_DIR=\"/media/shots\"", "/media/shots"},
+      {"XDG_PICTURES_DIR=\"relative\"", home / "Pictures"},
+      {"# XDG_PICTURES_DIR=\"/media/shots\"", home / "Pictures"},
+  };
+  for (const Case& k : cases) {
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n" << k.line << "\n";
+    EXPECT_EQ(screenshot_dir(), k.expected) << k.line;
+  }
 }
 
 }  // namespace

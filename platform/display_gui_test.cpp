@@ -230,5 +230,37 @@ TEST_F(Display, GpuObjectsMayOutliveTheirWindow) {
   EXPECT_EQ(moved.size(), 1u);
 }
 
+// A screenshot asked for while a frame is drawn arrives with the next frame's
+// input only, once per request and with its record; the image is the frame
+// that was rendered, the right way up.
+TEST_F(Display, ScreenshotsArriveWithTheNextFrame) {
+  window_->begin_frame();
+  ImGui::GetBackgroundDrawList()->AddRectFilled(ImVec2(0, 0), ImVec2(100, 50),
+                                                IM_COL32(255, 0, 0, 255));
+  window_->request_screenshot(ScreenshotRequest{PointRect{1, 2, 3, 4}});
+  window_->request_screenshot(std::nullopt);
+  EXPECT_TRUE(window_->screenshot_events().empty());
+  window_->end_frame();
+  window_->swap();
+
+  window_->begin_frame();
+  const auto events = window_->screenshot_events();
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].request, (ScreenshotRequest{PointRect{1, 2, 3, 4}}));
+  EXPECT_FALSE(events[1].request);
+  for (const ScreenshotEvent& event : events) {
+    ASSERT_EQ(event.image.width, kWidth);
+    ASSERT_EQ(event.image.height, kHeight);
+    EXPECT_TRUE(near(event.image.pixel(10, 10), IM_COL32(255, 0, 0, 255)));
+    EXPECT_TRUE(near(event.image.pixel(10, 60), kBackground));
+  }
+  window_->end_frame();
+  window_->swap();
+
+  window_->begin_frame();
+  EXPECT_TRUE(window_->screenshot_events().empty()) << "delivered once";
+  window_->end_frame();
+}
+
 }  // namespace
 }  // namespace qv::platform

@@ -2,6 +2,7 @@
 
 #include "base/log.hpp"
 #include "base/panic.hpp"
+#include "platform/frame_capture.hpp"
 
 #include <epoxy/gl.h>  // before GLFW, which then includes no GL header
 #define GLFW_INCLUDE_NONE
@@ -170,6 +171,7 @@ void Window::begin_frame() {
   if (in_frame_) panic("Window::begin_frame called inside a frame");
   make_current();
   arena_.reset();
+  screenshot_events_ = std::exchange(screenshots_delivered_, {});
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplGlfw_NewFrame();
   ImGui::NewFrame();
@@ -189,6 +191,25 @@ void Window::end_frame() {
   glClear(GL_COLOR_BUFFER_BIT);
   ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   arena_.reset();
+  if (!screenshot_requests_.empty()) capture_screenshots(fb);
+}
+
+void Window::request_screenshot(std::optional<ScreenshotRequest> request) {
+  screenshot_requests_.push_back(request);
+}
+
+void Window::capture_screenshots(FramebufferSize fb) {
+  if (fb.width <= 0 || fb.height <= 0) return;  // minimized: the next frame with pixels is taken
+  auto requests = std::exchange(screenshot_requests_, {});
+  auto image = capture_framebuffer(fb.width, fb.height);
+  if (!image) {
+    QV_LOG_WARN(kLogTarget, "screenshot not taken: {}", image.error().message);
+    return;
+  }
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    ScreenshotEvent event{i + 1 < requests.size() ? *image : std::move(*image), requests[i]};
+    screenshots_delivered_.push_back(std::move(event));
+  }
 }
 
 void Window::swap() { glfwSwapBuffers(handle_); }

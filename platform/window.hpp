@@ -14,10 +14,14 @@
 #include <cstdint>
 #include <expected>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 #include "platform/display_error.hpp"
 #include "platform/frame_arena.hpp"
+#include "platform/screenshot.hpp"
 
 struct GLFWwindow;
 struct ImGuiContext;
@@ -127,6 +131,13 @@ class Window {
   ImFontAtlas& font_atlas();
   void refresh_font_texture();
 
+  // Asks for a screenshot of the frame being drawn (or, between frames, of
+  // the next one): after it is rendered its pixels are read back and the
+  // image is delivered with the next frame's input, once per request.
+  void request_screenshot(std::optional<ScreenshotRequest> request);
+  // The screenshots delivered with this frame's input, in request order.
+  std::span<const ScreenshotEvent> screenshot_events() const { return screenshot_events_; }
+
   // Storage for this frame's draw-callback records, freed after rendering.
   FrameArena& frame_arena() { return arena_; }
 
@@ -136,6 +147,7 @@ class Window {
 
  private:
   Window() = default;
+  void capture_screenshots(FramebufferSize fb);
 
   GLFWwindow* handle_ = nullptr;
   ImGuiContext* imgui_ = nullptr;
@@ -146,6 +158,9 @@ class Window {
   std::shared_ptr<GlContext> gl_;
   Waker waker_;
   FrameArena arena_;
+  std::vector<std::optional<ScreenshotRequest>> screenshot_requests_;
+  std::vector<ScreenshotEvent> screenshots_delivered_;  // for the next frame
+  std::vector<ScreenshotEvent> screenshot_events_;      // of this frame
 };
 
 }  // namespace qv::platform
