@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -36,6 +37,7 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "domain/theme.hpp"
+#include "platform/screenshot.hpp"
 
 namespace qv {
 class Runtime;
@@ -65,6 +67,11 @@ class FrameHost {
   virtual void close_window() = 0;
   // A thread-safe request for a frame, for background work.
   virtual std::function<void()> waker() const = 0;
+  // Asks for a screenshot of the frame being drawn; it arrives with the input
+  // of the next frame.
+  virtual void request_screenshot(std::optional<platform::ScreenshotRequest> /*request*/) {}
+  // The screenshots that arrived with this frame's input.
+  virtual std::span<const platform::ScreenshotEvent> screenshot_events() const { return {}; }
 };
 
 // The connection settings: the saved network record plus the session token
@@ -155,7 +162,7 @@ struct MemberGroup {
   std::unique_ptr<PerfHud> perf;
   BacktestForm backtest_form;
   bool screenshot_pending = false;
-  std::optional<std::array<float, 4>> screenshot_area;  // x, y, width, height in points
+  std::optional<platform::PointRect> screenshot_area;
   DrawingToolbar drawing_toolbar;
 };
 
@@ -220,6 +227,10 @@ class App {
   // The interface's text face (the first readable CJK candidate).
   const platform::FontOptions& font_options() const { return font_options_; }
 
+  // Asks the window for a screenshot of this frame, to be cut to `area` (in
+  // points) or, without one, kept whole; it is saved when it arrives.
+  void request_screenshot(FrameHost& host, std::optional<platform::PointRect> area);
+
   // Writes "saved-state.json" now; `state_dirty` is cleared only on success.
   bool persist_state();
 
@@ -254,6 +265,7 @@ class App {
   void track_window_size(FrameHost& host, float width, float height);
   void apply_ui_scale(FrameHost& host);
   void draw_root_panel(bool gate, bool maximized);
+  void handle_screenshots(FrameHost& host);
 
   std::optional<IsolatedWindowLaunch> launch_;
   std::unique_ptr<State> saved_base_;  // the saved state the next write starts from

@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "app/app.hpp"
+#include "app/frame/screenshot.hpp"
+#include "platform/data_dirs.hpp"
 #include "storage/keys.hpp"
 
 namespace qv::app {
@@ -89,7 +91,7 @@ void App::ui(FrameHost& host) {
   apply_ui_scale(host);
   sync_theme_visuals(theme_.palette, theme_memory_, zoom_);
 
-  // Screenshots are requested and delivered by the chart views.
+  handle_screenshots(host);
 
   if (viewport->Size.x < kTinyWindowPoints || viewport->Size.y < kTinyWindowPoints) {
     if (!host.minimized()) host.request_repaint_after(milliseconds(50));
@@ -98,6 +100,31 @@ void App::ui(FrameHost& host) {
     draw_root_panel(locked(), false);
   }
   members_.perf->finish_frame();
+}
+
+void App::request_screenshot(FrameHost& host, std::optional<platform::PointRect> area) {
+  members_.screenshot_pending = true;
+  members_.screenshot_area = area;
+  host.request_screenshot(platform::ScreenshotRequest{});
+}
+
+// The screenshots that arrived with this frame, saved under the first chart
+// pane's name; each gives a notice, in the order of their events.
+void App::handle_screenshots(FrameHost& host) {
+  const auto events = host.screenshot_events();
+  if (events.empty()) return;
+  const std::string stem = screenshot_name_stem_for(workspace_.active_root());
+  const float pixels_per_point = ImGui::GetIO().DisplayFramebufferScale.x;
+  const ScreenshotTarget target{platform::screenshot_dir(), std::chrono::system_clock::now()};
+  const auto results = collect_screenshot_results(events, members_.screenshot_area, stem, pixels_per_point, target);
+  members_.screenshot_pending = false;
+  for (const ScreenshotResult& result : results) {
+    if (result) {
+      notices_.push_back({NoticeKind::Success, fmt::format("已截图 · {}", result->string())});
+    } else {
+      notices_.push_back({NoticeKind::Error, result.error()});
+    }
+  }
 }
 
 void App::track_window_size(FrameHost& host, float width, float height) {

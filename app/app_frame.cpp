@@ -28,6 +28,14 @@ std::function<void()> WindowFrameHost::waker() const {
   return [w = window_.waker()] { w.wake(); };
 }
 
+void WindowFrameHost::request_screenshot(std::optional<platform::ScreenshotRequest> request) {
+  window_.request_screenshot(request);
+}
+
+std::span<const platform::ScreenshotEvent> WindowFrameHost::screenshot_events() const {
+  return window_.screenshot_events();
+}
+
 double WindowFrameHost::take_wait_seconds() {
   double wait = max_wait_seconds_;
   if (next_frame_) {

@@ -30,6 +30,8 @@ class WindowFrameHost final : public FrameHost {
   void focus_window() override;
   void close_window() override;
   std::function<void()> waker() const override;
+  void request_screenshot(std::optional<platform::ScreenshotRequest> request) override;
+  std::span<const platform::ScreenshotEvent> screenshot_events() const override;
 
   // Seconds until the earliest requested frame (at most the longest wait);
   // the request is used up.
