@@ -124,14 +124,9 @@ MemberGroup build_member_group(DrawingToolbar toolbar) {
 App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) {
   const bool isolated = launch_.has_value();
 
-  // Interface fonts: the first readable CJK candidate; the atlas is built
-  // with the first zoom, before the first frame.
-  const FontPlan fonts = plan_interface_fonts();
-  if (auto cjk = fonts.files.find("cjk"); cjk != fonts.files.end()) {
-    font_options_.cjk_file = cjk->second;
-  } else {
-    font_options_.cjk_file.clear();
-  }
+  // Interface fonts: the first readable candidate of each face; the atlas
+  // is built with the first zoom, before the first frame.
+  font_families_ = interface_font_families(plan_interface_fonts());
 
   // Saved state, then the state this process starts from.
   std::optional<State> saved = load_saved_state_file();

@@ -222,10 +222,18 @@ class App {
   std::optional<float> take_pending_zoom();
   float zoom() const { return zoom_; }
   // The window loop installed `zoom`.
-  void zoom_installed(float zoom) { zoom_ = zoom; }
+  // The window loop installed `zoom` with these fonts (none when they could
+  // not be built).
+  void zoom_installed(float zoom, platform::BakedFonts fonts) {
+    zoom_ = zoom;
+    fonts_ = std::move(fonts);
+  }
   const ImGuiStyle& unscaled_style() const { return theme_memory_.unscaled; }
-  // The interface's text face (the first readable CJK candidate).
-  const platform::FontOptions& font_options() const { return font_options_; }
+  // The interface's font families, body first (the first readable candidate
+  // of each face).
+  const std::vector<platform::FontFamily>& font_families() const { return font_families_; }
+  // The baked fonts of each family, for text drawn in a named family.
+  const platform::BakedFonts& fonts() const { return fonts_; }
 
   // Asks the window for a screenshot of this frame, to be cut to `area` (in
   // points) or, without one, kept whole; it is saved when it arrives.
@@ -317,7 +325,8 @@ class App {
   bool minimized_this_frame_ = false;
 
   ThemeVisualsMemory theme_memory_;
-  platform::FontOptions font_options_;
+  std::vector<platform::FontFamily> font_families_;
+  platform::BakedFonts fonts_;
   float zoom_ = 1.0f;
   std::optional<float> pending_zoom_;
   std::size_t frames_past_gate_ = 0;

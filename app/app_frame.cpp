@@ -48,10 +48,10 @@ double WindowFrameHost::take_wait_seconds() {
 
 void run_app_frame(platform::Window& window, App& app, FrameHost& host) {
   if (auto zoom = app.take_pending_zoom()) {
-    auto fonts = install_zoom(*window.imgui_context(), *zoom, app.unscaled_style(), kBaseFontSizes, app.font_options());
+    auto fonts = install_zoom(*window.imgui_context(), *zoom, app.unscaled_style(), kBaseFontSizes, app.font_families());
     if (!fonts) QV_LOG_WARN("app", "interface fonts unavailable: {}", fonts.error().to_string());
     window.refresh_font_texture();
-    app.zoom_installed(*zoom);
+    app.zoom_installed(*zoom, fonts ? std::move(*fonts) : platform::BakedFonts{});
   }
   window.set_clear_color(app.clear_color());
   window.begin_frame();

@@ -5,6 +5,7 @@
 
 #include <stb_truetype.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -165,24 +166,134 @@ std::expected<int, DisplayError> find_font_face(std::span<const std::uint8_t> da
       DisplayError{fmt::format("no face named \"{}\" (faces: {})", family, seen)});
 }
 
-std::expected<std::vector<ImFont*>, DisplayError> build_ui_fonts(ImFontAtlas& atlas,
-                                                                 std::span<const float> pixel_sizes,
-                                                                 const FontOptions& options) {
+const std::vector<ImFont*>* BakedFonts::find(std::string_view family) const {
+  for (const auto& [name, fonts] : families) {
+    if (name == family) return &fonts;
+  }
+  return nullptr;
+}
+
+ImFont* BakedFonts::font(std::string_view family, std::size_t size_index) const {
+  const std::vector<ImFont*>* fonts = find(family);
+  return fonts != nullptr && size_index < fonts->size() ? (*fonts)[size_index] : nullptr;
+}
+
+std::vector<FontFamily> default_font_families(const FontOptions& options) {
+  return {FontFamily{"proportional",
+                     {FontSource{FontSource::Kind::File, options.cjk_file, options.cjk_family},
+                      FontSource{FontSource::Kind::Icons, {}, {}}}}};
+}
+
+namespace {
+
+// A font file read once; its bytes pass to the atlas with its first font.
+struct LoadedFontFile {
+  FontBuffer buffer;
+  std::uint8_t* data = nullptr;
+  std::size_t size = 0;
+};
+
+struct ResolvedSource {
+  const FontSource* source = nullptr;
+  LoadedFontFile* file = nullptr;
+  int face = 0;
+};
+
+// ImGui copies font bytes it does not own for every font added. The bytes are
+// handed over as owned instead, and only the first font of a file keeps the
+// ownership, so one copy of each file serves every size and family; the
+// embedded icon font is never the atlas's to free.
+void share_font_bytes(ImFontAtlas& atlas, bool owner) {
+  atlas.ConfigData.back().FontDataOwnedByAtlas = owner;
+}
+
+ImFont* add_source(ImFontAtlas& atlas, ResolvedSource& resolved, float px, bool merge) {
+  const FontSource& source = *resolved.source;
+  ImFontConfig config;
+  config.MergeMode = merge;
+  // CJK glyphs are many: one horizontal sample keeps the atlas small, and
+  // snapping keeps them sharp.
+  config.OversampleH = 1;
+  config.PixelSnapH = true;
+  switch (source.kind) {
+    case FontSource::Kind::BuiltIn:
+      config.SizePixels = px;
+      return atlas.AddFontDefault(&config);
+    case FontSource::Kind::Icons: {
+      std::span<const std::uint8_t> icons = icon_font_bytes();
+      config.GlyphMinAdvanceX = px;
+      std::snprintf(config.Name, sizeof config.Name, "icons %.0fpx", px);
+      ImFont* font = atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(icons.data()),
+                                                static_cast<int>(icons.size()), px, &config,
+                                                icon_glyph_ranges());
+      share_font_bytes(atlas, false);  // static program data
+      return font;
+    }
+    case FontSource::Kind::File: {
+      LoadedFontFile& file = *resolved.file;
+      const bool owner = file.buffer != nullptr;
+      config.FontNo = resolved.face;
+      std::snprintf(config.Name, sizeof config.Name, "%.24s %.0fpx",
+                    source.file.filename().string().c_str(), px);
+      ImFont* font = atlas.AddFontFromMemoryTTF(file.data, static_cast<int>(file.size), px, &config,
+                                                ui_text_glyph_ranges());
+      share_font_bytes(atlas, owner);
+      if (owner) static_cast<void>(file.buffer.release());  // the atlas frees it now
+      return font;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+std::expected<BakedFonts, DisplayError> bake_font_families(ImFontAtlas& atlas,
+                                                           std::span<const float> pixel_sizes,
+                                                           std::span<const FontFamily> families) {
   if (atlas.Locked) return std::unexpected(DisplayError{"the font atlas is in use by a frame"});
   if (pixel_sizes.empty()) return std::unexpected(DisplayError{"no font sizes requested"});
+  if (families.empty()) return std::unexpected(DisplayError{"no font families requested"});
   for (float px : pixel_sizes) {
     if (!(px >= kMinPixelSize && px <= kMaxPixelSize)) {
       return std::unexpected(DisplayError{
           fmt::format("font size {} is outside {}..{} pixels", px, kMinPixelSize, kMaxPixelSize)});
     }
   }
-  const std::string file = options.cjk_file.string();
-  std::size_t size = 0;
-  auto buffer = read_font_file(options.cjk_file, size);
-  if (!buffer) return std::unexpected(buffer.error());
-  auto face = find_font_face({buffer->get(), size}, options.cjk_family);
-  if (!face) {
-    return std::unexpected(DisplayError{fmt::format("{}: {}", file, face.error().message)});
+  for (const FontFamily& family : families) {
+    if (family.sources.empty())
+      return std::unexpected(DisplayError{fmt::format("font family \"{}\" has no fonts", family.name)});
+  }
+
+  // Every file once, and the face of each file source.
+  std::vector<std::pair<std::filesystem::path, std::unique_ptr<LoadedFontFile>>> files;
+  std::vector<std::vector<ResolvedSource>> resolved(families.size());
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    for (const FontSource& source : families[f].sources) {
+      ResolvedSource r{&source, nullptr, 0};
+      if (source.kind == FontSource::Kind::File) {
+        auto known = std::find_if(files.begin(), files.end(),
+                                  [&](const auto& entry) { return entry.first == source.file; });
+        if (known == files.end()) {
+          auto loaded = std::make_unique<LoadedFontFile>();
+          auto buffer = read_font_file(source.file, loaded->size);
+          if (!buffer) return std::unexpected(buffer.error());
+          loaded->buffer = std::move(*buffer);
+          loaded->data = loaded->buffer.get();
+          files.emplace_back(source.file, std::move(loaded));
+          known = std::prev(files.end());
+        }
+        r.file = known->second.get();
+        if (!source.face_family.empty()) {
+          auto face = find_font_face({r.file->data, r.file->size}, source.face_family);
+          if (!face) {
+            return std::unexpected(
+                DisplayError{fmt::format("{}: {}", source.file.string(), face.error().message)});
+          }
+          r.face = *face;
+        }
+      }
+      resolved[f].push_back(r);
+    }
   }
 
   atlas.Clear();
@@ -190,49 +301,54 @@ std::expected<std::vector<ImFont*>, DisplayError> build_ui_fonts(ImFontAtlas& at
     atlas.Clear();
     return std::unexpected(DisplayError{std::move(message)});
   };
-  std::span<const std::uint8_t> icons = icon_font_bytes();
-  std::uint8_t* text_data = buffer->release();  // the atlas frees it (first font owns it)
-  std::vector<ImFont*> fonts;
-  for (std::size_t i = 0; i < pixel_sizes.size(); ++i) {
-    const float px = pixel_sizes[i];
-    ImFontConfig text;
-    text.FontNo = *face;
-    text.FontDataOwnedByAtlas = i == 0;
-    // CJK glyphs are many: one horizontal sample keeps the atlas small, and
-    // snapping keeps them sharp.
-    text.OversampleH = 1;
-    text.PixelSnapH = true;
-    std::snprintf(text.Name, sizeof text.Name, "%.24s %.0fpx", options.cjk_family.c_str(), px);
-    ImFont* font = atlas.AddFontFromMemoryTTF(text_data, static_cast<int>(size), px, &text,
-                                              ui_text_glyph_ranges());
-    if (!font) return fail(fmt::format("cannot add {} at {} pixels", file, px));
-    ImFontConfig icon;
-    icon.MergeMode = true;
-    icon.FontDataOwnedByAtlas = false;  // static program data
-    icon.OversampleH = 1;
-    icon.PixelSnapH = true;
-    icon.GlyphMinAdvanceX = px;
-    std::snprintf(icon.Name, sizeof icon.Name, "icons %.0fpx", px);
-    atlas.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(icons.data()),
-                               static_cast<int>(icons.size()), px, &icon, icon_glyph_ranges());
-    fonts.push_back(font);
+  BakedFonts baked;
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    const FontFamily& family = families[f];
+    std::vector<ImFont*> fonts;
+    for (std::size_t g = 0; g < f; ++g) {
+      if (families[g].sources == family.sources) fonts = baked.families[g].second;
+    }
+    if (fonts.empty()) {
+      for (float px : pixel_sizes) {
+        ImFont* font = nullptr;
+        for (std::size_t i = 0; i < resolved[f].size(); ++i) {
+          ImFont* added = add_source(atlas, resolved[f][i], px, i > 0);
+          if (i == 0) font = added;
+        }
+        if (font == nullptr) return fail(fmt::format("cannot add the font family \"{}\" at {} pixels", family.name, px));
+        fonts.push_back(font);
+      }
+    }
+    baked.families.emplace_back(family.name, std::move(fonts));
   }
-  if (!atlas.Build()) return fail(fmt::format("cannot build the font atlas from {}", file));
+  if (!atlas.Build()) return fail("cannot build the font atlas");
 
-  for (char32_t cp : decode_utf8_lossy(kCjkProbeText)) {
-    for (const ImFont* font : fonts) {
-      if (!font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) {
-        return fail(fmt::format("the face \"{}\" of {} has no glyph for U+{:04X} {}",
-                                options.cjk_family, file, static_cast<std::uint32_t>(cp),
-                                utf8_bytes(cp).view()));
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    const auto text = std::find_if(families[f].sources.begin(), families[f].sources.end(),
+                                   [](const FontSource& s) { return s.kind == FontSource::Kind::File; });
+    if (text == families[f].sources.end()) continue;
+    for (char32_t cp : decode_utf8_lossy(kCjkProbeText)) {
+      for (const ImFont* font : baked.families[f].second) {
+        if (!font->FindGlyphNoFallback(static_cast<ImWchar>(cp))) {
+          return fail(fmt::format("the face \"{}\" of {} has no glyph for U+{:04X} {}", text->face_family,
+                                  text->file.string(), static_cast<std::uint32_t>(cp), utf8_bytes(cp).view()));
+        }
       }
     }
   }
-  // The texture is built: the 19 MB of font data are no longer needed.
+  // The texture is built: the font files' bytes are no longer needed.
   atlas.ClearInputData();
-  QV_LOG_INFO(kLogTarget, "font atlas {}x{} with {} sizes", atlas.TexWidth, atlas.TexHeight,
-              fonts.size());
-  return fonts;
+  QV_LOG_INFO(kLogTarget, "font atlas {}x{}: {} families at {} sizes", atlas.TexWidth, atlas.TexHeight,
+              families.size(), pixel_sizes.size());
+  return baked;
+}
+
+std::expected<std::vector<ImFont*>, DisplayError> build_ui_fonts(ImFontAtlas& atlas,
+                                                                 std::span<const float> pixel_sizes,
+                                                                 const FontOptions& options) {
+  auto baked = bake_font_families(atlas, pixel_sizes, default_font_families(options));
+  if (!baked) return std::unexpected(baked.error());
+  return baked->body();
 }
 
 }  // namespace qv::platform

@@ -16,6 +16,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/display_error.hpp"
@@ -76,11 +77,56 @@ struct FontOptions {
 std::expected<int, DisplayError> find_font_face(std::span<const std::uint8_t> data,
                                                 std::string_view family);
 
-// Clears `atlas` and builds one font per requested pixel size (in that order):
-// the CJK face with the icons merged in. The atlas is built here and its input
-// data freed; a GL backend still has to upload the texture. On failure the
-// atlas is left empty (ImGui then falls back to its default font). Not during
-// a frame: ImGui locks the atlas between NewFrame and Render.
+// One font of a family.
+struct FontSource {
+  enum class Kind : std::uint8_t {
+    File,     // a face of a font file, with the UI's text glyphs
+    BuiltIn,  // ImGui's own font
+    Icons,    // the embedded icon font
+  };
+  Kind kind = Kind::File;
+  std::filesystem::path file;
+  // File: the family name of the face to take (a .ttc holds several); empty
+  // takes the first face.
+  std::string face_family;
+  bool operator==(const FontSource&) const = default;
+};
+
+// A named family: its fonts in fallback order (the first that has a glyph
+// draws it).
+struct FontFamily {
+  std::string name;
+  std::vector<FontSource> sources;
+};
+
+// The fonts of each family, one per baked pixel size (in the order the sizes
+// were given). Families with the same fonts share their ImFonts.
+struct BakedFonts {
+  std::vector<std::pair<std::string, std::vector<ImFont*>>> families;
+
+  const std::vector<ImFont*>* find(std::string_view family) const;
+  // The family's font at the size's index; null when there is none.
+  ImFont* font(std::string_view family, std::size_t size_index) const;
+  // The first family's fonts (the body text).
+  const std::vector<ImFont*>& body() const { return families.front().second; }
+};
+
+// The body family of `options`: "proportional", the CJK face with the icons.
+std::vector<FontFamily> default_font_families(const FontOptions& options = {});
+
+// Clears `atlas` and bakes every family at every requested pixel size; each
+// font file is read once and its bytes are shared by all its fonts. Text
+// faces get the UI's text glyphs, the icon font the Private Use Area. A family
+// with a font file must draw kCjkProbeText. The atlas is built here and its
+// input data freed; a GL backend still has to upload the texture. On failure
+// the atlas is left empty (ImGui then falls back to its default font). Not
+// during a frame: ImGui locks the atlas between NewFrame and Render.
+std::expected<BakedFonts, DisplayError> bake_font_families(ImFontAtlas& atlas,
+                                                           std::span<const float> pixel_sizes,
+                                                           std::span<const FontFamily> families);
+
+// bake_font_families with the body family of `options`: the body font of
+// each size.
 std::expected<std::vector<ImFont*>, DisplayError> build_ui_fonts(ImFontAtlas& atlas,
                                                                  std::span<const float> pixel_sizes,
                                                                  const FontOptions& options = {});

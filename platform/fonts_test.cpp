@@ -233,5 +233,103 @@ TEST(UiFonts, FailuresAreErrorValuesAndLeaveTheAtlasEmpty) {
   EXPECT_TRUE(atlas.ConfigData.empty());
 }
 
+constexpr std::string_view kBoldCjkFile = "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc";
+
+// The ink of a glyph in the baked atlas: the sum of its alpha values.
+long glyph_ink(ImFontAtlas& atlas, const ImFont& font, char32_t cp) {
+  const ImFontGlyph* glyph = font.FindGlyphNoFallback(static_cast<ImWchar>(cp));
+  if (glyph == nullptr) return -1;
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  long ink = 0;
+  const int x0 = static_cast<int>(glyph->U0 * static_cast<float>(width) + 0.5f);
+  const int x1 = static_cast<int>(glyph->U1 * static_cast<float>(width) + 0.5f);
+  const int y0 = static_cast<int>(glyph->V0 * static_cast<float>(height) + 0.5f);
+  const int y1 = static_cast<int>(glyph->V1 * static_cast<float>(height) + 0.5f);
+  for (int y = y0; y < y1; ++y) {
+    for (int x = x0; x < x1; ++x) ink += pixels[y * width + x];
+  }
+  return ink;
+}
+
+// Named families next to the body: equal font lists share their ImFonts, a
+// bold face draws before the regular one it falls back to, and a family
+// without a font file (no CJK face on the system) still gets the built-in
+// font and the icons.
+TEST(UiFonts, NamedFamiliesAreBakedAndEqualListsShare) {
+  const FontSource regular{FontSource::Kind::File, std::filesystem::path(kDefaultCjkFontFile),
+                           std::string(kDefaultCjkFamily)};
+  const FontSource bold{FontSource::Kind::File, std::filesystem::path(kBoldCjkFile),
+                        std::string(kDefaultCjkFamily)};
+  const FontSource built_in{FontSource::Kind::BuiltIn, {}, {}};
+  const FontSource icons{FontSource::Kind::Icons, {}, {}};
+  const FontFamily families[] = {
+      {"proportional", {regular, built_in, icons}},
+      {"monospace", {regular, built_in, icons}},
+      {"zel_script", {regular, built_in}},
+      {"zel_song", {regular, built_in}},
+      {"login-heading", {bold, regular, built_in, icons}},
+      {"no-cjk", {built_in, icons}},
+  };
+  ImFontAtlas atlas;
+  const float sizes[] = {14.0f, 20.0f};
+  auto baked = bake_font_families(atlas, sizes, families);
+  ASSERT_TRUE(baked) << baked.error().message;
+  ASSERT_EQ(baked->families.size(), 6u);
+  EXPECT_TRUE(atlas.ConfigData.empty()) << "input data should be freed";
+  EXPECT_EQ(baked->find("absent"), nullptr);
+  EXPECT_EQ(baked->font("proportional", 2), nullptr);
+  EXPECT_EQ(&baked->body(), baked->find("proportional"));
+
+  for (std::size_t i = 0; i < 2; ++i) {
+    ImFont* body = baked->font("proportional", i);
+    ImFont* script = baked->font("zel_script", i);
+    ImFont* heading = baked->font("login-heading", i);
+    ImFont* plain = baked->font("no-cjk", i);
+    EXPECT_EQ(baked->font("monospace", i), body);
+    EXPECT_EQ(baked->font("zel_song", i), script);
+    EXPECT_NE(script, body);
+    EXPECT_NE(heading, body);
+    for (ImFont* font : {body, script, heading, plain}) EXPECT_EQ(font->FontSize, sizes[i]);
+    for (ImFont* font : {body, script, heading}) {
+      EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(kHu)), nullptr);
+    }
+    EXPECT_NE(heading->FindGlyphNoFallback(static_cast<ImWchar>(icons::kGear)), nullptr);
+    EXPECT_EQ(script->FindGlyphNoFallback(static_cast<ImWchar>(icons::kGear)), nullptr)
+        << "the script and Song families have no icons";
+    EXPECT_NE(plain->FindGlyphNoFallback(static_cast<ImWchar>('A')), nullptr);
+    EXPECT_NE(plain->FindGlyphNoFallback(static_cast<ImWchar>(icons::kGear)), nullptr);
+    EXPECT_EQ(plain->FindGlyphNoFallback(static_cast<ImWchar>(U'订')), nullptr);
+    // The bold face draws the heading's glyphs: more ink than the regular one.
+    for (char32_t cp : {char32_t{U'登'}, char32_t{U'录'}}) {
+      EXPECT_GT(glyph_ink(atlas, *heading, cp), glyph_ink(atlas, *body, cp) * 11 / 10) << code(cp);
+    }
+  }
+}
+
+TEST(UiFonts, FamilyFailuresAreErrorValues) {
+  const FontSource icons{FontSource::Kind::Icons, {}, {}};
+  const FontSource missing{FontSource::Kind::File, "/nonexistent/bold.ttc", std::string(kDefaultCjkFamily)};
+  const float sizes[] = {14.0f};
+  struct Case {
+    const char* name;
+    std::vector<FontFamily> families;
+    const char* message_part;
+  };
+  const Case cases[] = {
+      {"no families", {}, "no font families"},
+      {"family without fonts", {{"body", {icons}}, {"empty", {}}}, "\"empty\" has no fonts"},
+      {"missing file of a named family", {{"body", {icons}}, {"login-heading", {missing, icons}}}, "bold.ttc not found"},
+  };
+  for (const Case& c : cases) {
+    ImFontAtlas atlas;
+    atlas.AddFontDefault();
+    auto baked = bake_font_families(atlas, sizes, c.families);
+    ASSERT_FALSE(baked) << c.name;
+    EXPECT_NE(baked.error().message.find(c.message_part), std::string::npos) << c.name << ": " << baked.error().message;
+  }
+}
+
 }  // namespace
 }  // namespace qv::platform

@@ -87,6 +87,25 @@ FontPlan plan_interface_fonts(const std::function<bool(std::string_view)>& reada
   return plan;
 }
 
+std::vector<platform::FontFamily> interface_font_families(const FontPlan& plan) {
+  using Kind = platform::FontSource::Kind;
+  auto source = [&](const std::string& name) -> platform::FontSource {
+    if (name == "default") return {Kind::BuiltIn, {}, {}};
+    if (name == "phosphor") return {Kind::Icons, {}, {}};
+    const bool cjk_face = name == "cjk" || name == "login-bold";
+    return {Kind::File, plan.files.at(name), cjk_face ? std::string(platform::kDefaultCjkFamily) : std::string()};
+  };
+  std::vector<platform::FontFamily> families;
+  for (const char* name : {"proportional", "monospace", "zel_script", "zel_song", "login-heading"}) {
+    auto it = plan.families.find(name);
+    if (it == plan.families.end()) continue;
+    platform::FontFamily family{name, {}};
+    for (const std::string& font : it->second) family.sources.push_back(source(font));
+    families.push_back(std::move(family));
+  }
+  return families;
+}
+
 FontPlan plan_interface_fonts() {
   return plan_interface_fonts([](std::string_view path) {
     std::ifstream in{std::string(path), std::ios::binary};

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/fonts.hpp"
+
 namespace qv::app {
 
 std::span<const std::string_view> cjk_font_candidates();
@@ -32,5 +34,12 @@ struct FontPlan {
 FontPlan plan_interface_fonts(const std::function<bool(std::string_view)>& readable);
 // With the files of this system.
 FontPlan plan_interface_fonts();
+
+// The plan's families as the atlas bakes them, body first: "proportional",
+// "monospace", "zel_script", "zel_song", "login-heading". The CJK faces (regular
+// and bold) are taken by the body face's family name from their files, the
+// script and Song faces are the first face of theirs; "default" is ImGui's
+// own font and "phosphor" the embedded icons.
+std::vector<platform::FontFamily> interface_font_families(const FontPlan& plan);
 
 }  // namespace qv::app

@@ -128,9 +128,9 @@ void install_style(const ImGuiStyle& unscaled, float zoom) {
   style.ScaleAllSizes(zoom);
 }
 
-std::expected<std::vector<ImFont*>, platform::DisplayError> install_zoom(
+std::expected<platform::BakedFonts, platform::DisplayError> install_zoom(
     ImGuiContext& context, float zoom, const ImGuiStyle& unscaled, std::span<const float> base_sizes,
-    const platform::FontOptions& fonts) {
+    std::span<const platform::FontFamily> families) {
   ImGuiContext* previous = ImGui::GetCurrentContext();
   ImGui::SetCurrentContext(&context);
   ImGuiIO& io = ImGui::GetIO();
@@ -144,9 +144,9 @@ std::expected<std::vector<ImFont*>, platform::DisplayError> install_zoom(
   std::vector<float> sizes;
   sizes.reserve(base_sizes.size());
   for (float px : base_sizes) sizes.push_back(px * zoom);
-  auto built = platform::build_ui_fonts(*io.Fonts, sizes, fonts);
+  auto built = platform::bake_font_families(*io.Fonts, sizes, families);
   if (built) {
-    io.FontDefault = built->front();
+    io.FontDefault = built->body().front();
   } else {
     io.Fonts->Clear();
     ImFontConfig config;

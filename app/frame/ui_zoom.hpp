@@ -96,14 +96,15 @@ ZoomDecision decide_ui_scale(UiScalePrefs& prefs, const ZoomKeys& keys, float cu
 // `zoom`.
 void install_style(const ImGuiStyle& unscaled, float zoom);
 
-// Installs `zoom` in `context`: its font atlas is rebuilt with one font per
-// entry of `base_sizes` at size × zoom (the first becomes the default font),
-// and the style becomes `unscaled` with every size scaled by zoom. Between
-// frames only. A GL backend must upload the atlas texture again afterwards.
-// When the fonts cannot be built, ImGui's own font at 13 × zoom pixels takes
-// their place and the error is returned (the style is installed either way).
-std::expected<std::vector<ImFont*>, platform::DisplayError> install_zoom(
+// Installs `zoom` in `context`: its font atlas is rebuilt with every family
+// baked at each entry of `base_sizes` × zoom (the first family's first font
+// becomes the default font), and the style becomes `unscaled` with every size
+// scaled by zoom. Between frames only. A GL backend must upload the atlas
+// texture again afterwards. When the fonts cannot be built, ImGui's own font
+// at 13 × zoom pixels takes their place and the error is returned (the style
+// is installed either way).
+std::expected<platform::BakedFonts, platform::DisplayError> install_zoom(
     ImGuiContext& context, float zoom, const ImGuiStyle& unscaled, std::span<const float> base_sizes,
-    const platform::FontOptions& fonts = {});
+    std::span<const platform::FontFamily> families);
 
 }  // namespace qv::app

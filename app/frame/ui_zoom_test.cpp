@@ -157,20 +157,27 @@ TEST(UiZoomInstall, RebuildsFontsAtTheZoomedSizeAndScalesTheStyle) {
   platform::HeadlessImGui gui;
   ImGui::EndFrame();  // the atlas is locked during a frame
   const float sizes[] = {14.0f, 11.0f};
-  auto fonts = install_zoom(*gui.context(), 1.25f, base_style(), sizes);
+  std::vector<platform::FontFamily> families = platform::default_font_families();
+  families.push_back({"login-heading",
+                      {{platform::FontSource::Kind::File, "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+                        std::string(platform::kDefaultCjkFamily)}}});
+  auto fonts = install_zoom(*gui.context(), 1.25f, base_style(), sizes, families);
   ASSERT_TRUE(fonts) << fonts.error().message;
-  ASSERT_EQ(fonts->size(), 2u);
-  EXPECT_FLOAT_EQ((*fonts)[0]->FontSize, 17.5f);
-  EXPECT_FLOAT_EQ((*fonts)[1]->FontSize, 13.75f);
-  EXPECT_EQ(ImGui::GetIO().FontDefault, (*fonts)[0]);
+  ASSERT_EQ(fonts->body().size(), 2u);
+  EXPECT_FLOAT_EQ(fonts->body()[0]->FontSize, 17.5f);
+  EXPECT_FLOAT_EQ(fonts->body()[1]->FontSize, 13.75f);
+  EXPECT_EQ(ImGui::GetIO().FontDefault, fonts->body()[0]);
+  ASSERT_NE(fonts->font("login-heading", 1), nullptr);
+  EXPECT_FLOAT_EQ(fonts->font("login-heading", 1)->FontSize, 13.75f) << "named families follow the zoom";
   EXPECT_FLOAT_EQ(ImGui::GetStyle().FramePadding.x, 12.0f);
   EXPECT_FLOAT_EQ(ImGui::GetStyle().WindowRounding, 7.0f);
 
   // Installing again starts from the unscaled style, not from the last result.
-  fonts = install_zoom(*gui.context(), 0.8f, base_style(), sizes);
+  fonts = install_zoom(*gui.context(), 0.8f, base_style(), sizes, families);
   ASSERT_TRUE(fonts);
   EXPECT_FLOAT_EQ(ImGui::GetStyle().FramePadding.x, 8.0f);
-  EXPECT_FLOAT_EQ((*fonts)[0]->FontSize, 11.2f);
+  EXPECT_FLOAT_EQ(fonts->body()[0]->FontSize, 11.2f);
+  EXPECT_FLOAT_EQ(fonts->font("login-heading", 0)->FontSize, 11.2f);
   ImGui::NewFrame();
   EXPECT_FLOAT_EQ(ImGui::GetFontSize(), 11.2f);
 }
@@ -179,7 +186,7 @@ TEST(UiZoomInstall, RefusedDuringAFrame) {
   platform::HeadlessImGui gui;  // inside a frame
   ImFont* before = ImGui::GetFont();
   const float sizes[] = {14.0f};
-  auto fonts = install_zoom(*gui.context(), 1.5f, base_style(), sizes);
+  auto fonts = install_zoom(*gui.context(), 1.5f, base_style(), sizes, platform::default_font_families());
   EXPECT_FALSE(fonts);
   EXPECT_EQ(ImGui::GetFont(), before);
   EXPECT_FLOAT_EQ(ImGui::GetFontSize(), before->FontSize);
@@ -191,7 +198,7 @@ TEST(UiZoomInstall, MissingFontFallsBackToTheBuiltInFontAtTheZoom) {
   const float sizes[] = {14.0f};
   platform::FontOptions options;
   options.cjk_file = "/nonexistent/font.ttc";
-  auto fonts = install_zoom(*gui.context(), 1.5f, base_style(), sizes, options);
+  auto fonts = install_zoom(*gui.context(), 1.5f, base_style(), sizes, platform::default_font_families(options));
   EXPECT_FALSE(fonts);
   EXPECT_FLOAT_EQ(ImGui::GetStyle().FramePadding.x, 15.0f);
   ImGui::NewFrame();
