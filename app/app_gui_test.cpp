@@ -21,6 +21,7 @@
 
 #include "app/app.hpp"
 #include "app/app_frame.hpp"
+#include "app/app_window_test_support.hpp"
 #include "app/state/state.hpp"
 #include "platform/frame_capture.hpp"
 #include "platform/scoped_env.hpp"
@@ -91,15 +92,8 @@ class AppWindowTest : public ::testing::Test {
 
   Run open() {
     Run run;
-    platform::WindowOptions options;
-    options.width = 1200;
-    options.height = 680;
-    options.visible = false;
-    options.vsync = false;
-    auto window = platform::Window::create(options);
-    EXPECT_TRUE(window) << (window ? "" : window.error().message);
-    if (!window) return run;
-    run.window = std::move(*window);
+    run.window = open_hidden_window(1200, 680);
+    if (!run.window) return run;
     run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25);
     run.app = std::make_unique<App>(*run.host, App::Options{});
     return run;

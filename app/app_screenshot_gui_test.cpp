@@ -11,6 +11,7 @@
 
 #include "app/app.hpp"
 #include "app/app_frame.hpp"
+#include "app/app_window_test_support.hpp"
 #include "app/frame/screenshot.hpp"
 #include "platform/scoped_env.hpp"
 #include "platform/window.hpp"
@@ -94,14 +95,8 @@ class AppScreenshotTest : public ::testing::Test {
   void SetUp() override {
     fs::create_directories(dir.path() / "home");
     fs::create_directories(dir.path() / "cache");
-    platform::WindowOptions options;
-    options.width = 1200;
-    options.height = 680;
-    options.visible = false;
-    options.vsync = false;
-    auto created = platform::Window::create(options);
-    ASSERT_TRUE(created) << created.error().message;
-    window = std::move(*created);
+    window = open_hidden_window(1200, 680);
+    ASSERT_TRUE(window);
     window_host = std::make_unique<WindowFrameHost>(*window, 0.25);
     host = std::make_unique<HostWithEvents>(*window_host);
     app = std::make_unique<App>(*host, App::Options{});

@@ -10,6 +10,7 @@
 
 #include "app/app.hpp"
 #include "app/app_frame.hpp"
+#include "app/app_window_test_support.hpp"
 #include "app/fonts/interface_fonts.hpp"
 #include "platform/frame_capture.hpp"
 #include "platform/scoped_env.hpp"
@@ -42,18 +43,12 @@ TEST(InterfaceFontsWindow, HeadingFamilyDrawsWithTheBoldFace) {
   ScopedEnv local("QUORVANE_LOCAL", "1");
   fs::create_directories(dir.path() / "cache");
 
-  platform::WindowOptions options;
-  options.width = 800;
-  options.height = 300;
-  options.visible = false;
-  options.vsync = false;
-  options.clear_color = IM_COL32(0, 0, 0, 255);
-  auto window = platform::Window::create(options);
-  ASSERT_TRUE(window) << window.error().message;
-  WindowFrameHost host(**window, 0.25);
+  auto window = open_hidden_window(800, 300, IM_COL32(0, 0, 0, 255));
+  ASSERT_TRUE(window);
+  WindowFrameHost host(*window, 0.25);
   App app(host, App::Options{});
-  run_app_frame(**window, app, host);
-  (*window)->swap();
+  run_app_frame(*window, app, host);
+  window->swap();
 
   // The families are baked with the body at the zoom the first frame installed.
   const platform::BakedFonts& fonts = app.fonts();
@@ -69,12 +64,12 @@ TEST(InterfaceFontsWindow, HeadingFamilyDrawsWithTheBoldFace) {
 
   // The same title in both families at the baked size, white on black.
   const float size = heading->FontSize;  // as baked
-  (*window)->begin_frame();
+  window->begin_frame();
   ImDrawList* list = ImGui::GetForegroundDrawList();
   list->AddText(body, size, ImVec2(10, 10), kWhite, kTitle.data(), kTitle.data() + kTitle.size());
   list->AddText(heading, size, ImVec2(10, 110), kWhite, kTitle.data(), kTitle.data() + kTitle.size());
-  (*window)->end_frame();
-  const auto fb = (*window)->framebuffer_size();
+  window->end_frame();
+  const auto fb = window->framebuffer_size();
   auto frame = platform::capture_framebuffer(fb.width, fb.height);
   ASSERT_TRUE(frame) << frame.error().message;
   EXPECT_GT(ink(*frame, 0, 0, 600, 100, 40), 300) << "the regular title is drawn";
