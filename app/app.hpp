@@ -221,7 +221,6 @@ class App {
   // frames (the font atlas cannot change inside a frame).
   std::optional<float> take_pending_zoom();
   float zoom() const { return zoom_; }
-  // The window loop installed `zoom`.
   // The window loop installed `zoom` with these fonts (none when they could
   // not be built).
   void zoom_installed(float zoom, platform::BakedFonts fonts) {
