@@ -245,6 +245,11 @@ App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) 
   std::string device_id = options.secrets != nullptr ? load_or_create_device_id(*options.secrets) : std::string();
   account_session_ = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username);
 
+  // Background-work members: the warm jobs' result channel.
+  auto [warm_tx, warm_rx] = make_channel<FootprintWarmResult>(kFootprintWarmResultCapacity);
+  footprint_warm_sender_ = std::move(warm_tx);
+  footprint_warmup_.warm_results = std::move(warm_rx);
+
   // Complete the workspace.
   workspace_ = assemble_workspace_state(std::move(workspace_));
 

@@ -21,6 +21,8 @@
 #include "app/frame/perf_hud.hpp"
 #include "app/frame/theme_visuals.hpp"
 #include "app/frame/ui_zoom.hpp"
+#include "app/intake/footprint_cache_intake.hpp"
+#include "app/intake/footprint_warmup.hpp"
 #include "app/intake/intake_outcome.hpp"
 #include "app/intake/market_event_intake.hpp"
 #include "app/intake/metric_intake.hpp"
@@ -182,6 +184,8 @@ inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
 inline constexpr std::size_t kMetricResultCapacity = 2;
 inline constexpr std::size_t kNoTimeResultCapacity = 64;
 inline constexpr std::size_t kOrderSplitResultCapacity = 64;
+inline constexpr std::size_t kFootprintCacheResultCapacity = 64;
+inline constexpr std::size_t kFootprintWarmResultCapacity = 8;
 
 class App {
  public:
@@ -245,6 +249,11 @@ class App {
 
   // The sending end of the no-time rebuild results, for the rebuild jobs.
   Sender<NoTimeRebuildResult> no_time_result_sender() const { return no_time_results_.first; }
+  // The sending ends of the footprint disk-cache lookups and warm jobs.
+  Sender<FootprintCacheResult> footprint_cache_result_sender() const { return footprint_cache_results_.first; }
+  Sender<FootprintWarmResult> footprint_warm_result_sender() const { return footprint_warm_sender_; }
+  const FootprintPipelineState& footprint_pipeline() const { return footprint_pipeline_; }
+  FootprintWarmup& footprint_warmup() { return footprint_warmup_; }
 
  private:
   // The update step's phases (app_update.cpp).
@@ -291,6 +300,11 @@ class App {
   OrderSplitRuntime order_split_runtime_;
   std::pair<Sender<OrderSplitResult>, Receiver<OrderSplitResult>> order_split_results_ =
       make_channel<OrderSplitResult>(kOrderSplitResultCapacity);
+  FootprintPipelineState footprint_pipeline_;
+  std::pair<Sender<FootprintCacheResult>, Receiver<FootprintCacheResult>> footprint_cache_results_ =
+      make_channel<FootprintCacheResult>(kFootprintCacheResultCapacity);
+  Sender<FootprintWarmResult> footprint_warm_sender_;
+  FootprintWarmup footprint_warmup_;
 
   // What the intakes handed back: notices to show, and the last time each
   // throttled log line was written.
