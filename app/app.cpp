@@ -121,7 +121,8 @@ MemberGroup build_member_group(DrawingToolbar toolbar) {
 
 // --- the constructor ---
 
-App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) {
+App::App(FrameHost& host, Options options)
+    : launch_(std::move(options.launch)), clock_(options.clock != nullptr ? *options.clock : system_clock()) {
   const bool isolated = launch_.has_value();
 
   // Interface fonts: the first readable CJK candidate; the atlas is built
@@ -234,6 +235,11 @@ App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) 
     restore.pending_restore = false;
     restore.refresh_token.reset();
   }
+
+  // Local stores, with the data-administration settings of the data folder.
+  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(), std::nullopt,
+                               /*shared_core_window=*/false);
+  last_data_admin_check_ = clock_.now();
 
   // In-memory market data.
   snapshot_store_ = fixture_ ? build_fixture_data(*fixture_) : SnapshotStore();
