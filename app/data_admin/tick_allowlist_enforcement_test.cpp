@@ -1,6 +1,7 @@
 #include "app/data_admin/tick_allowlist_enforcement.hpp"
 
 #include "app/data_admin/data_admin_settings.hpp"
+#include "app/intake/pane_tree_testing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -12,23 +13,10 @@ namespace {
 using domain::Pane;
 using domain::PaneKind;
 using domain::PaneLeaf;
-using market::Exchange;
-using market::PersistKline;
-using market::PersistStreamKind;
-using market::PersistTrades;
 using market::Ticker;
 using market::Timeframe;
 using Path = std::vector<std::uint8_t>;
-
-const Ticker kBtc("BTCUSDT", Exchange::BinanceLinear);
-const Ticker kEth("ETHUSDT", Exchange::BinanceLinear);
-
-Pane leaf(PaneKind kind, std::uint64_t id, std::vector<PersistStreamKind> streams) {
-  return Pane::leaf(PaneLeaf{kind, std::move(streams), {id}});
-}
-PersistStreamKind kline(const Ticker& t, Timeframe tf) { return {PersistKline{t, tf}}; }
-PersistStreamKind trades(const Ticker& t) { return {PersistTrades{t}}; }
-Pane split(Pane a, Pane b) { return Pane::split(domain::Axis::Vertical, 0.5f, std::move(a), std::move(b)); }
+using namespace pane_testing;
 
 // The chart modes by pane id; the allowlist of the settings decides.
 class FakeEnv final : public TickAllowlistEnv {

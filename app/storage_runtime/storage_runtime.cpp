@@ -49,55 +49,43 @@ storage::Result<storage::ObStore> open_order_books(const fs::path& dir) {
   return held;
 }
 
+// The store's slot value, with its line: "{label} storage: {folder}{detail}"
+// when it opened, a warning with the error when not.
+template <class Store>
+std::shared_ptr<Store> open_slot(std::string_view label, const fs::path& dir, storage::Result<Store> opened,
+                                 std::string_view detail = {}) {
+  if (!opened) {
+    QV_LOG_WARN(kTarget, "{} storage unavailable ({}): {}", label, dir.string(), opened.error());
+    return nullptr;
+  }
+  QV_LOG_INFO(kTarget, "{} storage: {}{}", label, dir.string(), detail);
+  return shared(std::move(*opened));
+}
+
+// A reopened slot's value; a warning "reopen {label} store: {error}" when the
+// store did not open.
+template <class Store>
+std::shared_ptr<Store> reopened(std::string_view label, storage::Result<Store> opened) {
+  if (!opened) {
+    QV_LOG_WARN(kTarget, "reopen {} store: {}", label, opened.error());
+    return nullptr;
+  }
+  return shared(std::move(*opened));
+}
+
 void open_normal(StorageRuntime& out, const RuntimeHandle& runtime) {
-  const fs::path klines = out.root / "klines";
-  if (auto store = open_klines(klines, out.settings)) {
-    out.kline_store = shared(std::move(*store));
-    spawn_kline_prune(runtime, out.kline_store, out.settings);
-    QV_LOG_INFO(kTarget, "kline storage: {}", klines.string());
-  } else {
-    QV_LOG_WARN(kTarget, "kline storage unavailable ({}): {}", klines.string(), store.error());
-  }
-
-  const fs::path footprints = out.root / "footprints";
-  if (auto store = storage::FootprintFolder::open(footprints)) {
-    out.footprint_store = shared(std::move(*store));
-    QV_LOG_INFO(kTarget, "footprint storage: {}", footprints.string());
-  } else {
-    QV_LOG_WARN(kTarget, "footprint storage unavailable ({}): {}", footprints.string(), store.error());
-  }
-
-  const fs::path ticks = out.root / "ticks";
-  if (auto store = open_ticks(ticks, out.settings)) {
-    out.tick_store = shared(std::move(*store));
-    QV_LOG_INFO(kTarget, "tick storage: {} (retention {}d)", ticks.string(), out.tick_store->retention_days());
-  } else {
-    QV_LOG_WARN(kTarget, "tick storage unavailable ({}): {}", ticks.string(), store.error());
-  }
-
-  const fs::path metrics = out.root / "metrics";
-  if (auto store = storage::MetricStore::open(metrics)) {
-    out.metric_store = shared(std::move(*store));
-    QV_LOG_INFO(kTarget, "metric storage: {}", metrics.string());
-  } else {
-    QV_LOG_WARN(kTarget, "metric storage unavailable ({}): {}", metrics.string(), store.error());
-  }
-
-  const fs::path order_books = out.root / "order_books";
-  if (auto store = open_order_books(order_books)) {
-    out.ob_store = shared(std::move(*store));
-    QV_LOG_INFO(kTarget, "OB storage: {} (sampling 1m, retention {}d)", order_books.string(), kObRetentionDays);
-  } else {
-    QV_LOG_WARN(kTarget, "OB storage unavailable ({}): {}", order_books.string(), store.error());
-  }
-
-  const fs::path liquidations = out.root / "liquidations";
-  if (auto store = storage::LiquidationStore::open(liquidations)) {
-    out.liquidation_store = shared(std::move(*store));
-    QV_LOG_INFO(kTarget, "liquidation storage: {}", liquidations.string());
-  } else {
-    QV_LOG_WARN(kTarget, "liquidation storage unavailable ({}): {}", liquidations.string(), store.error());
-  }
+  const fs::path& root = out.root;
+  out.kline_store = open_slot("kline", root / "klines", open_klines(root / "klines", out.settings));
+  if (out.kline_store) spawn_kline_prune(runtime, out.kline_store, out.settings);
+  out.footprint_store = open_slot("footprint", root / "footprints", storage::FootprintFolder::open(root / "footprints"));
+  auto ticks = open_ticks(root / "ticks", out.settings);
+  const std::string retention = ticks ? fmt::format(" (retention {}d)", ticks->retention_days()) : std::string();
+  out.tick_store = open_slot("tick", root / "ticks", std::move(ticks), retention);
+  out.metric_store = open_slot("metric", root / "metrics", storage::MetricStore::open(root / "metrics"));
+  out.ob_store = open_slot("OB", root / "order_books", open_order_books(root / "order_books"),
+                           fmt::format(" (sampling 1m, retention {}d)", kObRetentionDays));
+  out.liquidation_store =
+      open_slot("liquidation", root / "liquidations", storage::LiquidationStore::open(root / "liquidations"));
 }
 
 }  // namespace
@@ -127,30 +115,18 @@ StorageRuntime open_local_stores(std::optional<FixtureScenario> fixture, const R
 
 void StorageRuntime::reopen_tick_store() {
   tick_store.reset();
-  if (auto store = open_ticks(root / "ticks", settings)) {
-    tick_store = shared(std::move(*store));
-  } else {
-    QV_LOG_WARN(kTarget, "reopen tick store: {}", store.error());
-  }
+  tick_store = reopened("tick", open_ticks(root / "ticks", settings));
 }
 
 void StorageRuntime::reopen_kline_store(const RuntimeHandle& runtime) {
   kline_store.reset();
-  if (auto store = open_klines(root / "klines", settings)) {
-    kline_store = shared(std::move(*store));
-    spawn_kline_prune(runtime, kline_store, settings);
-  } else {
-    QV_LOG_WARN(kTarget, "reopen kline store: {}", store.error());
-  }
+  kline_store = reopened("kline", open_klines(root / "klines", settings));
+  if (kline_store) spawn_kline_prune(runtime, kline_store, settings);
 }
 
 void StorageRuntime::reopen_footprint_store() {
   footprint_store.reset();
-  if (auto store = storage::FootprintFolder::open(root / "footprints")) {
-    footprint_store = shared(std::move(*store));
-  } else {
-    QV_LOG_WARN(kTarget, "reopen footprint store: {}", store.error());
-  }
+  footprint_store = reopened("footprint", storage::FootprintFolder::open(root / "footprints"));
 }
 
 void apply_data_admin_settings(StorageRuntime& stores, const RuntimeHandle& runtime, DataAdminSettings settings) {
