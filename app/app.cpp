@@ -237,8 +237,12 @@ App::App(FrameHost& host, Options options)
   }
 
   // Local stores, with the data-administration settings of the data folder.
-  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(), std::nullopt,
-                               /*shared_core_window=*/false);
+  // An isolated window works under its cache folder and, joined to the
+  // shared Core, only reads the main process's ticks: one process writes.
+  std::optional<std::filesystem::path> store_root;
+  if (isolated) store_root = std::filesystem::path(launch_->cache_root);
+  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
+                               isolated && launch_->core_ipc.has_value());
   last_data_admin_check_ = clock_.now();
 
   // In-memory market data.

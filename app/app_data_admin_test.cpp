@@ -102,6 +102,33 @@ TEST_F(AppDataAdminTest, FixtureModeOpensNoStore) {
   EXPECT_EQ(app->data_admin().tick_retention_days, 3u) << "the settings are still read";
 }
 
+// An isolated window joined to the shared Core writes no store: it reads the
+// main process's ticks when there are any, and creates nothing.
+TEST_F(AppDataAdminTest, AJoinedIsolatedWindowOnlyReadsTheMainTicks) {
+  const fs::path cache_root = dir.path() / "cache" / "quorvane" / "isolated-windows" / "w1";
+  const auto launch = [&] {
+    App::Options options;
+    options.clock = &clock;
+    IsolatedWindowLaunch l;
+    l.cache_root = cache_root.string();
+    l.core_ipc = CoreIpcEndpoint{1, "127.0.0.1:1", SecretString("s"), 1};
+    options.launch = std::move(l);
+    return std::make_unique<App>(host, std::move(options));
+  };
+  auto first = launch();
+  EXPECT_FALSE(first->storage().shared_tick_store);
+  EXPECT_FALSE(has_store_folder(data));
+  EXPECT_FALSE(has_store_folder(cache_root));
+
+  fs::create_directories(data / "ticks");
+  auto second = launch();
+  ASSERT_TRUE(second->storage().shared_tick_store);
+  EXPECT_TRUE(second->storage().shared_tick_store->read_only());
+  EXPECT_FALSE(second->storage().tick_store || second->storage().kline_store);
+  EXPECT_FALSE(fs::exists(data / "klines"));
+  EXPECT_FALSE(has_store_folder(cache_root));
+}
+
 TEST_F(AppDataAdminTest, AChangedFileIsAppliedAtTheNextCheck) {
   write_settings(R"({"tick_allowlist": ["btcusdt"]})");
   auto app = open();
