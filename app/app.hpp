@@ -33,6 +33,7 @@
 #include "app/shell/isolated_launch.hpp"
 #include "app/snapshot/snapshot_store.hpp"
 #include "app/state/network.hpp"
+#include "app/storage_runtime/storage_runtime.hpp"
 #include "app/workspace/workspace.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -192,6 +193,7 @@ class App {
   struct Options {
     std::optional<IsolatedWindowLaunch> launch;
     domain::SecretStore* secrets = nullptr;  // none: no credential store
+    Clock* clock = nullptr;                  // none: the system clock
   };
 
   // Builds the application before the first frame. Never fails; a step that
@@ -247,6 +249,10 @@ class App {
   // The notices the result intakes raised, oldest first.
   const std::vector<IntakeNotice>& notices() const { return notices_; }
 
+  // The local stores and the active data-administration settings.
+  const StorageRuntime& storage() const { return storage_; }
+  const DataAdminSettings& data_admin() const { return storage_.settings; }
+
   // The sending end of the no-time rebuild results, for the rebuild jobs.
   Sender<NoTimeRebuildResult> no_time_result_sender() const { return no_time_results_.first; }
   // The sending ends of the footprint disk-cache lookups and warm jobs.
@@ -258,6 +264,12 @@ class App {
  private:
   // The update step's phases (app_update.cpp).
   friend struct UpdatePhases;
+
+  // Data administration (app_data_admin.cpp): re-reads "data-admin.json"
+  // every 15 s and applies a changed record; switches panes whose tick-based
+  // surfaces the allowlist no longer allows.
+  void reload_data_admin_if_due();
+  void enforce_tick_allowlist();
 
   // Drawing-step pieces.
   void track_window_size(FrameHost& host, float width, float height);
@@ -287,8 +299,13 @@ class App {
   std::unique_ptr<ExchangeRuntime> exchange_;
   FixtureTickState fixture_tick_;
 
+  // The local stores with the active data-administration settings, and the
+  // last look at "data-admin.json".
+  StorageRuntime storage_;
+  Clock::Instant last_data_admin_check_;
+
   // Background work whose results the update step takes in.
-  Clock& clock_ = system_clock();
+  Clock& clock_;
   using MetricResult = MetricJobResult<std::vector<MetricPoint>>;
   MetricRuntime metric_runtime_;
   std::pair<Sender<MetricResult>, Receiver<MetricResult>> metric_results_ =

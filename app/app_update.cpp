@@ -231,9 +231,8 @@ struct UpdatePhases {
     return decision.skip_rest;
   }
 
-  // Not built yet: data-administration settings, previous-day tick archive,
-  // indicator script re-runs.
-  void data_admin_settings() {}
+  void data_admin_settings() { app.reload_data_admin_if_due(); }
+  // Not built yet: previous-day tick archive, indicator script re-runs.
   void previous_day_tick_archive() {}
   void indicator_script_rerun() {}
 
