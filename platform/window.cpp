@@ -203,8 +203,10 @@ void Window::capture_screenshots(FramebufferSize fb) {
   auto requests = std::exchange(screenshot_requests_, {});
   auto image = capture_framebuffer(fb.width, fb.height);
   if (!image) {
+    // Each request still gets its event, without pixels, so that the
+    // program learns that nothing was taken.
     QV_LOG_WARN(kLogTarget, "screenshot not taken: {}", image.error().message);
-    return;
+    image = Image{};
   }
   for (std::size_t i = 0; i < requests.size(); ++i) {
     ScreenshotEvent event{i + 1 < requests.size() ? *image : std::move(*image), requests[i]};

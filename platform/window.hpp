@@ -133,7 +133,8 @@ class Window {
 
   // Asks for a screenshot of the frame being drawn (or, between frames, of
   // the next one): after it is rendered its pixels are read back and the
-  // image is delivered with the next frame's input, once per request.
+  // image is delivered with the next frame's input, once per request (an
+  // empty image when the pixels could not be read).
   void request_screenshot(std::optional<ScreenshotRequest> request);
   // The screenshots delivered with this frame's input, in request order.
   std::span<const ScreenshotEvent> screenshot_events() const { return screenshot_events_; }
