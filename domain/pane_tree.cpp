@@ -413,19 +413,28 @@ bool PaneLeaf::shows_footprint() const {
   return kind == PaneKind::KlineChart && chart_kind.is_object() && chart_kind.contains("Footprint");
 }
 
-Pane Pane::split(Axis axis, float ratio, Pane a, Pane b) {
-  return Pane{PaneSplit{axis, ratio, std::make_unique<Pane>(std::move(a)), std::make_unique<Pane>(std::move(b)),
-                        nlohmann::json::object()}};
+PaneSplit::PaneSplit(Axis axis_, float ratio_, Pane a_, Pane b_)
+    : axis(axis_),
+      ratio(ratio_),
+      a(std::make_unique<Pane>(std::move(a_))),
+      b(std::make_unique<Pane>(std::move(b_))) {}
+
+PaneSplit::PaneSplit(const PaneSplit& other)
+    : axis(other.axis),
+      ratio(other.ratio),
+      a(other.a ? std::make_unique<Pane>(*other.a) : nullptr),
+      b(other.b ? std::make_unique<Pane>(*other.b) : nullptr),
+      unknown(other.unknown) {}
+
+PaneSplit& PaneSplit::operator=(const PaneSplit& other) {
+  if (this != &other) *this = PaneSplit(other);
+  return *this;
 }
 
-Pane Pane::clone() const {
-  if (const PaneSplit* s = as_split()) {
-    PaneSplit copy{s->axis, s->ratio, nullptr, nullptr, s->unknown};
-    if (s->a) copy.a = std::make_unique<Pane>(s->a->clone());
-    if (s->b) copy.b = std::make_unique<Pane>(s->b->clone());
-    return Pane{std::move(copy)};
-  }
-  return Pane{*as_leaf()};
+PaneSplit::~PaneSplit() = default;
+
+Pane Pane::split(Axis axis, float ratio, Pane a, Pane b) {
+  return Pane{PaneSplit(axis, ratio, std::move(a), std::move(b))};
 }
 
 bool operator==(const Pane& x, const Pane& y) {
@@ -438,15 +447,6 @@ bool operator==(const Pane& x, const Pane& y) {
   };
   return a.axis == b.axis && a.ratio == b.ratio && a.unknown == b.unknown && same_child(a.a, b.a) &&
          same_child(a.b, b.b);
-}
-
-Dashboard Dashboard::clone() const {
-  Dashboard copy;
-  copy.pane = pane.clone();
-  for (const auto& [p, window] : popout) copy.popout.emplace_back(p.clone(), window);
-  for (const auto& p : parked) copy.parked.push_back(p.clone());
-  copy.unknown = unknown;
-  return copy;
 }
 
 void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id) {

@@ -90,12 +90,21 @@ struct PaneLeaf {
 
 struct Pane;
 
+// Copies are deep: a split owns its two subtrees.
 struct PaneSplit {
   Axis axis = Axis::Vertical;
   float ratio = 0.5f;
   std::unique_ptr<Pane> a;  // first subtree
   std::unique_ptr<Pane> b;  // second subtree
   nlohmann::json unknown = nlohmann::json::object();
+
+  PaneSplit() = default;
+  PaneSplit(Axis axis, float ratio, Pane a, Pane b);
+  PaneSplit(const PaneSplit& other);
+  PaneSplit& operator=(const PaneSplit& other);
+  PaneSplit(PaneSplit&&) noexcept = default;
+  PaneSplit& operator=(PaneSplit&&) noexcept = default;
+  ~PaneSplit();
 };
 
 struct Pane {
@@ -111,8 +120,6 @@ struct Pane {
   PaneSplit* as_split() noexcept { return std::get_if<PaneSplit>(&node); }
   const PaneSplit* as_split() const noexcept { return std::get_if<PaneSplit>(&node); }
 
-  // A deep copy of the tree.
-  Pane clone() const;
   friend bool operator==(const Pane& x, const Pane& y);
 };
 
@@ -126,7 +133,6 @@ struct Dashboard {
   std::vector<Pane> parked;
   nlohmann::json unknown = nlohmann::json::object();
 
-  Dashboard clone() const;
   friend bool operator==(const Dashboard&, const Dashboard&) = default;
 };
 

@@ -310,9 +310,12 @@ TEST(PaneTreeJson, NestedTreeRoundTrip) {
   ASSERT_EQ(chart->stream_type.size(), 2u);
   EXPECT_EQ(pane_at_path(*pane, std::vector<std::uint8_t>{1, 1})->as_leaf()->kind, PaneKind::Ladder);
 
-  // The text writer gives the same value, and a copy compares equal.
+  // The text writer gives the same value; a copy is deep and compares equal.
   EXPECT_EQ(json::parse(qv::json::write(*pane)), expected);
-  EXPECT_EQ(pane->clone(), *pane);
+  Pane copy = *pane;
+  EXPECT_EQ(copy, *pane);
+  pane_at_path(copy, std::vector<std::uint8_t>{1, 1})->as_leaf()->settings.pane_id = 9;
+  EXPECT_NE(copy, *pane);
 }
 
 // A leaf made in this run writes a value the reader takes back, every kind; a
