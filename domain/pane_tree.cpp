@@ -141,6 +141,16 @@ struct Record<qv::domain::SettingsCheck> {
 
 namespace {
 
+// Reads the next value whole into `value` and checks it as a V (kept in
+// `typed`); a value that is not a V fails the source with the reason.
+template <class V, class Src>
+bool read_checked(Src& s, nlohmann::json& value, V& typed) {
+  if (!read_free(s, value)) return false;
+  ValueSource check(value);
+  if (!read_with<Auto>(check, typed)) return s.fail(check.take_error().message);
+  return true;
+}
+
 // A value of type V kept as its parsed JSON: read whole, checked as a V, and
 // written back as it was read.
 template <class V>
@@ -148,10 +158,8 @@ struct Checked {
   template <class Src>
   static bool read(Src& s, nlohmann::json& out) {
     nlohmann::json value;
-    if (!read_free(s, value)) return false;
-    ValueSource check(value);
     V typed{};
-    if (!read_with<Auto>(check, typed)) return s.fail(check.take_error().message);
+    if (!read_checked(s, value, typed)) return false;
     out = std::move(value);
     return true;
   }
@@ -167,10 +175,8 @@ struct SettingsCodec {
   template <class Src>
   static bool read(Src& s, domain::PaneSettings& out) {
     nlohmann::json value;
-    if (!read_free(s, value)) return false;
-    ValueSource check(value);
     domain::SettingsCheck typed{};
-    if (!read_with<Auto>(check, typed)) return s.fail(check.take_error().message);
+    if (!read_checked(s, value, typed)) return false;
     domain::PaneSettings settings;
     settings.pane_id = typed.pane_id;
     if (value.is_array()) {

@@ -184,6 +184,22 @@ TEST(Workspace, FirstRunTabIsWritten) {
   EXPECT_EQ(again.tabs[0].root, ws.tabs[0].root);
 }
 
+TEST(Workspace, IsolatedWindowTab) {
+  const auto launch_tab = nlohmann::json::parse(R"({"tab_id": "tab-9-9-9", "layout_mode": "single",
+      "dashboard": {"pane": {"Ladder": {"stream_type": [], "settings": {"pane_id": 6}}}}})");
+  const WorkspaceTab tab = isolated_window_tab(launch_tab);
+  EXPECT_EQ(tab.tab_id, "tab-9-9-9");
+  ASSERT_NE(tab.root.as_leaf(), nullptr);
+  EXPECT_EQ(tab.root.as_leaf()->kind, domain::PaneKind::Ladder);
+  EXPECT_EQ(tab.record.layout_mode, "single");
+
+  // A tab that does not read keeps its id and shows the starter pane.
+  const WorkspaceTab broken = isolated_window_tab(nlohmann::json::parse(R"({"tab_id": "tab-1-1-1"})"));
+  EXPECT_EQ(broken.tab_id, "tab-1-1-1");
+  EXPECT_EQ(broken.root, domain::Pane::starter());
+  EXPECT_EQ(isolated_window_tab(nlohmann::json::parse(R"({"tab_id": 7})")).tab_id.rfind("tab-", 0), 0u);
+}
+
 TEST(OpenWorkspaceTab, ReadingRules) {
   const OpenWorkspaceTab plain = *json::read<OpenWorkspaceTab>(R"({"dashboard": {}})");
   EXPECT_EQ(plain.tab_id, "");
