@@ -121,7 +121,8 @@ MemberGroup build_member_group(DrawingToolbar toolbar) {
 
 // --- the constructor ---
 
-App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) {
+App::App(FrameHost& host, Options options)
+    : launch_(std::move(options.launch)), clock_(options.clock != nullptr ? *options.clock : system_clock()) {
   const bool isolated = launch_.has_value();
 
   // Interface fonts: the first readable CJK candidate; the atlas is built
@@ -229,6 +230,15 @@ App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) 
     restore.refresh_token.reset();
   }
 
+  // Local stores, with the data-administration settings of the data folder.
+  // An isolated window works under its cache folder and, joined to the
+  // shared Core, only reads the main process's ticks: one process writes.
+  std::optional<std::filesystem::path> store_root;
+  if (isolated) store_root = std::filesystem::path(launch_->cache_root);
+  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
+                               isolated && launch_->core_ipc.has_value());
+  last_data_admin_check_ = clock_.now();
+
   // In-memory market data.
   snapshot_store_ = fixture_ ? build_fixture_data(*fixture_) : SnapshotStore();
 
@@ -238,6 +248,11 @@ App::App(FrameHost& host, Options options) : launch_(std::move(options.launch)) 
   // Device id and account session.
   std::string device_id = options.secrets != nullptr ? load_or_create_device_id(*options.secrets) : std::string();
   account_session_ = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username);
+
+  // Background-work members: the warm jobs' result channel.
+  auto [warm_tx, warm_rx] = make_channel<FootprintWarmResult>(kFootprintWarmResultCapacity);
+  footprint_warm_sender_ = std::move(warm_tx);
+  footprint_warmup_.warm_results = std::move(warm_rx);
 
   // Complete the workspace.
   workspace_ = assemble_workspace_state(std::move(workspace_));

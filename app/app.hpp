@@ -21,6 +21,8 @@
 #include "app/frame/perf_hud.hpp"
 #include "app/frame/theme_visuals.hpp"
 #include "app/frame/ui_zoom.hpp"
+#include "app/intake/footprint_cache_intake.hpp"
+#include "app/intake/footprint_warmup.hpp"
 #include "app/intake/intake_outcome.hpp"
 #include "app/intake/market_event_intake.hpp"
 #include "app/intake/metric_intake.hpp"
@@ -31,6 +33,7 @@
 #include "app/shell/isolated_launch.hpp"
 #include "app/snapshot/snapshot_store.hpp"
 #include "app/state/network.hpp"
+#include "app/storage_runtime/storage_runtime.hpp"
 #include "app/workspace/workspace.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -182,12 +185,15 @@ inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
 inline constexpr std::size_t kMetricResultCapacity = 2;
 inline constexpr std::size_t kNoTimeResultCapacity = 64;
 inline constexpr std::size_t kOrderSplitResultCapacity = 64;
+inline constexpr std::size_t kFootprintCacheResultCapacity = 64;
+inline constexpr std::size_t kFootprintWarmResultCapacity = 8;
 
 class App {
  public:
   struct Options {
     std::optional<IsolatedWindowLaunch> launch;
     domain::SecretStore* secrets = nullptr;  // none: no credential store
+    Clock* clock = nullptr;                  // none: the system clock
   };
 
   // Builds the application before the first frame. Never fails; a step that
@@ -243,12 +249,27 @@ class App {
   // The notices the result intakes raised, oldest first.
   const std::vector<IntakeNotice>& notices() const { return notices_; }
 
+  // The local stores and the active data-administration settings.
+  const StorageRuntime& storage() const { return storage_; }
+  const DataAdminSettings& data_admin() const { return storage_.settings; }
+
   // The sending end of the no-time rebuild results, for the rebuild jobs.
   Sender<NoTimeRebuildResult> no_time_result_sender() const { return no_time_results_.first; }
+  // The sending ends of the footprint disk-cache lookups and warm jobs.
+  Sender<FootprintCacheResult> footprint_cache_result_sender() const { return footprint_cache_results_.first; }
+  Sender<FootprintWarmResult> footprint_warm_result_sender() const { return footprint_warm_sender_; }
+  const FootprintPipelineState& footprint_pipeline() const { return footprint_pipeline_; }
+  FootprintWarmup& footprint_warmup() { return footprint_warmup_; }
 
  private:
   // The update step's phases (app_update.cpp).
   friend struct UpdatePhases;
+
+  // Data administration (app_data_admin.cpp): re-reads "data-admin.json"
+  // every 15 s and applies a changed record; switches panes whose tick-based
+  // surfaces the allowlist no longer allows.
+  void reload_data_admin_if_due();
+  void enforce_tick_allowlist();
 
   // Drawing-step pieces.
   void track_window_size(FrameHost& host, float width, float height);
@@ -278,8 +299,13 @@ class App {
   std::unique_ptr<ExchangeRuntime> exchange_;
   FixtureTickState fixture_tick_;
 
+  // The local stores with the active data-administration settings, and the
+  // last look at "data-admin.json".
+  StorageRuntime storage_;
+  Clock::Instant last_data_admin_check_;
+
   // Background work whose results the update step takes in.
-  Clock& clock_ = system_clock();
+  Clock& clock_;
   using MetricResult = MetricJobResult<std::vector<MetricPoint>>;
   MetricRuntime metric_runtime_;
   std::pair<Sender<MetricResult>, Receiver<MetricResult>> metric_results_ =
@@ -291,6 +317,11 @@ class App {
   OrderSplitRuntime order_split_runtime_;
   std::pair<Sender<OrderSplitResult>, Receiver<OrderSplitResult>> order_split_results_ =
       make_channel<OrderSplitResult>(kOrderSplitResultCapacity);
+  FootprintPipelineState footprint_pipeline_;
+  std::pair<Sender<FootprintCacheResult>, Receiver<FootprintCacheResult>> footprint_cache_results_ =
+      make_channel<FootprintCacheResult>(kFootprintCacheResultCapacity);
+  Sender<FootprintWarmResult> footprint_warm_sender_;
+  FootprintWarmup footprint_warmup_;
 
   // What the intakes handed back: notices to show, and the last time each
   // throttled log line was written.

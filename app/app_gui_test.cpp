@@ -208,6 +208,40 @@ TEST_F(AppWindowTest, ExchangeEventsReachTheStoreOnlyPastTheLockedGate) {
   }
 }
 
+TEST_F(AppWindowTest, FootprintCacheHitsAndWarmResultsAreTakenIn) {
+  ScopedEnv local_mode("QUORVANE_LOCAL", "1");
+  Run run = open();
+  ASSERT_TRUE(run.app);
+  const market::Ticker eth("ETHUSDT", market::Exchange::BinanceLinear);
+  const TickerTimeframe key{eth, market::Timeframe::M1};
+
+  FootprintCacheResult hit;
+  hit.ticker = eth;
+  hit.timeframe = market::Timeframe::M1;
+  hit.window_start = 60'000;
+  hit.window_end = 180'000;
+  hit.row_multiplier = 4;
+  hit.complete = true;
+  hit.bars = {FootprintBar{120'000, {}}, FootprintBar{60'000, {}}};
+  ASSERT_TRUE(run.app->footprint_cache_result_sender().try_send(std::move(hit)));
+
+  // A warm job the pipeline started for the key finishes.
+  FootprintWarmup& warm = run.app->footprint_warmup();
+  warm.warm_states[key] = FootprintWarmState{};
+  warm.active_warm_job = ActiveWarmJob{CancelFlag(), 7, 4, key};
+  ASSERT_TRUE(run.app->footprint_warm_result_sender().try_send(FootprintWarmResult{std::nullopt, 7, 90'000, 4, key}));
+
+  frames_then_pixel(run, 2, 0, 0);
+  const SnapshotStore& store = run.app->snapshot_store();
+  ASSERT_TRUE(store.footprints.contains(key));
+  ASSERT_EQ(store.footprints.at(key).size(), 2u);
+  EXPECT_EQ(store.footprints.at(key).front().time, 60'000u) << "bars are stored in time order";
+  EXPECT_EQ(run.app->footprint_pipeline().rows_in_memory.at(key), 4u);
+  EXPECT_NE(run.app->session().status_text.find("footprint cache hit"), std::string::npos)
+      << run.app->session().status_text;
+  EXPECT_FALSE(warm.active_warm_job.has_value()) << "the finished warm job is taken in";
+}
+
 TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
   ScopedEnv mode("QUORVANE_LOCAL", "1");
   Run run = open();

@@ -73,6 +73,29 @@ class AppMarketEvents final : public MarketEventEnv {
   PerfHud& perf_;
 };
 
+// What the footprint disk-cache phase reaches: hits go into the snapshot
+// store and the status line. Not built yet: the footprint pipeline's range
+// requests, its request queue and its prefetch bursts, so a miss or a
+// partial hit asks for nothing more.
+class AppFootprintCacheEnv {
+ public:
+  AppFootprintCacheEnv(SnapshotStore& store, SessionStatus& session) : store_(store), session_(session) {}
+
+  void apply_footprint_snapshot(const market::Ticker& ticker, market::Timeframe timeframe,
+                                std::vector<FootprintBar> bars) {
+    store_.apply_footprint_bars(ticker, timeframe, std::move(bars));
+  }
+  void request_footprint_range(const TickerTimeframe&) {}
+  void enqueue_footprint_request(const market::Ticker&, market::Timeframe, std::uint64_t, std::uint64_t,
+                                 FootprintRequestOptions, bool) {}
+  void schedule_footprint_prefetch(const TickerTimeframe&, std::uint32_t, bool) {}
+  void set_status_text(std::string text) { session_.status_text = std::move(text); }
+
+ private:
+  SnapshotStore& store_;
+  SessionStatus& session_;
+};
+
 void write_trace_line(const TraceLine& line) {
   const std::string_view target = line.target == LogTarget::KlineHistory        ? "kline_history"
                                   : line.target == LogTarget::FootprintPipeline ? "footprint_pipeline"
@@ -149,8 +172,9 @@ struct UpdatePhases {
     return true;
   }
 
-  // Result intakes. Not built yet: the footprint pipeline (history and cache
-  // results) and the indicator runs; their steps stay empty.
+  // Result intakes. Not built yet: footprint history pages (their bar
+  // layouts come with the footprint pipeline) and the indicator runs; their
+  // steps stay empty.
   void metric_history_results() {
     take(apply_metric_result(app.metric_runtime_, app.metric_results_.second, app.snapshot_store_, [] {
       // Not built yet: the stored metric-history load job, so no load is
@@ -162,7 +186,10 @@ struct UpdatePhases {
     take(drain_no_time_results(app.no_time_registry_, app.no_time_builders_, app.no_time_results_.second,
                                app.snapshot_store_, app.clock_));
   }
-  void footprint_cache_results() {}
+  void footprint_cache_results() {
+    AppFootprintCacheEnv env(app.snapshot_store_, app.session_);
+    take(drain_footprint_cache_results(app.footprint_pipeline_, app.footprint_cache_results_.second, env, app.clock_));
+  }
   void indicator_results() {}
   void order_split_results() {
     take(drain_order_split_results(app.order_split_runtime_, app.order_split_results_.second, app.snapshot_store_,
@@ -183,10 +210,13 @@ struct UpdatePhases {
     take(drain_market_events(app.fixture_tick_, app.fixture_, env, app.clock_));
   }
 
-  // Not built yet: chart history (it also needs an open tick store), the
-  // footprint warm-up, the paper runner guard and the watchlist quotes.
+  // Not built yet: chart history (the kline history pipeline), the paper
+  // runner guard and the watchlist quotes.
   void chart_history_scheduling() {}
-  void footprint_warm_up() {}
+
+  // Finished warm jobs are taken in. Not built yet: starting warm jobs (the
+  // footprint warm job and the chart panes' footprint settings).
+  void footprint_warm_up() { take(drain_warm_results(app.footprint_warmup_, app.clock_)); }
   void paper_runner_guard() {}
   void watchlist_quotes() {}
 
@@ -201,9 +231,8 @@ struct UpdatePhases {
     return decision.skip_rest;
   }
 
-  // Not built yet: data-administration settings, previous-day tick archive,
-  // indicator script re-runs.
-  void data_admin_settings() {}
+  void data_admin_settings() { app.reload_data_admin_if_due(); }
+  // Not built yet: previous-day tick archive, indicator script re-runs.
   void previous_day_tick_archive() {}
   void indicator_script_rerun() {}
 

@@ -53,4 +53,15 @@ std::vector<double> parse_price_list(std::string_view text) {
   return out;
 }
 
+std::string symbol_alias_normalize(std::string_view symbol) {
+  std::string out(symbol);
+  for (char& ch : out) {
+    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+  }
+  if (out == "XBTUSDT") out = "BTCUSDT";
+  return out;
+}
+
+std::string normalized_symbol(const market::Ticker& ticker) { return symbol_alias_normalize(ticker.as_str()); }
+
 }  // namespace qv::app

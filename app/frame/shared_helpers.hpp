@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "market/exchange.hpp"
+#include "market/ticker.hpp"
 
 namespace qv::app {
 
@@ -21,5 +22,12 @@ std::string keep_symbol_chars(std::string_view text);
 // space, "," and "，") read as decimal numbers, kept in order (duplicates
 // too) when finite and greater than 0; everything else is skipped.
 std::vector<double> parse_price_list(std::string_view text);
+
+// The form by which symbols of different venues and spellings are compared:
+// ASCII letters in upper case, and "XBTUSDT" spelled "BTCUSDT".
+std::string symbol_alias_normalize(std::string_view symbol);
+
+// The ticker's symbol text in that form.
+std::string normalized_symbol(const market::Ticker& ticker);
 
 }  // namespace qv::app

@@ -42,5 +42,16 @@ TEST(VenueHasAdapter, OnlyTheFirstFiveVenues) {
   EXPECT_FALSE(venue_has_adapter(Venue::BitgetTradFi));
 }
 
+TEST(SymbolAliasNormalize, UpperCaseAndTheBitcoinAlias) {
+  const struct {
+    std::string_view in, out;
+  } cases[] = {
+      {"btcusdt", "BTCUSDT"}, {"XBTUSDT", "BTCUSDT"}, {"xbtUsdt", "BTCUSDT"},
+      {"XBTUSDTM", "XBTUSDTM"},  // another contract, not the alias
+      {"eth-usdt-swap", "ETH-USDT-SWAP"}, {"", ""}, {"\xC3\xA9th", "\xC3\xA9TH"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(symbol_alias_normalize(c.in), c.out) << c.in;
+}
+
 }  // namespace
 }  // namespace qv::app

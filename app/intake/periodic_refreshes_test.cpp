@@ -1,4 +1,5 @@
 #include "app/intake/periodic_refreshes.hpp"
+#include "app/data_admin/data_admin_settings.hpp"
 
 #include <gtest/gtest.h>
 
@@ -50,23 +51,23 @@ TEST(QuoteRefresh, EverySixtySecondsAndWhileMinimizedOnlyForChildWindows) {
   EXPECT_EQ(refreshes.size(), 2u);
 }
 
-struct Settings {
-  std::uint32_t tick_retention_days = 7;
-  std::uint32_t vision_poll_hour_utc = 2;
-  bool auto_vision_ingest = true;
-  std::uint32_t viewport_tick_max_hours = 6;
-  bool footprint_cache_enabled = true;
-  double default_min_qty = 0.001;
-  std::vector<std::string> tick_allowlist{"BTCUSDT"};
-  friend bool operator==(const Settings&, const Settings&) = default;
-};
+using Settings = DataAdminSettings;
+
+Settings stored_settings() {
+  Settings s;
+  s.tick_retention_days = 7;
+  s.vision_poll_hour_utc = 2;
+  s.viewport_tick_max_hours = 6;
+  s.tick_allowlist = {"BTCUSDT"};
+  return s;
+}
 
 TEST(DataAdminReload, EveryFifteenSecondsAndOnlyWhenSomethingChanged) {
   testing::FakeClock clock;
   testing::LogCapture logs(log::Level::Info);
   Clock::Instant last = clock.now();
-  Settings current;
-  Settings on_disk;
+  Settings current = stored_settings();
+  Settings on_disk = stored_settings();
   int loads = 0;
   std::vector<Settings> applied;
   const auto load = [&] {
@@ -83,7 +84,7 @@ TEST(DataAdminReload, EveryFifteenSecondsAndOnlyWhenSomethingChanged) {
   EXPECT_TRUE(applied.empty());
   EXPECT_FALSE(logs.contains("reloaded"));
 
-  on_disk.default_min_qty = 0.01;  // a field outside the log line still counts
+  on_disk.default_min_qty = 0.01f;  // a field outside the log line still counts
   on_disk.tick_allowlist.push_back("ETHUSDT");
   clock.advance(seconds(15));
   EXPECT_TRUE(reload_data_admin_if_due(last, current, load, apply, clock));

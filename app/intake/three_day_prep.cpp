@@ -223,19 +223,6 @@ std::unordered_set<std::uint64_t> repair_hours(const std::optional<std::vector<s
   return out;
 }
 
-std::uint64_t page_bar_budget(market::Timeframe timeframe, std::uint64_t configured) {
-  // Per timeframe byte: MS100..MS1000, M1, M3, M5, M15, M30, H1, H2, H4, H12,
-  // D1, S5, S15, S30, H8.
-  static constexpr std::array<std::uint64_t, market::kTimeframeCount> kFactor{
-      400, 400, 400, 400, 400, 300, 200, 180, 120, 80, 60, 48, 40, 30, 30, 400, 300, 300, 40};
-  const std::uint64_t factor = kFactor.at(static_cast<std::size_t>(timeframe));
-  return std::clamp<std::uint64_t>(mul_sat(std::max<std::uint64_t>(configured, 1), factor) / 100, 10, 2000);
-}
-
-std::uint64_t span_ms_for_bars(market::Timeframe timeframe, std::uint64_t bars) {
-  return mul_sat(bars == 0 ? 0 : bars - 1, length_ms(timeframe));
-}
-
 std::vector<BarWindow> split_bar_windows(const std::vector<std::uint64_t>& open_times, std::uint64_t tf_ms,
                                          std::uint64_t k, std::uint64_t max_span) {
   const std::uint64_t len = std::max<std::uint64_t>(tf_ms, 1);

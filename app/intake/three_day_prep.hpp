@@ -4,6 +4,7 @@
 // its state is done; until then its percentage is kept here.
 #pragma once
 
+#include "app/data_admin/data_admin_settings.hpp"  // page_bar_budget, span_ms_for_bars
 #include "app/intake/footprint_cache_intake.hpp"  // FootprintRequestOptions
 #include "app/intake/footprint_pipeline_state.hpp"
 #include "app/intake/intake_outcome.hpp"
@@ -70,11 +71,6 @@ std::uint64_t count_complete_bars(const std::vector<FootprintBar>& bars, std::ui
 std::unordered_set<std::uint64_t> repair_hours(const std::optional<std::vector<std::uint64_t>>& recorded,
                                                const std::vector<std::uint64_t>& incomplete_bars, std::uint64_t start,
                                                std::uint64_t end);
-
-// Bars of a history page for the timeframe and the configured count.
-std::uint64_t page_bar_budget(market::Timeframe timeframe, std::uint64_t configured);
-// The milliseconds spanned by `bars` − 1 bars.
-std::uint64_t span_ms_for_bars(market::Timeframe timeframe, std::uint64_t bars);
 
 struct BarWindow {
   std::uint64_t start = 0;      // first open time

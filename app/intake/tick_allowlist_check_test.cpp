@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/intake/footprint_pane_probe.hpp"
+#include "app/intake/pane_tree_testing.hpp"
 
 #include <map>
 
@@ -12,21 +13,9 @@ namespace {
 using domain::Pane;
 using domain::PaneKind;
 using domain::PaneLeaf;
-using market::Exchange;
-using market::PersistKline;
-using market::PersistStreamKind;
-using market::PersistTrades;
 using market::Ticker;
 using market::Timeframe;
-
-const Ticker kBtc("BTCUSDT", Exchange::BinanceLinear);
-const Ticker kEth("ETHUSDT", Exchange::BinanceLinear);
-
-Pane leaf(PaneKind kind, std::uint64_t id, std::vector<PersistStreamKind> streams) {
-  return Pane::leaf(PaneLeaf{kind, std::move(streams), {id}});
-}
-PersistStreamKind kline(const Ticker& t, Timeframe tf) { return {PersistKline{t, tf}}; }
-PersistStreamKind trades(const Ticker& t) { return {PersistTrades{t}}; }
+using namespace pane_testing;
 
 TEST(TickAllowlistPaneCheck, OnlyTickBasedKlineChartsOfDisallowedTickersFallBack) {
   // Pane ids: 1 footprint, 2 no-time, 3 candles, 4 footprint on tick streams

@@ -1,0 +1,179 @@
+// The application's stores at start-up and its periodic re-read of
+// "data-admin.json", driven frame by frame without a window.
+#include "app/app.hpp"
+
+#include "base/offline.hpp"
+#include "platform/scoped_env.hpp"
+#include "storage/tick_store.hpp"
+#include "testing/fake_clock.hpp"
+#include "testing/log_capture.hpp"
+#include "testing/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+namespace qv::app {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ScopedEnv;
+using std::chrono::seconds;
+
+class FakeHost final : public FrameHost {
+ public:
+  bool is_minimized = false;
+  bool minimized() const override { return is_minimized; }
+  bool focused() const override { return true; }
+  std::optional<MonitorPoints> monitor_points(float) const override { return std::nullopt; }
+  void request_repaint_after(std::chrono::milliseconds) override {}
+  void focus_window() override {}
+  void close_window() override {}
+  std::function<void()> waker() const override { return [] {}; }
+};
+
+std::vector<std::string> lines_of(const testing::LogCapture& logs, std::string_view target) {
+  std::vector<std::string> out;
+  for (const auto& r : logs.records()) {
+    if (r.target == target) out.push_back(r.text);
+  }
+  return out;
+}
+
+bool has_store_folder(const fs::path& data) {
+  for (const char* name : {"klines", "footprints", "ticks", "metrics", "order_books", "liquidations"}) {
+    if (fs::exists(data / name)) return true;
+  }
+  return false;
+}
+
+class AppDataAdminTest : public ::testing::Test {
+ protected:
+  testing::TempDir dir;
+  fs::path data = dir.path() / "data";
+  ScopedEnv data_env{"LANTERNWICK_DATA_PATH", data.string()};
+  ScopedEnv cache{"XDG_CACHE_HOME", (dir.path() / "cache").string()};
+  ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
+  ScopedEnv local{"QUORVANE_LOCAL", "1"};  // past the sign-in gate without an account
+  ScopedEnv data_mode{"QUORVANE_DATA", std::nullopt};
+  ScopedEnv perf{"QUORVANE_PERF_BASELINE", std::nullopt};
+  testing::FakeClock clock;
+  FakeHost host;
+
+  // A fixture scenario takes the whole process offline.
+  void TearDown() override { set_network_offline(false); }
+
+  std::unique_ptr<App> open() {
+    App::Options options;
+    options.clock = &clock;
+    return std::make_unique<App>(host, std::move(options));
+  }
+
+  void write_settings(const std::string& text) {
+    fs::create_directories(data);
+    std::ofstream(data / "data-admin.json") << text;
+  }
+};
+
+TEST_F(AppDataAdminTest, NormalStartOpensTheStoresUnderAnEmptyDataFolder) {
+  testing::LogCapture logs;
+  auto app = open();
+  const std::string root = data.string();
+  EXPECT_EQ(lines_of(logs, "app::storage_runtime"),
+            (std::vector<std::string>{"kline storage: " + root + "/klines", "footprint storage: " + root + "/footprints",
+                                      "tick storage: " + root + "/ticks (retention 30d)",
+                                      "metric storage: " + root + "/metrics",
+                                      "OB storage: " + root + "/order_books (sampling 1m, retention 7d)",
+                                      "liquidation storage: " + root + "/liquidations"}));
+  for (const char* name : {"klines", "footprints", "ticks", "metrics", "order_books", "liquidations"}) {
+    EXPECT_TRUE(fs::is_directory(data / name)) << name;
+  }
+  EXPECT_EQ(app->data_admin(), DataAdminSettings{}) << "no file: the defaults";
+  EXPECT_FALSE(fs::exists(data / "data-admin.json")) << "reading never writes";
+}
+
+TEST_F(AppDataAdminTest, FixtureModeOpensNoStore) {
+  ScopedEnv scenario("QUORVANE_FIXTURE", "footprint-demo");
+  write_settings(R"({"tick_retention_days": 3})");
+  auto app = open();
+  EXPECT_FALSE(has_store_folder(data));
+  EXPECT_FALSE(app->storage().tick_store || app->storage().kline_store);
+  EXPECT_EQ(app->data_admin().tick_retention_days, 3u) << "the settings are still read";
+}
+
+// An isolated window joined to the shared Core writes no store: it reads the
+// main process's ticks when there are any, and creates nothing.
+TEST_F(AppDataAdminTest, AJoinedIsolatedWindowOnlyReadsTheMainTicks) {
+  const fs::path cache_root = dir.path() / "cache" / "quorvane" / "isolated-windows" / "w1";
+  const auto launch = [&] {
+    App::Options options;
+    options.clock = &clock;
+    IsolatedWindowLaunch l;
+    l.cache_root = cache_root.string();
+    l.core_ipc = CoreIpcEndpoint{1, "127.0.0.1:1", SecretString("s"), 1};
+    options.launch = std::move(l);
+    return std::make_unique<App>(host, std::move(options));
+  };
+  auto first = launch();
+  EXPECT_FALSE(first->storage().shared_tick_store);
+  EXPECT_FALSE(has_store_folder(data));
+  EXPECT_FALSE(has_store_folder(cache_root));
+
+  fs::create_directories(data / "ticks");
+  auto second = launch();
+  ASSERT_TRUE(second->storage().shared_tick_store);
+  EXPECT_TRUE(second->storage().shared_tick_store->read_only());
+  EXPECT_FALSE(second->storage().tick_store || second->storage().kline_store);
+  EXPECT_FALSE(fs::exists(data / "klines"));
+  EXPECT_FALSE(has_store_folder(cache_root));
+}
+
+TEST_F(AppDataAdminTest, AChangedFileIsAppliedAtTheNextCheck) {
+  write_settings(R"({"tick_allowlist": ["btcusdt"]})");
+  auto app = open();
+  ASSERT_TRUE(app->storage().tick_store);
+  EXPECT_EQ(app->data_admin().tick_allowlist, std::vector<std::string>{"BTCUSDT"});
+
+  testing::LogCapture logs;
+  write_settings(R"({"tick_retention_days": 0, "default_min_qty": 0.5, "tick_allowlist": ["sol usdt", "BTCUSDT"]})");
+  clock.advance(seconds(14));
+  app->update(host);
+  EXPECT_EQ(app->data_admin().tick_retention_days, 30u) << "less than 15 s since the start: not read yet";
+
+  clock.advance(seconds(1));
+  app->update(host);
+  EXPECT_EQ(app->data_admin().tick_retention_days, 1u);
+  EXPECT_EQ(app->data_admin().default_min_qty, 0.5f);
+  EXPECT_EQ(app->storage().tick_store->retention_days(), 1u);
+  EXPECT_EQ(lines_of(logs, "app::data_app"),
+            std::vector<std::string>{"data-admin.json reloaded (retention 1d, vision hour 7, auto true, viewport 24h, "
+                                     "footprint_cache true, tick_allowlist [\"SOLUSDT\", \"BTCUSDT\"])"});
+
+  // The same file again: nothing is logged or applied.
+  logs.clear();
+  clock.advance(seconds(15));
+  app->update(host);
+  EXPECT_TRUE(lines_of(logs, "app::data_app").empty());
+
+  // While minimized the file is not read; the first frame after is.
+  write_settings(R"({"tick_retention_days": 9})");
+  host.is_minimized = true;
+  clock.advance(seconds(15));
+  app->update(host);
+  EXPECT_EQ(app->data_admin().tick_retention_days, 1u);
+  host.is_minimized = false;
+  app->update(host);  // the frame that leaves the minimized state
+  app->update(host);
+  EXPECT_EQ(app->data_admin().tick_retention_days, 9u);
+  EXPECT_EQ(app->storage().tick_store->retention_days(), 9u);
+
+  // A file removed by hand counts as the defaults, a change like any other.
+  fs::remove(data / "data-admin.json");
+  clock.advance(seconds(15));
+  app->update(host);
+  EXPECT_EQ(app->data_admin(), DataAdminSettings{});
+}
+
+}  // namespace
+}  // namespace qv::app
