@@ -133,7 +133,7 @@ App::App(FrameHost& host, Options options)
   std::optional<State> saved = load_saved_state_file();
   if (isolated) {
     if (!saved) saved.emplace();
-    saved->open_tabs = nlohmann::json::array();
+    saved->open_tabs.clear();
     saved->active_tab = 0;
   }
   const State* state = saved ? &*saved : nullptr;
@@ -151,14 +151,8 @@ App::App(FrameHost& host, Options options)
   members_ = build_member_group(restore_drawing_toolbar(state));
   workspace_ = restore_workspace(state);
   if (isolated) {
-    WorkspaceTab tab;
-    if (auto id = launch_->tab.find("tab_id"); launch_->tab.is_object() && id != launch_->tab.end() && id->is_string()) {
-      tab.tab_id = id->get<std::string>();
-    }
-    tab.root = domain::Pane::leaf(domain::PaneLeaf{});
-    tab.saved_record = launch_->tab.dump();
     workspace_.tabs.clear();
-    workspace_.tabs.push_back(std::move(tab));
+    workspace_.tabs.push_back(isolated_window_tab(launch_->tab));
     workspace_.active_tab = 0;
     workspace_.tab_dirty = launch_->dirty;
   }
@@ -295,14 +289,7 @@ bool App::persist_state() {
   for (auto tool : toolbar.favorites) out.favorite_drawing_tools.emplace_back(domain::drawing_tool_text(tool));
   out.favorite_drawing_bar_offset = toolbar.offset;
   out.favorite_drawing_bar_docked = toolbar.docked;
-  // Tabs keep their saved records; tabs made in this run join the file once
-  // the pane tree has its written form.
-  nlohmann::json tabs = nlohmann::json::array();
-  for (const auto& tab : workspace_.tabs) {
-    if (!tab.saved_record.empty()) tabs.push_back(nlohmann::json::parse(tab.saved_record));
-  }
-  out.active_tab = tabs.empty() ? 0 : std::min<std::size_t>(workspace_.active_tab, tabs.size() - 1);
-  out.open_tabs = std::move(tabs);
+  store_workspace_tabs(workspace_, out);
 
   std::lock_guard lock(*session_.state_write_lock);
   session_.state_write_seq->fetch_add(1);

@@ -264,6 +264,47 @@ TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
   EXPECT_NEAR(saved->scale_factor, zoom_before + 0.1f, 1e-5);
 }
 
+// The open tabs go through the App's state write: the first run writes its
+// default tab, and a saved tab (with keys of a newer build inside its tree)
+// is written back as the same value.
+TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
+  ScopedEnv mode("QUORVANE_LOCAL", "1");
+  const fs::path state_file = dir.path() / "data" / "saved-state.json";
+  {
+    Run run = open();
+    ASSERT_TRUE(run.app);
+    ASSERT_TRUE(run.app->persist_state());
+  }
+  const auto first = nlohmann::json::parse(read_text(state_file));
+  ASSERT_EQ(first.at("open_tabs").size(), 1u);
+  const auto& pane = first["open_tabs"][0].at("dashboard").at("pane");
+  EXPECT_EQ(pane.at("KlineChart").at("stream_type"),
+            nlohmann::json::parse(R"([{"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "M15"}}])"));
+  EXPECT_EQ(pane["KlineChart"].at("settings").at("pane_id"), 1);
+
+  const auto tabs = nlohmann::json::parse(R"([{
+    "tab_id": "tab-1-2-3", "template_name": null, "dirty": false, "layout_mode": "split_v",
+    "sync_symbol": true, "sync_crosshair": true, "sync_time_range": false, "active_pane_id": 8,
+    "dashboard": {
+      "pane": {"Split": {"axis": "Horizontal", "ratio": 0.25, "a": {"Starter": {"link_group": "D"}},
+        "b": {"OrderBookChanges": {"stream_type": [{"DepthAndTrades": {"ticker": "BinanceLinear:ETHUSDT",
+                                                    "depth_aggr": "Client", "push_freq": "ServerDefault"}}],
+          "settings": {"pane_id": 8, "tick_multiply": 2, "visual_config": null, "selected_basis": null,
+                       "presentation": null, "newer_setting": [1]},
+          "link_group": null, "newer_leaf_key": {"x": 1}}}}},
+      "popout": [], "parked": [], "newer_dashboard_key": 5},
+    "newer_tab_key": "kept"}])");
+  nlohmann::json saved = nlohmann::json::object();
+  saved["open_tabs"] = tabs;
+  std::ofstream(state_file, std::ios::trunc) << saved.dump();
+  {
+    Run run = open();
+    ASSERT_TRUE(run.app);
+    ASSERT_TRUE(run.app->persist_state());
+  }
+  EXPECT_EQ(nlohmann::json::parse(read_text(state_file)).at("open_tabs"), tabs);
+}
+
 TEST_F(AppWindowTest, AFailedStateWriteKeepsTheStateDirty) {
   ScopedEnv mode("QUORVANE_LOCAL", "1");
   Run run = open();

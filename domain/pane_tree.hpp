@@ -1,18 +1,35 @@
-// The saved pane tree of a workspace window, in memory: two-way splits over
-// leaves, each leaf one pane content. Every leaf but the starter pane carries
-// its per-pane settings with the stable pane id (0 = not yet assigned) and
-// the live streams it subscribes to.
+// The saved pane tree of a workspace window: two-way splits over leaves, each
+// leaf one pane content. Every leaf but the starter pane carries its per-pane
+// settings with the stable pane id (0 = not yet assigned) and the live streams
+// it subscribes to.
 //
-// This holds what the application's bookkeeping reads of the tree (leaf kind,
-// streams, pane id); the other leaf fields and the JSON form join it with the
-// workspace records.
+// The application's bookkeeping reads the leaf kind, the splits, the stream
+// list, the link group and the pane id; those are typed. The leaf's other
+// records (chart layout, chart kind, heatmap studies and indicators, the
+// settings' other members) belong to the chart code: they are checked when a
+// tree is read and otherwise kept as the parsed JSON values they were, and
+// written back as they are. Keys a record does not know are kept too.
+//
+// JSON form: an object with one key, the variant name ("Split", "Starter",
+// "HeatmapChart", ...), whose value holds the variant's fields. Trees are read
+// from parsed values (Codec<Pane> over a ValueSource); reading stops at the
+// first failure anywhere in the tree.
 #pragma once
 
+#include "base/json/json.hpp"
+#include "base/json/keep_unknown.hpp"
 #include "market/persist_stream.hpp"
 
+#include <nlohmann/json.hpp>
+
+#include <array>
 #include <cstdint>
+#include <expected>
 #include <memory>
+#include <optional>
 #include <span>
+#include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -34,8 +51,15 @@ enum class PaneKind : std::uint8_t {
 
 enum class Axis : std::uint8_t { Horizontal, Vertical };
 
+// Panes of one link group follow each other's symbol.
+enum class LinkGroup : std::uint8_t { A, B, C, D, E, F, G, H, I };
+
+// The per-pane settings record. Only the pane id is typed; every other key
+// (tick multiplier, visual configuration, bases, last sizes, presentation,
+// keys of newer builds) is kept in `members`, an object, as read.
 struct PaneSettings {
   std::uint64_t pane_id = 0;
+  nlohmann::json members = nlohmann::json::object();
   friend bool operator==(const PaneSettings&, const PaneSettings&) = default;
 };
 
@@ -43,19 +67,45 @@ struct PaneLeaf {
   PaneKind kind = PaneKind::Starter;
   std::vector<market::PersistStreamKind> stream_type;  // empty for Starter
   PaneSettings settings;                               // unused for Starter
+  std::optional<LinkGroup> link_group;
+  // Chart layout {"splits": [...], "autoscale": ...} (HeatmapChart, KlineChart).
+  nlohmann::json layout = default_layout();
+  // The "kind" key of KlineChart: "Candles" or {"Footprint": {...}}.
+  nlohmann::json chart_kind = "Candles";
+  // HeatmapChart and ShaderHeatmap: study and indicator lists.
+  nlohmann::json studies = nlohmann::json::array();
+  nlohmann::json indicators = nlohmann::json::array();
+  // Keys the variant does not have, as read (an object).
+  nlohmann::json unknown = nlohmann::json::object();
+
+  static nlohmann::json default_layout() { return {{"splits", nlohmann::json::array()}, {"autoscale", nullptr}}; }
 
   // Every kind but the starter pane carries settings, a stable id among them,
   // and a stream list.
   bool carries_pane_id() const noexcept { return kind != PaneKind::Starter; }
+  // A KlineChart drawn as a footprint chart.
+  bool shows_footprint() const;
+
+  friend bool operator==(const PaneLeaf&, const PaneLeaf&) = default;
 };
 
 struct Pane;
 
+// Copies are deep: a split owns its two subtrees.
 struct PaneSplit {
   Axis axis = Axis::Vertical;
   float ratio = 0.5f;
   std::unique_ptr<Pane> a;  // first subtree
   std::unique_ptr<Pane> b;  // second subtree
+  nlohmann::json unknown = nlohmann::json::object();
+
+  PaneSplit() = default;
+  PaneSplit(Axis axis, float ratio, Pane a, Pane b);
+  PaneSplit(const PaneSplit& other);
+  PaneSplit& operator=(const PaneSplit& other);
+  PaneSplit(PaneSplit&&) noexcept = default;
+  PaneSplit& operator=(PaneSplit&&) noexcept = default;
+  ~PaneSplit();
 };
 
 struct Pane {
@@ -63,11 +113,28 @@ struct Pane {
 
   static Pane leaf(PaneLeaf leaf) { return Pane{std::move(leaf)}; }
   static Pane split(Axis axis, float ratio, Pane a, Pane b);
+  // The default pane: a starter pane in no link group.
+  static Pane starter() { return Pane{}; }
 
   PaneLeaf* as_leaf() noexcept { return std::get_if<PaneLeaf>(&node); }
   const PaneLeaf* as_leaf() const noexcept { return std::get_if<PaneLeaf>(&node); }
   PaneSplit* as_split() noexcept { return std::get_if<PaneSplit>(&node); }
   const PaneSplit* as_split() const noexcept { return std::get_if<PaneSplit>(&node); }
+
+  friend bool operator==(const Pane& x, const Pane& y);
+};
+
+// A window's arrangement of panes: the pane tree, the panes popped out into
+// windows of their own with those windows' geometry, and the parked panes.
+// Read leniently: a tree that does not read is the starter pane, a popout or
+// parked list with one bad entry is empty.
+struct Dashboard {
+  Pane pane;
+  std::vector<std::pair<Pane, market::Window>> popout;
+  std::vector<Pane> parked;
+  nlohmann::json unknown = nlohmann::json::object();
+
+  friend bool operator==(const Dashboard&, const Dashboard&) = default;
 };
 
 // Walks the tree, first subtree before second: a leaf that carries an id and
@@ -80,4 +147,52 @@ void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id);
 Pane* pane_at_path(Pane& root, std::span<const std::uint8_t> path);
 const Pane* pane_at_path(const Pane& root, std::span<const std::uint8_t> path);
 
+// A tree from a parsed value, or the first failure in it.
+std::expected<Pane, json::ReadError> read_pane(const nlohmann::json& value);
+// The tree's parsed value.
+nlohmann::json pane_to_value(const Pane& pane);
+
 }  // namespace qv::domain
+
+// --- record declarations ---------------------------------------------------------
+
+template <>
+struct qv::json::Enum<qv::domain::Axis> {
+  static constexpr std::string_view name = "Axis";
+  static constexpr std::array<std::string_view, 2> names{"Horizontal", "Vertical"};
+};
+
+template <>
+struct qv::json::Enum<qv::domain::LinkGroup> {
+  static constexpr std::string_view name = "LinkGroup";
+  static constexpr std::array<std::string_view, 9> names{"A", "B", "C", "D", "E", "F", "G", "H", "I"};
+};
+
+namespace qv::json {
+
+// The pane tree (external tag, struct variants only, recursive).
+struct PaneCodec {
+  static bool read(ValueSource& s, domain::Pane& out);
+  static bool read(TextSource& s, domain::Pane& out);
+  static void write(TextWriter& w, const domain::Pane& v);
+  static void write(CountingWriter& w, const domain::Pane& v);
+  static void write(ValueWriter& w, const domain::Pane& v);
+};
+
+template <>
+struct Codec<qv::domain::Pane> : PaneCodec {};
+
+template <>
+struct Record<qv::domain::Dashboard> {
+  using T = qv::domain::Dashboard;
+  static constexpr std::string_view name = "Dashboard";
+  static constexpr auto fields = std::make_tuple(
+      tolerant_defaulted("pane", &T::pane, +[] { return qv::domain::Pane::starter(); }),
+      tolerant_defaulted("popout", &T::popout, +[] { return std::vector<std::pair<qv::domain::Pane, qv::market::Window>>{}; }),
+      tolerant_defaulted("parked", &T::parked, +[] { return std::vector<qv::domain::Pane>{}; }));
+};
+
+template <>
+struct Codec<qv::domain::Dashboard> : KeepUnknown<qv::domain::Dashboard> {};
+
+}  // namespace qv::json

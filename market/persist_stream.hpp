@@ -66,8 +66,10 @@ template <>
 struct qv::json::Record<qv::market::PersistDepth> {
   using T = qv::market::PersistDepth;
   static constexpr std::string_view name = "PersistDepth";
-  static constexpr auto fields = std::make_tuple(required("ticker", &T::ticker), required("depth_aggr", &T::depth_aggr),
-                                                 required("push_freq", &T::push_freq));
+  // An absent aggregation is Client, an absent push frequency ServerDefault;
+  // the array form takes one to three elements.
+  static constexpr auto fields = std::make_tuple(required("ticker", &T::ticker), defaulted("depth_aggr", &T::depth_aggr),
+                                                 defaulted("push_freq", &T::push_freq));
 };
 
 template <>

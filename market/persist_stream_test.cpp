@@ -61,6 +61,41 @@ TEST(PersistStreamKind, RefusedForms) {
             "unknown variant `Candle`, expected one of `Kline`, `Depth`, `Trades`, `DepthAndTrades`");
 }
 
+TEST(PersistStreamKind, DepthDefaultsAndArrayForms) {
+  const PersistStreamKind plain{PersistDepth{kBtc, StreamTicksize::client(), PushFrequency::server_default()}};
+  const PersistStreamKind custom{PersistDepthAndTrades{
+      {kBtc, StreamTicksize::server_side(TickMultiplier{10}), PushFrequency::custom(Timeframe::MS100)}}};
+  struct Case {
+    const char* text;
+    std::optional<PersistStreamKind> expected;
+  };
+  const Case cases[] = {
+      {R"({"Depth": {"ticker": "BinanceLinear:BTCUSDT"}})", plain},
+      {R"({"Depth": ["BinanceLinear:BTCUSDT"]})", plain},
+      {R"({"Depth": ["BinanceLinear:BTCUSDT", {"Client": null}, {"ServerDefault": null}]})", plain},
+      {R"({"DepthAndTrades": ["BinanceLinear:BTCUSDT", {"ServerSide": 10}, {"Custom": "MS100"}]})", custom},
+      {R"({"DepthAndTrades": ["BinanceLinear:BTCUSDT", {"ServerSide": 10}, {"Custom": "MS100"}, 1]})", std::nullopt},
+      {R"({"Depth": []})", std::nullopt},
+      {R"({"Depth": {"depth_aggr": "Client"}})", std::nullopt},
+      {R"({"Depth": {"ticker": "BinanceLinear:BTCUSDT", "push_freq": null}})", std::nullopt},
+      {R"({"Kline": ["BinanceLinear:BTCUSDT", "M1"]})", std::nullopt},
+      {R"({"Trades": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "M1"}})", PersistStreamKind{PersistTrades{kBtc}}},
+      {R"({"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "M1"}, "Trades": {"ticker": "BinanceLinear:BTCUSDT"}})",
+       std::nullopt},
+      {R"({"Trades": {"ticker": "BTCUSDT"}})", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto read = json::read_value<PersistStreamKind>(nlohmann::json::parse(c.text));
+    ASSERT_EQ(read.has_value(), c.expected.has_value()) << (read ? "" : read.error().to_string());
+    if (read) EXPECT_EQ(*read, *c.expected);
+  }
+  EXPECT_EQ(json::read_value<PersistStreamKind>(nlohmann::json::parse(R"({"Kline": {"timeframe": "M1"}})"))
+                .error()
+                .message,
+            "missing field `ticker`");
+}
+
 TEST(PersistStreamKind, SmallRecordsAndEnumerations) {
   EXPECT_EQ(*json::read<TickerSortOption>(R"("VolumeDesc")"), TickerSortOption::VolumeDesc);
   EXPECT_EQ(static_cast<int>(TickerSortOption::VolumeDesc), 1);

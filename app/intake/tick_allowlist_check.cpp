@@ -4,6 +4,15 @@
 
 namespace qv::app {
 
+KlineChartMode kline_chart_mode(const domain::PaneLeaf& leaf) {
+  KlineChartMode mode;
+  if (leaf.kind != domain::PaneKind::KlineChart) return mode;
+  mode.footprint = leaf.shows_footprint();
+  const auto basis = leaf.settings.members.find("selected_basis");
+  mode.no_time = basis != leaf.settings.members.end() && basis->is_object() && !basis->contains("Time");
+  return mode;
+}
+
 market::Timeframe fallback_timeframe(const domain::PaneLeaf& leaf) {
   for (const market::PersistStreamKind& stream : leaf.stream_type) {
     if (const auto* kline = std::get_if<market::PersistKline>(&stream.value)) return kline->timeframe;

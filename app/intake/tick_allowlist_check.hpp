@@ -30,6 +30,11 @@ struct KlineChartMode {
   bool no_time = false;
 };
 
+// The mode a kline chart leaf's saved records give: footprints when its chart
+// kind is a footprint, no-time bars when its selected basis is set and is not
+// a time basis.
+KlineChartMode kline_chart_mode(const domain::PaneLeaf& leaf);
+
 // The fallback timeframe of a kline chart: its first kline stream's
 // timeframe, M15 when it has none.
 market::Timeframe fallback_timeframe(const domain::PaneLeaf& leaf);

@@ -17,6 +17,34 @@ using market::Ticker;
 using market::Timeframe;
 using namespace pane_testing;
 
+TEST(TickAllowlistPaneCheck, ChartModeFromTheSavedLeaf) {
+  struct Case {
+    const char* pane;
+    bool footprint;
+    bool no_time;
+  };
+  const Case cases[] = {
+      {R"({"KlineChart": {"layout": {"splits": []}, "kind": "Candles", "settings": {}}})", false, false},
+      {R"({"KlineChart": {"layout": {"splits": []}, "kind": {"Footprint": {"clusters": "BidAsk", "studies": []}},
+                          "settings": {"selected_basis": {"Time": "M5"}}}})",
+       true, false},
+      {R"({"KlineChart": {"layout": {"splits": []}, "kind": "Candles", "settings": {"selected_basis": {"Tick": 500}}}})",
+       false, true},
+      {R"({"KlineChart": {"layout": {"splits": []}, "kind": {"Footprint": {"clusters": "BidAsk", "studies": []}},
+                          "settings": {"selected_basis": {"Range": 4}}}})",
+       true, true},
+      // Only kline charts have a mode.
+      {R"({"HeatmapChart": {"layout": {"splits": []}, "settings": {"selected_basis": {"Tick": 500}}}})", false, false},
+  };
+  for (const Case& c : cases) {
+    auto pane = domain::read_pane(nlohmann::json::parse(c.pane));
+    ASSERT_TRUE(pane) << c.pane << ": " << pane.error().message;
+    const KlineChartMode mode = kline_chart_mode(*pane->as_leaf());
+    EXPECT_EQ(mode.footprint, c.footprint) << c.pane;
+    EXPECT_EQ(mode.no_time, c.no_time) << c.pane;
+  }
+}
+
 TEST(TickAllowlistPaneCheck, OnlyTickBasedKlineChartsOfDisallowedTickersFallBack) {
   // Pane ids: 1 footprint, 2 no-time, 3 candles, 4 footprint on tick streams
   // only, 5 heatmap, 6 footprint on an allowed ticker, 7 footprint + no-time.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/state/network.hpp"
+#include "app/workspace/open_tab.hpp"
 #include "domain/theme.hpp"
 
 namespace qv::app {
@@ -33,7 +34,7 @@ struct State {
   std::array<float, 2> favorite_drawing_bar_offset{0.0f, 0.0f};
   bool favorite_drawing_bar_docked = false;
   nlohmann::json last_drawing_settings;  // free form; null when none
-  nlohmann::json open_tabs = nlohmann::json::array();  // the tab records as saved
+  std::vector<OpenWorkspaceTab> open_tabs;  // in tab order
   std::uint64_t active_tab = 0;
   bool show_perf_stats = true;
   bool status_bar_collapsed = false;

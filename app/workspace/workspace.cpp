@@ -9,6 +9,8 @@
 
 #include "app/frame/drawing_settings.hpp"
 #include "app/state/state.hpp"
+#include "base/json/value.hpp"
+#include "base/log.hpp"
 #include "market/persist_stream.hpp"
 
 namespace qv::app {
@@ -43,7 +45,42 @@ WorkspaceTab new_default_tab() {
   domain::PaneLeaf leaf;
   leaf.kind = domain::PaneKind::KlineChart;
   leaf.stream_type.push_back(market::PersistStreamKind{market::PersistKline{ticker, market::Timeframe::M15}});
-  return WorkspaceTab{new_tab_id(), domain::Pane::leaf(std::move(leaf)), {}};
+  WorkspaceTab tab{new_tab_id(), domain::Pane::leaf(std::move(leaf)), {}};
+  // A new tab: one pane, symbol and crosshair synchronised.
+  tab.record.layout_mode = "single";
+  tab.record.sync_symbol = true;
+  tab.record.sync_crosshair = true;
+  tab.record.sync_time_range = false;
+  return tab;
+}
+
+WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record) {
+  WorkspaceTab tab;
+  tab.tab_id = record.tab_id.empty() ? new_tab_id() : std::move(record.tab_id);
+  tab.root = std::move(record.dashboard.pane);
+  record.tab_id.clear();
+  record.dashboard.pane = domain::Pane::starter();
+  tab.record = std::move(record);
+  return tab;
+}
+
+OpenWorkspaceTab workspace_tab_record(const WorkspaceTab& tab) {
+  OpenWorkspaceTab record = tab.record;
+  record.tab_id = tab.tab_id;
+  record.dashboard.pane = tab.root;
+  return record;
+}
+
+WorkspaceTab isolated_window_tab(const nlohmann::json& saved) {
+  auto record = json::read_value<OpenWorkspaceTab>(saved);
+  if (record) return workspace_tab_from_record(std::move(*record));
+  QV_LOG_WARN("app::workspace", "the isolated window's tab does not read: {}", record.error().to_string());
+  WorkspaceTab tab;
+  if (auto id = saved.is_object() ? saved.find("tab_id") : saved.end(); id != saved.end() && id->is_string()) {
+    tab.tab_id = id->get<std::string>();
+  }
+  if (tab.tab_id.empty()) tab.tab_id = new_tab_id();
+  return tab;
 }
 
 Workspace restore_workspace(const State* saved) {
@@ -53,18 +90,15 @@ Workspace restore_workspace(const State* saved) {
     ws.active_tab = 0;
     return ws;
   }
-  for (const auto& record : saved->open_tabs) {
-    WorkspaceTab tab;
-    if (record.is_object()) {
-      auto id = record.find("tab_id");
-      if (id != record.end() && id->is_string()) tab.tab_id = id->get<std::string>();
-    }
-    tab.root = domain::Pane::leaf(domain::PaneLeaf{});
-    tab.saved_record = record.dump();
-    ws.tabs.push_back(std::move(tab));
-  }
+  for (const OpenWorkspaceTab& record : saved->open_tabs) ws.tabs.push_back(workspace_tab_from_record(record));
   ws.active_tab = static_cast<std::size_t>(std::min<std::uint64_t>(saved->active_tab, SIZE_MAX));
   return ws;
+}
+
+void store_workspace_tabs(const Workspace& workspace, State& out) {
+  out.open_tabs.clear();
+  for (const WorkspaceTab& tab : workspace.tabs) out.open_tabs.push_back(workspace_tab_record(tab));
+  out.active_tab = out.open_tabs.empty() ? 0 : std::min<std::size_t>(workspace.active_tab, out.open_tabs.size() - 1);
 }
 
 Workspace assemble_workspace_state(Workspace workspace) {

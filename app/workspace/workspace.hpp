@@ -9,18 +9,21 @@
 #include <vector>
 
 #include "domain/drawing_tools.hpp"
+#include "app/workspace/open_tab.hpp"
 #include "domain/pane_tree.hpp"
 
 namespace qv::app {
 
 struct State;
 
+// An open tab: its id, its pane tree, and the rest of its saved record
+// (titles, template, layout mode texts, switches, popped-out and parked
+// panes, maximized arrangement, keys of newer builds). In `record`, the id
+// and the dashboard's pane are not used: they are `tab_id` and `root`.
 struct WorkspaceTab {
   std::string tab_id;
   domain::Pane root;
-  // The tab's record as it was saved (JSON text), written back unchanged;
-  // empty for a tab made in this run.
-  std::string saved_record;
+  OpenWorkspaceTab record;
 };
 
 struct Workspace {
@@ -43,10 +46,22 @@ std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<s
 // A kline chart of BTCUSDT on BinanceLinear in a fresh tab.
 WorkspaceTab new_default_tab();
 
-// The saved tabs (each kept as saved; their pane trees are read by the
-// workspace views) with the saved active index, or the first-run workspace:
-// one default tab, active.
+// A saved tab as an open tab; a tab saved without an id gets a fresh one.
+WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record);
+// The saved record of an open tab.
+OpenWorkspaceTab workspace_tab_record(const WorkspaceTab& tab);
+
+// The tab an isolated window shows, from its launch file's parsed tab. A tab
+// that does not read keeps its id (when it has one) and shows the starter pane.
+WorkspaceTab isolated_window_tab(const nlohmann::json& saved);
+
+// The saved tabs with their pane trees and the saved active index, or the
+// first-run workspace: one default tab, active.
 Workspace restore_workspace(const State* saved);
+
+// Every tab's record into `out.open_tabs`, in tab order, and the active index
+// (limited to the last tab; 0 without tabs).
+void store_workspace_tabs(const Workspace& workspace, State& out);
 
 // Completes the workspace: one default tab when there is none, and the
 // active index limited to the last tab.

@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "app/state/state.hpp"
+#include "base/json/value.hpp"
+
+#include <fmt/format.h>
+
+#include <string_view>
 
 namespace qv::app {
 namespace {
@@ -22,24 +27,231 @@ TEST(Workspace, FirstRunIsOneBtcChartTab) {
 
 TEST(Workspace, SavedTabsAndActiveIndex) {
   struct Case {
-    const char* open_tabs;
-    std::uint64_t active;
+    const char* state;
     std::size_t tabs;
     std::size_t expected_active;
   };
   const Case cases[] = {
-      {"[]", 0, 1, 0},                                                   // a default tab is added
-      {R"([{"tab_id":"a"},{"tab_id":"b"},{"tab_id":"c"}])", 7, 3, 2},    // limited to the last tab
-      {R"([{"tab_id":"a"},{"tab_id":"b"}])", 1, 2, 1},
+      {R"({"open_tabs": [], "active_tab": 0})", 1, 0},  // a default tab is added
+      {R"({"open_tabs": [{"tab_id": "a", "dashboard": {}}, {"tab_id": "b", "dashboard": {}},
+                         {"tab_id": "c", "dashboard": {}}], "active_tab": 7})",
+       3, 2},  // limited to the last tab
+      {R"({"open_tabs": [{"tab_id": "a", "dashboard": {}}, {"dashboard": {}}], "active_tab": 1})", 2, 1},
   };
   for (const auto& c : cases) {
-    State state;
-    state.open_tabs = nlohmann::json::parse(c.open_tabs);
-    state.active_tab = c.active;
-    Workspace ws = assemble_workspace_state(restore_workspace(&state));
-    EXPECT_EQ(ws.tabs.size(), c.tabs) << c.open_tabs;
-    EXPECT_EQ(ws.active_tab, c.expected_active) << c.open_tabs;
+    SCOPED_TRACE(c.state);
+    auto state = read_state_text(c.state);
+    ASSERT_TRUE(state) << state.error();
+    Workspace ws = assemble_workspace_state(restore_workspace(&*state));
+    EXPECT_EQ(ws.tabs.size(), c.tabs);
+    EXPECT_EQ(ws.active_tab, c.expected_active);
   }
+  // A tab saved without an id gets a fresh one; two such tabs get two.
+  auto state = read_state_text(R"({"open_tabs": [{"dashboard": {}}, {"tab_id": "", "dashboard": {}}]})");
+  ASSERT_TRUE(state) << state.error();
+  const Workspace ws = restore_workspace(&*state);
+  EXPECT_EQ(ws.tabs[0].tab_id.rfind("tab-", 0), 0u);
+  EXPECT_NE(ws.tabs[0].tab_id, ws.tabs[1].tab_id);
+}
+
+// A realistic saved tab, with keys of a newer build in the tab, its
+// dashboards, splits, leaves and settings: restored and written back it is
+// the same JSON value.
+constexpr std::string_view kSavedTabs = R"([
+  {
+    "tab_id": "tab-4242-1734000000000000000-3",
+    "custom_title": "BTC 订单流",
+    "template_name": "Scalping",
+    "dirty": true,
+    "layout_mode": "split_h",
+    "sync_symbol": true,
+    "sync_crosshair": false,
+    "sync_time_range": true,
+    "active_pane_id": 2,
+    "maximized_dashboard": {
+      "pane": {"Ladder": {"stream_type": [{"Depth": {"ticker": "BinanceLinear:BTCUSDT", "depth_aggr": "Client",
+                                                     "push_freq": "ServerDefault"}}],
+                          "settings": {"pane_id": 9, "tick_multiply": 10, "visual_config": null,
+                                       "selected_basis": null, "presentation": null},
+                          "link_group": "A"}},
+      "popout": [],
+      "parked": []
+    },
+    "maximized_layout_mode": "single",
+    "dashboard": {
+      "pane": {"Split": {
+        "axis": "Vertical", "ratio": 0.6, "drag_hint": {"v": 2},
+        "a": {"KlineChart": {
+          "layout": {"splits": [0.8], "autoscale": "CenterLatest"},
+          "kind": "Candles",
+          "stream_type": [{"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "M15"}}],
+          "settings": {"pane_id": 1, "tick_multiply": null, "visual_config": {"Kline": {"show_footprint_summary": true}},
+                       "selected_basis": {"Time": "M15"}, "last_volume_size": -5,
+                       "presentation": {"candle_mode": 1, "newer_member": [1.5, "x"]}, "unknown_setting": true},
+          "link_group": "A", "future_leaf_key": {"k": [1, 2, 3]}}},
+        "b": {"Split": {"axis": "Horizontal", "ratio": 0.5,
+          "a": {"HeatmapChart": {"layout": {"splits": [], "autoscale": null},
+                                 "studies": [{"VolumeProfile": {"FixedWindow": 120}}],
+                                 "stream_type": [{"DepthAndTrades": {"ticker": "BybitLinear:ETHUSDT",
+                                                                     "depth_aggr": {"ServerSide": 5},
+                                                                     "push_freq": {"Custom": "MS100"}}}],
+                                 "settings": {"pane_id": 2, "tick_multiply": 5, "visual_config": null,
+                                              "selected_basis": null, "presentation": null},
+                                 "indicators": ["Volume"], "link_group": null}},
+          "b": {"TimeAndSales": {"stream_type": [{"Trades": {"ticker": "BinanceLinear:BTCUSDT"}}],
+                                 "settings": {"pane_id": 3, "tick_multiply": null, "visual_config": null,
+                                              "selected_basis": null, "presentation": null},
+                                 "link_group": "B"}}}}}},
+      "popout": [[{"OrderBook": {"stream_type": [], "settings": {"pane_id": 4, "tick_multiply": null,
+                                 "visual_config": null, "selected_basis": null, "presentation": null},
+                                 "link_group": null}},
+                  {"width": 640.0, "height": 480.0, "pos_x": 10.0, "pos_y": 20.5}]],
+      "parked": [{"Starter": {"link_group": "C"}}],
+      "dashboard_extra": "kept"
+    },
+    "from_a_newer_build": {"kept": [1, "two"]}
+  },
+  {
+    "template_name": null,
+    "dirty": false,
+    "layout_mode": "grid4",
+    "sync_symbol": false,
+    "sync_crosshair": false,
+    "sync_time_range": false,
+    "dashboard": {"pane": {"Starter": {"link_group": null}}, "popout": [], "parked": []}
+  }
+])";
+
+TEST(Workspace, SavedTabsSurviveARoundTrip) {
+  const std::string text = fmt::format(R"({{"open_tabs": {}, "active_tab": 1}})", kSavedTabs);
+  auto state = read_state_text(text);
+  ASSERT_TRUE(state) << state.error();
+  Workspace ws = assemble_workspace_state(restore_workspace(&*state));
+  ASSERT_EQ(ws.tabs.size(), 2u);
+
+  // The tree is read: kinds, splits, streams, ids and link groups.
+  const domain::Pane& root = ws.tabs[0].root;
+  ASSERT_NE(root.as_split(), nullptr);
+  EXPECT_EQ(root.as_split()->ratio, 0.6f);
+  const domain::PaneLeaf* tape = domain::pane_at_path(root, std::vector<std::uint8_t>{1, 1})->as_leaf();
+  ASSERT_NE(tape, nullptr);
+  EXPECT_EQ(tape->kind, domain::PaneKind::TimeAndSales);
+  EXPECT_EQ(tape->settings.pane_id, 3u);
+  EXPECT_EQ(tape->link_group, domain::LinkGroup::B);
+  ASSERT_EQ(tape->stream_type.size(), 1u);
+  EXPECT_EQ(tape->stream_type[0].ticker().as_str(), "BTCUSDT");
+  EXPECT_EQ(ws.tabs[0].tab_id, "tab-4242-1734000000000000000-3");
+  EXPECT_EQ(ws.next_pane_id, 4u);
+
+  // The second tab has no id: it was given one, which is written from now on.
+  const std::string second_id = ws.tabs[1].tab_id;
+  ASSERT_FALSE(second_id.empty());
+
+  State out;
+  store_workspace_tabs(ws, out);
+  EXPECT_EQ(out.active_tab, 1u);
+  const auto written = nlohmann::json::parse(write_state_text(out)).at("open_tabs");
+  auto expected = nlohmann::json::parse(kSavedTabs);
+  expected[1]["tab_id"] = second_id;
+  EXPECT_EQ(written, expected);
+}
+
+TEST(Workspace, FirstRunTabIsWritten) {
+  Workspace ws = assemble_workspace_state(restore_workspace(nullptr));
+  State out;
+  store_workspace_tabs(ws, out);
+  const auto written = nlohmann::json::parse(write_state_text(out));
+  ASSERT_EQ(written.at("open_tabs").size(), 1u);
+  const auto& tab = written["open_tabs"][0];
+  EXPECT_EQ(tab.at("tab_id"), ws.tabs[0].tab_id);
+  EXPECT_EQ(tab.at("layout_mode"), "single");
+  EXPECT_EQ(tab.at("sync_crosshair"), true);
+  EXPECT_EQ(tab.at("template_name"), nullptr);
+  EXPECT_EQ(tab.at("dashboard").at("pane"), nlohmann::json::parse(R"({"KlineChart": {
+      "layout": {"splits": [], "autoscale": null}, "kind": "Candles",
+      "stream_type": [{"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "M15"}}],
+      "settings": {"pane_id": 1, "tick_multiply": null, "visual_config": null, "selected_basis": null,
+                   "presentation": null},
+      "link_group": null}})"));
+  EXPECT_EQ(written.at("active_tab"), 0);
+
+  // Read again, the same tab comes back.
+  auto back = read_state_text(write_state_text(out));
+  ASSERT_TRUE(back) << back.error();
+  Workspace again = assemble_workspace_state(restore_workspace(&*back));
+  ASSERT_EQ(again.tabs.size(), 1u);
+  EXPECT_EQ(again.tabs[0].tab_id, ws.tabs[0].tab_id);
+  EXPECT_EQ(again.tabs[0].root, ws.tabs[0].root);
+}
+
+TEST(Workspace, IsolatedWindowTab) {
+  const auto launch_tab = nlohmann::json::parse(R"({"tab_id": "tab-9-9-9", "layout_mode": "single",
+      "dashboard": {"pane": {"Ladder": {"stream_type": [], "settings": {"pane_id": 6}}}}})");
+  const WorkspaceTab tab = isolated_window_tab(launch_tab);
+  EXPECT_EQ(tab.tab_id, "tab-9-9-9");
+  ASSERT_NE(tab.root.as_leaf(), nullptr);
+  EXPECT_EQ(tab.root.as_leaf()->kind, domain::PaneKind::Ladder);
+  EXPECT_EQ(tab.record.layout_mode, "single");
+
+  // A tab that does not read keeps its id and shows the starter pane.
+  const WorkspaceTab broken = isolated_window_tab(nlohmann::json::parse(R"({"tab_id": "tab-1-1-1"})"));
+  EXPECT_EQ(broken.tab_id, "tab-1-1-1");
+  EXPECT_EQ(broken.root, domain::Pane::starter());
+  EXPECT_EQ(isolated_window_tab(nlohmann::json::parse(R"({"tab_id": 7})")).tab_id.rfind("tab-", 0), 0u);
+}
+
+TEST(OpenWorkspaceTab, ReadingRules) {
+  const OpenWorkspaceTab plain = *json::read<OpenWorkspaceTab>(R"({"dashboard": {}})");
+  EXPECT_EQ(plain.tab_id, "");
+  EXPECT_FALSE(plain.custom_title || plain.template_name || plain.active_pane_id || plain.maximized_dashboard);
+  EXPECT_FALSE(plain.dirty);
+  EXPECT_TRUE(plain.sync_symbol);
+  EXPECT_FALSE(plain.sync_crosshair || plain.sync_time_range);
+  EXPECT_EQ(plain.layout_mode, "");
+  EXPECT_EQ(plain.dashboard.pane, domain::Pane::starter());
+
+  struct Case {
+    const char* text;
+    const char* error;  // nullptr: reads as `plain` unless `same` is false
+    bool same = true;
+  };
+  const Case cases[] = {
+      {R"({"dashboard": {}, "template_name": null, "custom_title": null, "active_pane_id": null,
+           "maximized_dashboard": null})",
+       nullptr},
+      {R"({"dashboard": {}, "newer": {"x": [null]}})", nullptr, false},
+      {R"({"dashboard": {}, "sync_symbol": false})", nullptr, false},
+      {R"({"dashboard": {}, "layout_mode": "2x2"})", nullptr, false},
+      {"{}", "missing field `dashboard`"},
+      {R"({"tab_id": "t", "dirty": true, "layout_mode": "single"})", "missing field `dashboard`"},
+      {R"({"dashboard": null})", "invalid type"},
+      {R"({"dashboard": {}, "layout_mode": null})", "invalid type"},
+      {R"({"dashboard": {}, "tab_id": null})", "invalid type"},
+      {R"({"dashboard": {}, "active_pane_id": -1})", "invalid value"},
+      {R"({"dashboard": {}, "active_pane_id": 1.0})", "invalid type"},
+      {R"({"dashboard": {}, "dirty": false, "dirty": false})", "duplicate field `dirty`"},
+      {R"({"dashboard": {}, "maximized_dashboard": 3})", "invalid type"},
+      {R"(["", null, null, false, "", true, false, false, null, null, ""])", "invalid length 11"},
+      {R"(["", null, null, false, "", true, false, false, null, null, "", {}])", nullptr},
+      {R"(["", null, null, false, "", true, false, false, null, null, "", {}, 1])", "fewer elements"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    auto tab = json::read<OpenWorkspaceTab>(c.text);
+    if (c.error != nullptr) {
+      ASSERT_FALSE(tab);
+      EXPECT_NE(tab.error().message.find(c.error), std::string::npos) << tab.error().message;
+    } else {
+      ASSERT_TRUE(tab) << tab.error().to_string();
+      EXPECT_EQ(*tab == plain, c.same);
+    }
+  }
+
+  // Written: the empty id and the unset optional keys are left out, the
+  // template name is written as null.
+  EXPECT_EQ(json::write(plain),
+            R"({"template_name":null,"dirty":false,"layout_mode":"","sync_symbol":true,"sync_crosshair":false,)"
+            R"("sync_time_range":false,"dashboard":{"pane":{"Starter":{"link_group":null}},"popout":[],"parked":[]}})");
 }
 
 TEST(Workspace, TabIdsDifferWhenTheClockStands) {
