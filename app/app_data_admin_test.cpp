@@ -9,6 +9,7 @@
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -173,6 +174,60 @@ TEST_F(AppDataAdminTest, AChangedFileIsAppliedAtTheNextCheck) {
   clock.advance(seconds(15));
   app->update(host);
   EXPECT_EQ(app->data_admin(), DataAdminSettings{});
+}
+
+// Taking ETHUSDT off the allowlist switches its footprint and Renko charts
+// back to time candles, leaves the BTCUSDT chart and the ladder alone and
+// shows one notice; the changed panes are written with the next state write.
+TEST_F(AppDataAdminTest, AnAllowlistChangeSwitchesTickChartsBackToTimeCandles) {
+  const auto chart = [](std::string_view ticker, std::string_view kind, std::string_view basis, int id) {
+    return fmt::format(R"({{"KlineChart": {{"layout": {{"splits": [], "autoscale": null}}, "kind": {},
+      "stream_type": [{{"Kline": {{"ticker": "{}", "timeframe": "M5"}}}}, {{"Trades": {{"ticker": "{}"}}}}],
+      "settings": {{"pane_id": {}, "selected_basis": {}}}, "link_group": null}}}})",
+                       kind, ticker, ticker, id, basis);
+  };
+  const std::string eth = "BinanceLinear:ETHUSDT";
+  const std::string tree = fmt::format(
+      R"({{"Split": {{"axis": "Vertical", "ratio": 0.5, "a": {}, "b": {{"Split": {{"axis": "Vertical", "ratio": 0.5,
+      "a": {}, "b": {{"Split": {{"axis": "Horizontal", "ratio": 0.5, "a": {},
+      "b": {{"Ladder": {{"stream_type": [{{"Depth": {{"ticker": "{}"}}}}], "settings": {{"pane_id": 4}},
+      "link_group": null}}}}}}}}}}}}}}}})",
+      chart(eth, R"({"Footprint": {"clusters": "BidAsk", "studies": []}})", R"({"Time": "M5"})", 1),
+      chart(eth, R"("Candles")", R"({"Renko": 10})", 2),
+      chart("BinanceLinear:BTCUSDT", R"({"Footprint": {"clusters": "BidAsk", "studies": []}})", R"({"Tick": 500})", 3), eth);
+  {
+    auto read = domain::read_pane(nlohmann::json::parse(tree));
+    ASSERT_TRUE(read) << read.error().message << "\n" << tree;
+  }
+  fs::create_directories(data);
+  std::ofstream(data / "saved-state.json")
+      << fmt::format(R"({{"open_tabs": [{{"tab_id": "t1", "dashboard": {{"pane": {}}}}}], "active_tab": 0}})", tree);
+  auto app = open();
+  ASSERT_EQ(app->workspace().tabs.size(), 1u);
+  const domain::Pane* root = app->workspace().active_root();
+  ASSERT_NE(root, nullptr);
+  const auto leaf = [&](std::vector<std::uint8_t> path) { return domain::pane_at_path(*root, path)->as_leaf(); };
+  ASSERT_TRUE(leaf({0})->shows_footprint());
+
+  write_settings(R"({"tick_allowlist": ["BTCUSDT"]})");
+  clock.advance(seconds(15));
+  app->update(host);
+
+  EXPECT_FALSE(leaf({0})->shows_footprint());
+  EXPECT_EQ(leaf({0})->chart_kind, "Candles");
+  EXPECT_EQ(leaf({1, 0})->settings.members.at("selected_basis"), nlohmann::json::parse(R"({"Time": "M5"})"));
+  EXPECT_TRUE(leaf({1, 1, 0})->shows_footprint()) << "BTCUSDT stays on the allowlist";
+  EXPECT_EQ(leaf({1, 1, 0})->settings.members.at("selected_basis"), nlohmann::json::parse(R"({"Tick": 500})"));
+  EXPECT_EQ(leaf({1, 1, 1})->kind, domain::PaneKind::Ladder);
+  ASSERT_EQ(app->notices().size(), 1u);
+  EXPECT_EQ(app->notices()[0].text, "ETHUSDT 不在 Tick 白名单，足迹图与 No-time 已切换为时间 K 线");
+  EXPECT_TRUE(app->session().state_dirty);
+
+  // Nothing more to switch: the next change shows nothing.
+  write_settings(R"({"tick_allowlist": ["BTCUSDT", "SOLUSDT"]})");
+  clock.advance(seconds(15));
+  app->update(host);
+  EXPECT_EQ(app->notices().size(), 1u);
 }
 
 }  // namespace
