@@ -1,17 +1,13 @@
 #include "platform/error_log.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <atomic>
-#include <cerrno>
-#include <ctime>
 #include <exception>
 #include <limits>
 #include <system_error>
 
 #include "base/log.hpp"
 #include "base/panic.hpp"
+#include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
 
 namespace qv::platform {
@@ -30,45 +26,13 @@ struct HoldingFlag {
 };
 
 std::string local_time_text(std::int64_t unix_ms, bool with_millis) {
-  const std::int64_t secs = unix_ms >= 0 ? unix_ms / 1000 : -((-unix_ms + 999) / 1000);
-  const auto millis = static_cast<int>(unix_ms - secs * 1000);
-  const std::time_t t = static_cast<std::time_t>(secs);
-  std::tm tm{};
-  if (::localtime_r(&t, &tm) == nullptr) return "?";
-  char buf[64];
-  const std::size_t n = std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-  std::string out(buf, n);
-  if (with_millis) out += fmt::format(".{:03}", millis);
-  return out;
-}
-
-// Opens, appends every byte (retrying interrupted writes), closes.
-bool append_file(const fs::path& path, std::string_view data) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      break;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  if (::close(fd) != 0) ok = false;
-  return ok;
+  return platform::local_time_text(unix_ms, "%Y-%m-%d %H:%M:%S", with_millis);
 }
 
 std::uint64_t file_size_or_zero(const fs::path& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   return ec ? 0 : static_cast<std::uint64_t>(size);
-}
-
-void create_parent(const fs::path& path) {
-  std::error_code ec;
-  if (path.has_parent_path()) fs::create_directories(path.parent_path(), ec);
 }
 
 std::string panic_line(std::int64_t unix_ms, std::string_view panic_text) {
@@ -82,11 +46,7 @@ std::atomic<ErrorLog*> g_state{nullptr};
 
 ErrorLog::ErrorLog(fs::path path, Clock& clock) : path_(std::move(path)), clock_(clock) {}
 
-fs::path ErrorLog::rotated_path() const {
-  fs::path rotated = path_;
-  rotated.replace_extension("log.1");
-  return rotated;
-}
+fs::path ErrorLog::rotated_path() const { return rotated_log_path(path_); }
 
 std::uint64_t ErrorLog::bytes_written() const {
   std::lock_guard lock(mutex_);
@@ -279,16 +239,6 @@ void install_panic_hook() {
     });
     g_previous_terminate = std::set_terminate(terminate_handler);
   });
-}
-
-LogFileState& kline_history_log_file() {
-  static LogFileState* const state = new LogFileState(log_file_path("kline_history.log"));
-  return *state;
-}
-
-LogFileState& footprint_pipeline_log_file() {
-  static LogFileState* const state = new LogFileState(log_file_path("footprint_pipeline.log"));
-  return *state;
 }
 
 }  // namespace qv::platform

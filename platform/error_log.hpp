@@ -112,16 +112,4 @@ void install_panic_hook();
 // the error log's record forwarding does not write the panic twice.
 bool in_panic_report();
 
-// The lock-protected state of a diagnostic log file whose format belongs to
-// its writer ("kline_history.log", "footprint_pipeline.log").
-struct LogFileState {
-  explicit LogFileState(std::filesystem::path p) : path(std::move(p)) {}
-  std::mutex mutex;
-  std::filesystem::path path;
-  std::uint64_t bytes_written = 0;
-  bool opened = false;
-};
-LogFileState& kline_history_log_file();
-LogFileState& footprint_pipeline_log_file();
-
 }  // namespace qv::platform

@@ -56,6 +56,11 @@ bool footprint_pipeline_log_enabled() {
   return on;
 }
 
+bool fp_profile_enabled() {
+  static const bool on = log_switch(env_text("QUORVANE_FP_PROFILE"), false);
+  return on;
+}
+
 fs::path log_file_path(std::string_view file_name) {
   if (env_text("QUORVANE_LOCAL")) {
     std::error_code ec;

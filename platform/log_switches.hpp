@@ -33,6 +33,8 @@ bool error_log_enabled();
 // QUORVANE_KLINE_HISTORY_LOG and QUORVANE_FOOTPRINT_PIPELINE_LOG, off when unset.
 bool kline_history_log_enabled();
 bool footprint_pipeline_log_enabled();
+// QUORVANE_FP_PROFILE (the footprint timing log), off when unset.
+bool fp_profile_enabled();
 
 // Where a log file named `file_name` lives (see the top of this file).
 std::filesystem::path log_file_path(std::string_view file_name);

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstdlib>
+#include <ctime>
 #include <optional>
 #include <string>
+#include <utility>
 
 namespace qv::platform {
 
@@ -32,6 +34,25 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// Sets TZ for a scope (so that local-time texts are fixed) and makes the C
+// library re-read it on entry and exit.
+class ScopedTimeZone {
+ public:
+  explicit ScopedTimeZone(std::string zone) {
+    env_.emplace("TZ", std::move(zone));
+    ::tzset();
+  }
+  ~ScopedTimeZone() {
+    env_.reset();
+    ::tzset();
+  }
+  ScopedTimeZone(const ScopedTimeZone&) = delete;
+  ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+ private:
+  std::optional<ScopedEnv> env_;
 };
 
 }  // namespace qv::platform
