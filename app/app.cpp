@@ -122,7 +122,9 @@ MemberGroup build_member_group(DrawingToolbar toolbar) {
 // --- the constructor ---
 
 App::App(FrameHost& host, Options options)
-    : launch_(std::move(options.launch)), clock_(options.clock != nullptr ? *options.clock : system_clock()) {
+    : launch_(std::move(options.launch)),
+      clock_(options.clock != nullptr ? *options.clock : system_clock()),
+      logs_(options.logs ? *options.logs : process_diagnostic_logs()) {
   const bool isolated = launch_.has_value();
 
   // Interface fonts: the first readable candidate of each face; the atlas
@@ -239,6 +241,9 @@ App::App(FrameHost& host, Options options)
 
   // Status fields.
   session_ = SessionStatus::create(fixture_, local_mode_);
+
+  // Diagnostic log sessions.
+  open_diagnostic_sessions(logs_);
 
   // Device id and account session.
   std::string device_id = options.secrets != nullptr ? load_or_create_device_id(*options.secrets) : std::string();

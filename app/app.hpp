@@ -19,6 +19,7 @@
 
 #include "app/fixture/fixture_market.hpp"
 #include "app/fixture/fixture_scenario.hpp"
+#include "app/frame/diagnostic_logs.hpp"
 #include "app/frame/perf_hud.hpp"
 #include "app/frame/theme_visuals.hpp"
 #include "app/frame/ui_zoom.hpp"
@@ -201,6 +202,7 @@ class App {
     std::optional<IsolatedWindowLaunch> launch;
     domain::SecretStore* secrets = nullptr;  // none: no credential store
     Clock* clock = nullptr;                  // none: the system clock
+    std::optional<DiagnosticLogs> logs;      // none: the process's own
   };
 
   // Builds the application before the first frame. Never fails; a step that
@@ -343,9 +345,11 @@ class App {
   FootprintWarmup footprint_warmup_;
 
   // What the intakes handed back: notices to show, and the last time each
-  // throttled log line was written.
+  // throttled timing-log line was written (the pipeline logs throttle their
+  // own lines).
   std::vector<IntakeNotice> notices_;
   std::unordered_map<std::string, Clock::Instant> log_throttle_;
+  DiagnosticLogs logs_;
 
   bool window_focused_ = false;
   std::optional<std::array<float, 2>> last_window_size_;

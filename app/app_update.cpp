@@ -96,18 +96,6 @@ class AppFootprintCacheEnv {
   SessionStatus& session_;
 };
 
-void write_trace_line(const TraceLine& line) {
-  const std::string_view target = line.target == LogTarget::KlineHistory        ? "kline_history"
-                                  : line.target == LogTarget::FootprintPipeline ? "footprint_pipeline"
-                                                                                 : "footprint";
-  if (line.elapsed_ms) {
-    QV_LOG_INFO(target, "[{}] {} elapsed_ms={:.3f}{}", line.stage, line.text, *line.elapsed_ms,
-                *line.elapsed_ms > line.slow_ms ? " slow" : "");
-  } else {
-    QV_LOG_INFO(target, "[{}] {}", line.stage, line.text);
-  }
-}
-
 }  // namespace
 
 struct UpdatePhases {
@@ -115,20 +103,20 @@ struct UpdatePhases {
   FrameHost& host;
 
   // Forwards what an intake handed back: its repaint request to the window,
-  // its lines to the log (a throttled line at most once per interval) and
+  // its lines to their logs (a throttled line at most once per interval) and
   // its notices to the application's list.
   void take(IntakeOutcome out) {
     if (out.repaint_after) {
       host.request_repaint_after(std::chrono::ceil<milliseconds>(*out.repaint_after));
     }
     for (const TraceLine& line : out.lines) {
-      if (!line.throttle_key.empty()) {
+      if (line.target == LogTarget::FootprintTrace && !line.throttle_key.empty()) {
         const Clock::Instant now = app.clock_.now();
         auto [it, first] = app.log_throttle_.try_emplace(line.throttle_key, now);
         if (!first && now - it->second < line.throttle) continue;
         it->second = now;
       }
-      write_trace_line(line);
+      write_trace_line(app.logs_, line);
     }
     for (IntakeNotice& notice : out.notices) app.notices_.push_back(std::move(notice));
   }

@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "base/panic.hpp"
+#include "platform/console.hpp"  // write_all
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
 

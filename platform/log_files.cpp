@@ -3,11 +3,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <ctime>
 #include <system_error>
 
 #include <fmt/format.h>
+
+#include "platform/console.hpp"  // write_all
 
 namespace qv::platform {
 namespace fs = std::filesystem;
@@ -23,18 +24,6 @@ bool write_file(const fs::path& path, int flags, std::string_view data) {
 }
 
 }  // namespace
-
-bool write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
 
 std::string local_time_text(std::int64_t unix_ms, const char* strftime_format, bool with_millis) {
   const std::int64_t secs = unix_ms >= 0 ? unix_ms / 1000 : -((-unix_ms + 999) / 1000);

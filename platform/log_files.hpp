@@ -14,9 +14,6 @@ namespace qv::platform {
 // The local zone is the process's (TZ); a test that changes TZ calls tzset().
 std::string local_time_text(std::int64_t unix_ms, const char* strftime_format, bool with_millis);
 
-// Writes every byte to `fd`, retrying interrupted writes. False on failure.
-bool write_all(int fd, std::string_view data);
-
 // Opens `path` for appending (creating it), writes every byte (retrying
 // interrupted writes) and closes it. False on any failure.
 bool append_file(const std::filesystem::path& path, std::string_view data);

@@ -12,6 +12,7 @@
 #include "base/log.hpp"
 #include "base/numbers.hpp"  // float_text
 #include "market/exchange.hpp"
+#include "platform/pipeline_log.hpp"
 
 namespace qv::app {
 
@@ -78,11 +79,6 @@ bool admit_trade(NoTimeBuilder& b, const StoredTick& t, bool check_gaps, OnGap&&
 StoredTick stored_of(const market::Trade& t) {
   return {t.time, t.agg_trade_id.value_or(0), t.price.units, static_cast<std::uint64_t>(std::max<std::int64_t>(t.qty.units, 0)),
           t.is_sell};
-}
-
-// One line of the kline history log.
-void kline_history_log(std::string_view stage, std::string_view message) {
-  QV_LOG_INFO("kline_history", "[{}] {}", stage, message);
 }
 
 }  // namespace
@@ -268,7 +264,7 @@ bool NoTimeBuilder::run_lookback(const storage::TickStore& store, std::uint64_t 
   const std::size_t kept = std::min(bars.size(), limit);
   const std::string first = kept == 0 ? "-" : utc_time_text(bars[bars.size() - kept].kline.time);
   const std::string last = kept == 0 ? "-" : utc_time_text(bars.back().kline.time);
-  kline_history_log("NO_TIME",
+  platform::kline_history_log("NO_TIME",
                     fmt::format("{} {} lookback={}D requested={} scan={}..{} bars={} first={} last={} gaps={} "
                                 "capped={} max={}",
                                 ticker, bar_spec_text(spec), lookback_days, utc_time_text(requested),
