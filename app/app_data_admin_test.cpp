@@ -1,8 +1,8 @@
 // The application's stores at start-up and its periodic re-read of
 // "data-admin.json", driven frame by frame without a window.
 #include "app/app.hpp"
+#include "app/app_headless_test_support.hpp"
 
-#include "base/offline.hpp"
 #include "platform/scoped_env.hpp"
 #include "storage/tick_store.hpp"
 #include "testing/fake_clock.hpp"
@@ -22,18 +22,6 @@ namespace fs = std::filesystem;
 using platform::ScopedEnv;
 using std::chrono::seconds;
 
-class FakeHost final : public FrameHost {
- public:
-  bool is_minimized = false;
-  bool minimized() const override { return is_minimized; }
-  bool focused() const override { return true; }
-  std::optional<MonitorPoints> monitor_points(float) const override { return std::nullopt; }
-  void request_repaint_after(std::chrono::milliseconds) override {}
-  void focus_window() override {}
-  void close_window() override {}
-  std::function<void()> waker() const override { return [] {}; }
-};
-
 std::vector<std::string> lines_of(const testing::LogCapture& logs, std::string_view target) {
   std::vector<std::string> out;
   for (const auto& r : logs.records()) {
@@ -52,18 +40,10 @@ bool has_store_folder(const fs::path& data) {
 class AppDataAdminTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
-  fs::path data = dir.path() / "data";
-  ScopedEnv data_env{"LANTERNWICK_DATA_PATH", data.string()};
-  ScopedEnv cache{"XDG_CACHE_HOME", (dir.path() / "cache").string()};
-  ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
-  ScopedEnv local{"QUORVANE_LOCAL", "1"};  // past the sign-in gate without an account
-  ScopedEnv data_mode{"QUORVANE_DATA", std::nullopt};
-  ScopedEnv perf{"QUORVANE_PERF_BASELINE", std::nullopt};
+  HeadlessAppEnv env{dir.path()};  // past the sign-in gate without an account
+  const fs::path& data = env.data;
   testing::FakeClock clock;
   FakeHost host;
-
-  // A fixture scenario takes the whole process offline.
-  void TearDown() override { set_network_offline(false); }
 
   std::unique_ptr<App> open() {
     App::Options options;

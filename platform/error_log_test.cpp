@@ -12,6 +12,7 @@
 #include "platform/log_switches.hpp"
 #include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -20,22 +21,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
+using testing::file_text;
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> entry_lines(const fs::path& path) {
-  std::vector<std::string> out;
-  std::istringstream in(contents(path));
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("[")) out.push_back(line);
-  }
-  return out;
-}
+std::string contents(const fs::path& path) { return file_text(path); }
+std::vector<std::string> entry_lines(const fs::path& path) { return testing::log_entry_lines(path); }
 
 void write_size(const fs::path& path, std::uint64_t size) {
   std::ofstream(path, std::ios::binary).close();

@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -18,22 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-std::vector<std::string> body_lines(const fs::path& path) {
-  std::vector<std::string> out;
-  std::istringstream in(contents(path));
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("[")) out.push_back(line);
-  }
-  return out;
-}
 
 std::string header_of(const fs::path& path, std::string_view time) {
   return fmt::format(
@@ -71,14 +55,14 @@ TEST_F(FootprintProfileTest, HeaderAndLinesAreExactBytesAndEachOpeningStartsAfre
   clock.advance(milliseconds(7));
   log->trace_event("NO_TIME_RX_APPLY_BUDGET", "consumed=1 applied=1");
   log.reset();  // closing writes the buffer out
-  EXPECT_EQ(contents(path), header_of(path, "2023-11-14 22:13:20") +
+  EXPECT_EQ(testing::file_text(path), header_of(path, "2023-11-14 22:13:20") +
                                 "[22:13:20.000] [        RX] snapshot.apply_footprint_bars BTCUSDT/M1 n=3\n"
                                 "[22:13:20.007] [NO_TIME_RX_APPLY_BUDGET] consumed=1 applied=1\n");
 
   clock.advance(seconds(2));
   FootprintProfileLog again(true, path, clock);
   again.write("RENDER", "first line opens the file");  // not opened yet: the line opens it
-  EXPECT_EQ(contents(path), header_of(path, "2023-11-14 22:13:22"));
+  EXPECT_EQ(testing::file_text(path), header_of(path, "2023-11-14 22:13:22"));
   EXPECT_EQ(again.bytes_written(), header_of(path, "2023-11-14 22:13:22").size() + 54);
 }
 
@@ -87,10 +71,10 @@ TEST_F(FootprintProfileTest, BufferedLinesReachTheFileOnceASecondHasPassed) {
   log->write("TRIGGER", "a");
   clock.advance(milliseconds(999));
   log->write("TRIGGER", "b");
-  EXPECT_TRUE(body_lines(path).empty());
+  EXPECT_TRUE(testing::log_entry_lines(path).empty());
   clock.advance(milliseconds(1));
   log->write("TRIGGER", "c");
-  EXPECT_EQ(body_lines(path).size(), 3u);
+  EXPECT_EQ(testing::log_entry_lines(path).size(), 3u);
 }
 
 TEST_F(FootprintProfileTest, SwitchedOffWritesNothingButTracesStillReachTheProgramLog) {
@@ -120,7 +104,7 @@ TEST_F(FootprintProfileTest, TimedLinesTurnSlowAtTheirThreshold) {
   log->trace_timed("BG_DONE", "trace=4 BTCUSDT/M1", 99, 100);
   log->trace_timed("BG_DONE", "trace=4 BTCUSDT/M1", 100, 100);
   log.reset();
-  EXPECT_EQ(body_lines(path), (std::vector<std::string>{
+  EXPECT_EQ(testing::log_entry_lines(path), (std::vector<std::string>{
                                   "[22:13:20.000] [   BG_DONE] trace=4 BTCUSDT/M1 | 99ms",
                                   "[22:13:20.000] [   BG_DONE] trace=4 BTCUSDT/M1 | 100ms",
                               }));
@@ -147,7 +131,7 @@ TEST_F(FootprintProfileTest, TimedBlocksLogFromTheirQuietThresholdAndWarnFrom250
   run(250);  // slow
   log.reset();
   EXPECT_EQ(labels_built, 3);
-  const auto lines = body_lines(path);
+  const auto lines = testing::log_entry_lines(path);
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_TRUE(lines[0].ends_with("[    RENDER] grid patch window cols=40 | 2ms"));
   EXPECT_TRUE(lines[2].ends_with("grid patch window cols=40 | 250ms"));
@@ -169,9 +153,7 @@ TEST_F(FootprintProfileTest, QuietSpansAreLoggedAtMostOnceASecondPerPhaseAndLabe
   span(0, "RENDER", "FootprintChart::update", 0);             // quiet 0: every time
   span(0, "RENDER", "FootprintChart::update", 0);
   log.reset();
-  std::vector<std::string> texts;
-  for (const auto& line : body_lines(path)) texts.push_back(line.substr(15));
-  EXPECT_EQ(texts, (std::vector<std::string>{
+  EXPECT_EQ(testing::log_entry_lines(path, 15), (std::vector<std::string>{
                        "[    RENDER] FootprintChart::show total | 8ms",
                        "[RENDER_PHASE] FootprintChart::show total | 9ms",
                        "[    RENDER] FootprintChart::show total | 400ms",
@@ -191,7 +173,7 @@ TEST_F(FootprintProfileTest, RotationMovesTheFileAsideAndStartsWithARotationHead
   log->write("AGG", "b");
   log.reset();
   EXPECT_EQ(fs::file_size(rotated), kFootprintProfileRotateBytes);
-  EXPECT_EQ(contents(path), "=== Footprint Profile Rotated 2023-11-14 22:13:20 ===\nfile: " + path.string() +
+  EXPECT_EQ(testing::file_text(path), "=== Footprint Profile Rotated 2023-11-14 22:13:20 ===\nfile: " + path.string() +
                                 "\n\n" + prefix + "b\n");
 }
 

@@ -4,10 +4,10 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -17,23 +17,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
-// The file's lines after the session header.
-std::vector<std::string> body_lines(const fs::path& path) {
-  std::vector<std::string> out;
-  std::istringstream in(contents(path));
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("[")) out.push_back(line);
-  }
-  return out;
-}
 
 std::vector<std::string> texts_of(const testing::LogCapture& logs, std::string_view target) {
   std::vector<std::string> out;
@@ -56,7 +39,7 @@ TEST_F(PipelineLogTest, SessionHeaderAndLinesAreExactBytes) {
   fp.begin_session();
   fp.append("SEAL", "sealed 3 hours");
   fp.append("WARM_START_LONG", "whole");
-  EXPECT_EQ(contents(fp_path),
+  EXPECT_EQ(testing::file_text(fp_path),
             "=== Footprint Pipeline Session 2023-11-14 22:13:20 ===\n"
             "file: " + fp_path.string() + "\n"
             "flow: SEAL → FILL/WINDOW → CACHE → SCHED → AGG → SNAPSHOT → UI\n"
@@ -81,7 +64,7 @@ TEST_F(PipelineLogTest, SessionHeaderAndLinesAreExactBytes) {
   kh.begin_session();
   kh.append("DISK_META", "BTCUSDT/1m");
   kh.append("HYDRATE_TICK_REPAIR", "x");
-  EXPECT_EQ(contents(kh_path),
+  EXPECT_EQ(testing::file_text(kh_path),
             "=== Kline History Session 2023-11-14 22:13:21 ===\n"
             "file: " + kh_path.string() + "\n"
             "stages: UI_IDLE / UI_NO_REQUEST / UI_REQUEST → VIEWPORT → DISK_* / SKIP_* → APPLY\n"
@@ -100,13 +83,13 @@ TEST_F(PipelineLogTest, EachSessionStartsTheFileAfreshAndTheFirstLineStartsOne) 
   {
     PipelineLog first(kFootprintPipelineLogKind, true, path, clock);
     first.append("FILL", "first run");  // no header yet: the line writes it first
-    EXPECT_TRUE(contents(path).starts_with("=== Footprint Pipeline Session"));
-    EXPECT_EQ(body_lines(path), std::vector<std::string>{"[22:13:20.000] [      FILL] first run"});
+    EXPECT_TRUE(testing::file_text(path).starts_with("=== Footprint Pipeline Session"));
+    EXPECT_EQ(testing::log_entry_lines(path), std::vector<std::string>{"[22:13:20.000] [      FILL] first run"});
   }
   PipelineLog second(kFootprintPipelineLogKind, true, path, clock);
   second.begin_session();
-  EXPECT_TRUE(body_lines(path).empty());
-  EXPECT_EQ(second.file_state().written_bytes, contents(path).size());
+  EXPECT_TRUE(testing::log_entry_lines(path).empty());
+  EXPECT_EQ(second.file_state().written_bytes, testing::file_text(path).size());
 }
 
 TEST_F(PipelineLogTest, SwitchedOffWritesNoFileButKeepsTheInfoRecords) {
@@ -143,7 +126,7 @@ TEST_F(PipelineLogTest, SwitchedOnTheRecordsFollowTheLinesExceptTheUiStages) {
   kh.begin_session();
   kh.log("UI_IDLE", "idle");
   kh.log("REST_DONE", "done");
-  EXPECT_EQ(body_lines(path).size(), 2u);
+  EXPECT_EQ(testing::log_entry_lines(path).size(), 2u);
   EXPECT_EQ(texts_of(logs, "kline_history"),
             (std::vector<std::string>{"kline history log → " + path.string(), "[REST_DONE] done"}));
 }
@@ -160,18 +143,18 @@ TEST_F(PipelineLogTest, RotatesAtEightMebibytesWithoutANewHeader) {
   // Exactly up to the limit: no rotation.
   log.append("AGG", std::string(kPipelineLogRotateBytes - header - prefix.size() - 1, 'a'));
   EXPECT_EQ(fs::file_size(path), kPipelineLogRotateBytes);
-  EXPECT_EQ(contents(rotated), "older rotation");
+  EXPECT_EQ(testing::file_text(rotated), "older rotation");
 
   // One more line passes it: the file moves aside, the line starts an empty one.
   log.append("AGG", "b");
   EXPECT_EQ(fs::file_size(rotated), kPipelineLogRotateBytes);
-  EXPECT_EQ(contents(path), prefix + "b\n");
+  EXPECT_EQ(testing::file_text(path), prefix + "b\n");
   EXPECT_EQ(log.file_state().written_bytes, prefix.size() + 2);
 
   // A line longer than the limit rotates once and is then written whole.
   const std::string big(kPipelineLogRotateBytes + 10, 'c');
   log.append("AGG", big);
-  EXPECT_EQ(contents(rotated), prefix + "b\n");
+  EXPECT_EQ(testing::file_text(rotated), prefix + "b\n");
   EXPECT_EQ(fs::file_size(path), prefix.size() + big.size() + 1);
 }
 
@@ -187,7 +170,7 @@ TEST_F(PipelineLogTest, AFailedHeaderDropsLinesUntilItCanBeWritten) {
   fs::remove(blocker);
   log.append("FILL", "kept");
   EXPECT_TRUE(log.file_state().session_started);
-  EXPECT_EQ(body_lines(path), std::vector<std::string>{"[22:13:20.000] [      FILL] kept"});
+  EXPECT_EQ(testing::log_entry_lines(path), std::vector<std::string>{"[22:13:20.000] [      FILL] kept"});
 }
 
 TEST_F(PipelineLogTest, ThrottleLetsOneLinePerKeyAndInterval) {
@@ -203,7 +186,7 @@ TEST_F(PipelineLogTest, ThrottleLetsOneLinePerKeyAndInterval) {
   clock.advance(milliseconds(1000));
   log.throttle("UI_IDLE", "BTCUSDT/1m", "within 2 s of two", seconds(2));
 
-  EXPECT_EQ(body_lines(path), (std::vector<std::string>{
+  EXPECT_EQ(testing::log_entry_lines(path), (std::vector<std::string>{
                                   "[22:13:20.000] [ UI_NO_REQUEST] one",
                                   "[22:13:20.100] [ UI_NO_REQUEST] other key",
                                   "[22:13:20.250] [ UI_NO_REQUEST] two",
@@ -221,9 +204,9 @@ TEST_F(PipelineLogTest, StillWaitingComesAfterFiveSecondsAndEveryFiveSecondsAfte
   std::vector<std::string> reported;
   for (int at_ms : {4900, 5000, 7000, 9999, 10000}) {
     clock.advance_to(testing::FakeClock::kStart + milliseconds(at_ms));
-    const std::size_t before = body_lines(path).size();
+    const std::size_t before = testing::log_entry_lines(path).size();
     waits.report_waits(pending);
-    const auto lines = body_lines(path);
+    const auto lines = testing::log_entry_lines(path);
     reported.push_back(lines.size() > before ? lines.back().substr(15) : "-");
   }
   EXPECT_EQ(reported, (std::vector<std::string>{
@@ -264,7 +247,7 @@ TEST_F(PipelineLogTest, JobEndWritesTheWaitOnlyForJobsStillInTheTable) {
   clock.advance(milliseconds(40));
   waits.job_end("BTCUSDT/1m");
 
-  EXPECT_EQ(body_lines(path), (std::vector<std::string>{
+  EXPECT_EQ(testing::log_entry_lines(path), (std::vector<std::string>{
                                   "[22:13:21.200] [       JOB_END] BTCUSDT/1m waited 1200ms",
                                   "[22:13:21.500] [       JOB_END] XRPUSDT/15m waited 300ms",
                                   "[22:13:24.540] [       JOB_END] BTCUSDT/1m waited 40ms",

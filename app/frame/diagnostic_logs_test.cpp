@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 #include "app/history/kline_history_lines.hpp"
 #include "platform/error_log.hpp"
@@ -13,6 +11,7 @@
 #include "platform/pipeline_log.hpp"
 #include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -22,16 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
-
-// The file's lines after its session header, without their time stamps.
-std::vector<std::string> body_lines(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::vector<std::string> out;
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("[")) out.push_back(line.substr(15));
-  }
-  return out;
-}
 
 class DiagnosticLogsTest : public ::testing::Test {
  protected:
@@ -73,11 +62,11 @@ TEST_F(DiagnosticLogsTest, EachLineGoesToItsLogsEntry) {
   for (const TraceLine& line : out.lines) write_trace_line(logs, line);
   profile.reset();  // writes the timing log's buffer out
 
-  EXPECT_EQ(body_lines(dir.path() / "kline_history.log"),
+  EXPECT_EQ(testing::log_entry_lines(dir.path() / "kline_history.log", 15),
             std::vector<std::string>{"[      TICK_CDN] BTCUSDT auto day 2024-05-01: canonical R2 unavailable"});
-  EXPECT_EQ(body_lines(dir.path() / "footprint_pipeline.log"),
+  EXPECT_EQ(testing::log_entry_lines(dir.path() / "footprint_pipeline.log", 15),
             (std::vector<std::string>{"[     CACHE] BTCUSDT/M1 disk miss", "[   INITIAL] retry partial"}));
-  EXPECT_EQ(body_lines(dir.path() / "footprint_profile.log"),
+  EXPECT_EQ(testing::log_entry_lines(dir.path() / "footprint_profile.log", 15),
             (std::vector<std::string>{"[  RX_STALE] trace=3 ignored stale result BTCUSDT/M1",
                                       "[CACHE_TOTAL] trace=3 BTCUSDT/M1 cache miss complete bars=0 | 499ms",
                                       "[CACHE_RX_APPLY_BUDGET] applied=1 | 2ms"}));
@@ -111,7 +100,7 @@ TEST_F(DiagnosticLogsTest, HydrationLinesAndJobLabelsNameTheSeries) {
   clock.advance(seconds(5));
   kline_history_report_waits({domain::TickerTimeframe{btc, market::Timeframe::M15}}, waits);
 
-  EXPECT_EQ(body_lines(dir.path() / "kline_history.log"),
+  EXPECT_EQ(testing::log_entry_lines(dir.path() / "kline_history.log", 15),
             (std::vector<std::string>{
                 "[     DISK_META] BTCUSDT/1m bars=120 shards=3 earliest=2024-05-01 00:00:00 UTC "
                 "latest=2024-05-01 01:59:00 UTC | ask_before=2024-05-02 00:00:00 UTC",
