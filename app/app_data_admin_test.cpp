@@ -1,7 +1,7 @@
 // The application's stores at start-up and its periodic re-read of
 // "data-admin.json", driven frame by frame without a window.
 #include "app/app.hpp"
-#include "app/app_headless_test_support.hpp"
+#include "app/app_test_support.hpp"
 
 #include "platform/scoped_env.hpp"
 #include "storage/tick_store.hpp"
@@ -46,7 +46,7 @@ class AppDataAdminTest : public ::testing::Test {
   FakeHost host;
 
   std::unique_ptr<App> open() {
-    App::Options options;
+    App::Options options = quiet_app_options();
     options.clock = &clock;
     return std::make_unique<App>(host, std::move(options));
   }
@@ -88,7 +88,7 @@ TEST_F(AppDataAdminTest, FixtureModeOpensNoStore) {
 TEST_F(AppDataAdminTest, AJoinedIsolatedWindowOnlyReadsTheMainTicks) {
   const fs::path cache_root = dir.path() / "cache" / "quorvane" / "isolated-windows" / "w1";
   const auto launch = [&] {
-    App::Options options;
+    App::Options options = quiet_app_options();
     options.clock = &clock;
     IsolatedWindowLaunch l;
     l.cache_root = cache_root.string();

@@ -95,7 +95,7 @@ class AppWindowTest : public ::testing::Test {
     run.window = open_hidden_window(1200, 680);
     if (!run.window) return run;
     run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25);
-    run.app = std::make_unique<App>(*run.host, App::Options{});
+    run.app = std::make_unique<App>(*run.host, quiet_app_options());
     return run;
   }
 

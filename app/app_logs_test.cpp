@@ -2,7 +2,7 @@
 // and the update step writes the lines of its intakes into them. Driven
 // without a window, with logs of the test's own switched on.
 #include "app/app.hpp"
-#include "app/app_headless_test_support.hpp"
+#include "app/app_test_support.hpp"
 
 #include "platform/error_log.hpp"
 #include "platform/footprint_profile.hpp"

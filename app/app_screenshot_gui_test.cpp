@@ -99,7 +99,7 @@ class AppScreenshotTest : public ::testing::Test {
     ASSERT_TRUE(window);
     window_host = std::make_unique<WindowFrameHost>(*window, 0.25);
     host = std::make_unique<HostWithEvents>(*window_host);
-    app = std::make_unique<App>(*host, App::Options{});
+    app = std::make_unique<App>(*host, quiet_app_options());
     frame();
   }
 

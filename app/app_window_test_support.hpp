@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/app_test_support.hpp"
 #include "platform/window.hpp"
 
 namespace qv::app {

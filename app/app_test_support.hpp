@@ -1,7 +1,8 @@
-// For the tests that drive the application without a window: a frame host
-// that records nothing, and the environment of a fresh data folder under a
-// test's temporary folder, past the sign-in gate (local mode) and without a
-// fixture scenario.
+// For the tests that drive the application: options whose diagnostic logs
+// are all switched off (so that a test leaves no log file behind), and for
+// those without a window a frame host that records nothing and the
+// environment of a fresh data folder under the test's temporary folder, past
+// the sign-in gate (local mode) and without a fixture scenario.
 #pragma once
 
 #include <filesystem>
@@ -10,9 +11,24 @@
 
 #include "app/app.hpp"
 #include "base/offline.hpp"
+#include "platform/footprint_profile.hpp"
+#include "platform/pipeline_log.hpp"
 #include "platform/scoped_env.hpp"
 
 namespace qv::app {
+
+inline DiagnosticLogs quiet_diagnostic_logs() {
+  static platform::FootprintProfileLog profile(false, {});
+  static platform::PipelineLog kline(platform::kKlineHistoryLogKind, false, {});
+  static platform::PipelineLog footprint(platform::kFootprintPipelineLogKind, false, {});
+  return {&profile, &kline, &footprint, nullptr};
+}
+
+inline App::Options quiet_app_options() {
+  App::Options options;
+  options.logs = quiet_diagnostic_logs();
+  return options;
+}
 
 class FakeHost final : public FrameHost {
  public:
