@@ -14,6 +14,7 @@
 #include "market/kline_aggregate.hpp"
 #include "market/payload/parse_failure.hpp"
 #include "market/payload/received_values.hpp"
+#include "market/venues/binance/stream_frame.hpp"
 #include "market/venues/stream_lookup.hpp"
 
 namespace qv::market::binance {
@@ -30,15 +31,6 @@ std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > kU64Max - b
 std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a < b ? 0 : a - b; }
 
 MarketKind market_of(const Ticker& ticker) { return market_kind(ticker.exchange()); }
-
-Exchange exchange_of(MarketKind market) {
-  switch (market) {
-    case MarketKind::Spot: return Exchange::BinanceSpot;
-    case MarketKind::LinearPerps: return Exchange::BinanceLinear;
-    case MarketKind::InversePerps: return Exchange::BinanceInverse;
-  }
-  return Exchange::BinanceSpot;
-}
 
 double contract_multiplier(const TickerInfo& info) {
   return info.contract_size ? std::pow(10.0, info.contract_size->power) : 1.0;
@@ -317,7 +309,7 @@ Result<rest::TickerInfoMap> fetch_ticker_info(http::LimitedClient& worker, const
   if (!parsed) return fail(fmt::format("Failed to parse exchange info: {}", parsed.error().to_string()));
   const auto& symbols = member(*parsed, "symbols");
   if (!symbols.is_array()) return fail("Missing symbols array");
-  const Exchange exchange = exchange_of(market);
+  const Exchange exchange = binance_exchange(market);
   rest::TickerInfoMap out;
   for (const auto& s : symbols) {
     const auto& symbol = member(s, "symbol");
@@ -364,7 +356,7 @@ Result<rest::TickerStatsMap> fetch_ticker_stats(
                                                                    market == MarketKind::Spot ? 80 : 40);
   if (!rows) return std::unexpected(std::move(rows.error()));
   auto fail = [](std::string t) { return std::unexpected(AdapterError::parsing(std::move(t))); };
-  const Exchange exchange = exchange_of(market);
+  const Exchange exchange = binance_exchange(market);
   rest::TickerStatsMap out;
   for (const auto& row : *rows) {
     const auto& symbol = member(row, "symbol");
