@@ -88,11 +88,10 @@ Result<std::uint64_t> perp_kline_weight(std::uint64_t limit) {
       AdapterError::invalid_request(fmt::format("Unsupported kline limit parameter for perps market: {}", limit)));
 }
 
-Kline kline_from_row(const TickerInfo& info, const FetchedKline& row) {
-  Kline k;
+Kline kline_from_row(const TickerInfo& info, const SizeConversion& sizes, const FetchedKline& row) {
   return received_kline(ReceivedBar{row.open_time, row.open, row.high, row.low, row.close, row.volume,
                                     row.taker_buy_volume},
-                        info, trade_size_conversion(info, market_of(info.ticker)));
+                        info, sizes);
 }
 
 void sort_unique_by_time(std::vector<Kline>& bars) {
@@ -281,7 +280,8 @@ Result<std::vector<Kline>> fetch_kline_page(http::LimitedClient& worker, const B
   if (!rows) return std::unexpected(std::move(rows.error()));
   std::vector<Kline> bars;
   bars.reserve(rows->size());
-  for (const FetchedKline& row : *rows) bars.push_back(kline_from_row(info, row));
+  const SizeConversion sizes = trade_size_conversion(info, market);
+  for (const FetchedKline& row : *rows) bars.push_back(kline_from_row(info, sizes, row));
   return normalize_klines(std::move(bars), length);
 }
 
