@@ -508,13 +508,6 @@ std::expected<ArchiveLocation, AdapterError> archive_location(const fs::path& ca
   return out;
 }
 
-std::expected<fs::path, AdapterError> archive_zip_path(const fs::path& cache_root, const TickerInfo& info,
-                                                       std::chrono::year_month_day date) {
-  auto where = archive_location(cache_root, info, date);
-  if (!where) return std::unexpected(std::move(where.error()));
-  return std::move(where->local);
-}
-
 std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
                                                    const fs::path& local) {
   QV_LOG_INFO(kFetchTarget, "Downloading from {}", url);
@@ -619,11 +612,11 @@ rest::Result<std::vector<Trade>> vision_day_fetch(http::LimitedClient& worker, c
                                                   const TickerInfo& info, const fs::path& cache_root,
                                                   std::chrono::year_month_day date) {
   check_routing(worker, market_kind(info.ticker.exchange()));
-  auto local = archive_zip_path(cache_root, info, date);
-  if (!local) return std::unexpected(std::move(local.error()));
+  auto where = archive_location(cache_root, info, date);
+  if (!where) return std::unexpected(std::move(where.error()));
   auto trades = fetch_archive_day(*worker.http, urls.archive, info, cache_root, date);
   if (!trades) return std::unexpected(std::move(trades.error().error));
-  remove_quietly(*local);
+  remove_quietly(where->local);
   return std::move(*trades);
 }
 

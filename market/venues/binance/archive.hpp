@@ -52,9 +52,6 @@ struct ArchiveLocation {
 std::expected<ArchiveLocation, AdapterError> archive_location(const std::filesystem::path& cache_root,
                                                               const TickerInfo& info,
                                                               std::chrono::year_month_day date);
-std::expected<std::filesystem::path, AdapterError> archive_zip_path(const std::filesystem::path& cache_root,
-                                                                    const TickerInfo& info,
-                                                                    std::chrono::year_month_day date);
 
 // One GET into "<local>.part" (the ".zip" replaced by ".zip.part"), then
 // renamed to `local`.
