@@ -446,10 +446,6 @@ std::expected<Download, ArchiveError> obtain_archive(const http::HttpClient& cli
   return d;
 }
 
-std::uint64_t clamp_now(const http::LimitedClient& worker) {
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(worker.clock->unix_millis(), 0));
-}
-
 std::chrono::year_month_day day_of(std::uint64_t ms) {
   return std::chrono::year_month_day(std::chrono::sys_days(std::chrono::days(static_cast<std::int64_t>(ms / kDayMs))));
 }
@@ -588,7 +584,7 @@ rest::Result<std::vector<Trade>> fetch_trades(http::LimitedClient& worker, const
     return std::unexpected(AdapterError::invalid_request(
         fmt::format("Timestamp {} exceeds the signed 64-bit range of a time", from_ms)));
   }
-  const std::uint64_t now = clamp_now(worker);
+  const std::uint64_t now = clamped_now(worker);
   const std::uint64_t today_start = now - now % kDayMs;
   if (from_ms >= today_start) return fetch_agg_trades_hour(worker, urls, info, from_ms);
   const auto day = day_of(from_ms);

@@ -244,6 +244,10 @@ Result<std::uint64_t> unix_now(const http::LimitedClient& worker) {
   return static_cast<std::uint64_t>(now);
 }
 
+std::uint64_t clamped_now(const http::LimitedClient& worker) {
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(worker.clock->unix_millis(), 0));
+}
+
 // --- klines -----------------------------------------------------------------------
 
 Result<std::vector<Kline>> fetch_kline_page(http::LimitedClient& worker, const BinanceUrls& urls,
@@ -517,9 +521,7 @@ Result<DepthSnapshot> fetch_depth_snapshot(http::LimitedClient& worker, const Bi
   if (market == MarketKind::Spot) {
     auto depth = json::read<FetchedSpotDepth>(*text);
     if (!depth) return std::unexpected(parse_failure_from_json_error(depth.error()));
-    auto now = worker.clock->unix_millis();
-    return DepthSnapshot{depth->last_update_id, static_cast<std::uint64_t>(std::max<std::int64_t>(now, 0)),
-                         std::move(depth->bids), std::move(depth->asks)};
+    return DepthSnapshot{depth->last_update_id, clamped_now(worker), std::move(depth->bids), std::move(depth->asks)};
   }
   auto depth = json::read<FetchedPerpDepth>(*text);
   if (!depth) return std::unexpected(parse_failure_from_json_error(depth.error()));
@@ -540,7 +542,7 @@ Result<std::vector<Trade>> fetch_agg_trades_page(http::LimitedClient& worker, co
 Result<std::vector<Trade>> fetch_agg_trades_hour(http::LimitedClient& worker, const BinanceUrls& urls,
                                                  const TickerInfo& info, std::uint64_t from_ms) {
   MarketKind market = market_of(info.ticker);
-  std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(worker.clock->unix_millis(), 0));
+  std::uint64_t now = clamped_now(worker);
   if (now < from_ms) return std::vector<Trade>{};
   std::uint64_t end = std::min(now, sat_add(from_ms, 3'599'999));
   std::string url = fmt::format("{}?symbol={}&limit=1000&startTime={}&endTime={}", endpoint(urls, market, "aggTrades"),

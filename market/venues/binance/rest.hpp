@@ -58,6 +58,8 @@ Trade trade_from_row(const TickerInfo& info, const SizeConversion& sizes, const 
 // The worker's "now" in Unix ms; parse kind "System clock before
 // UNIX_EPOCH: {}" when the clock reads before 1970.
 Result<std::uint64_t> unix_now(const http::LimitedClient& worker);
+// The worker's "now" in Unix ms, 0 when the clock reads before 1970.
+std::uint64_t clamped_now(const http::LimitedClient& worker);
 
 // --- klines -----------------------------------------------------------------------
 
