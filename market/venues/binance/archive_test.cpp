@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/http_server.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
@@ -54,8 +55,7 @@ std::string zip_bytes(const std::vector<Entry>& entries) {
     zip_file_add(z, e.name.c_str(), src, ZIP_FL_ENC_UTF_8);
   }
   EXPECT_EQ(zip_close(z), 0);
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return qv::testing::file_text(path);
 }
 
 void write_file(const fs::path& path, std::string_view bytes) {
@@ -318,8 +318,7 @@ TEST(BinanceArchiveCache, DownloadsStreamIntoTheTemporaryFile) {
   const fs::path part = rig.cache.path() / "a" / "X-aggTrades-2024-01-15.zip.part";
   write_file(part, "left over from an earlier run");
   ASSERT_TRUE(download_archive(*client, rig.server.url("/ok.zip"), local));
-  std::ifstream in(local, std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), body);
+  EXPECT_EQ(qv::testing::file_text(local), body);
   EXPECT_EQ(rig.files(), std::vector<fs::path>{"a/X-aggTrades-2024-01-15.zip"});
   fs::remove(local);
 
