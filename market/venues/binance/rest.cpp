@@ -32,13 +32,9 @@ std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a < b ? 0 : a -
 
 MarketKind market_of(const Ticker& ticker) { return market_kind(ticker.exchange()); }
 
-double contract_multiplier(const TickerInfo& info) {
-  return info.contract_size ? std::pow(10.0, info.contract_size->power) : 1.0;
-}
-
-// 10^p of the instrument's contract size, or the value unchanged.
+// The value times 10^p of the instrument's contract size, or unchanged.
 double in_contract_units(const TickerInfo& info, double value) {
-  return info.contract_size ? value * contract_multiplier(info) : value;
+  return info.contract_size ? value * std::pow(10.0, info.contract_size->power) : value;
 }
 
 std::string endpoint(const BinanceUrls& urls, MarketKind market, std::string_view name) {
