@@ -90,10 +90,12 @@ Kline kline_from_row(const TickerInfo& info, const SizeConversion& sizes, const 
                         info, sizes);
 }
 
-void sort_unique_by_time(std::vector<Kline>& bars) {
-  std::stable_sort(bars.begin(), bars.end(), [](const Kline& a, const Kline& b) { return a.time < b.time; });
-  bars.erase(std::unique(bars.begin(), bars.end(), [](const Kline& a, const Kline& b) { return a.time == b.time; }),
-             bars.end());
+// Ordered by time, the first of equal times kept.
+template <class T>
+void sort_unique_by_time(std::vector<T>& items) {
+  std::stable_sort(items.begin(), items.end(), [](const T& a, const T& b) { return a.time < b.time; });
+  items.erase(std::unique(items.begin(), items.end(), [](const T& a, const T& b) { return a.time == b.time; }),
+              items.end());
 }
 
 // One-second bars for S5, S15 and S30, then folded into the requested bars.
@@ -429,9 +431,7 @@ Result<std::vector<FundingRatePoint>> fetch_funding_rates(http::LimitedClient& w
     }
     if (!(moved && rows->size() >= 1000 && cursor <= end)) break;
   }
-  std::stable_sort(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.time < b.time; });
-  points.erase(std::unique(points.begin(), points.end(), [](const auto& a, const auto& b) { return a.time == b.time; }),
-               points.end());
+  sort_unique_by_time(points);
   return points;
 }
 
