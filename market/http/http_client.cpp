@@ -160,6 +160,27 @@ ClientError client_error_from_curl(int curl_code, bool after_head, std::string_v
   return e;
 }
 
+namespace {
+
+// A request refused before any transfer: a request-category error with the
+// same text as its one cause.
+Outcome refused_request(std::string text, const std::string& url, bool is_connect) {
+  ClientError e;
+  e.text = std::move(text);
+  e.category = ClientErrorCategory::Request;
+  e.is_connect = is_connect;
+  e.url = url;
+  ErrorCause cause;
+  cause.text = e.text;
+  cause.is_connect = is_connect;
+  e.causes.push_back(std::move(cause));
+  Outcome out;
+  out.error = std::move(e);
+  return out;
+}
+
+}  // namespace
+
 struct HttpClient::Pool {
   std::mutex mutex;
   std::vector<CURL*> idle;  // each keeps its own connection cache
@@ -209,31 +230,12 @@ Outcome HttpClient::stream(const Request& request, const OnHead& on_head, const 
 }
 
 Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const OnBody* on_body) const {
-  Outcome out;
-  if (network_offline()) {
-    ClientError e;
-    e.text = std::string(kOfflineRefusal);
-    e.category = ClientErrorCategory::Request;
-    e.url = request.url;
-    ErrorCause cause;
-    cause.text = e.text;
-    e.causes.push_back(std::move(cause));
-    out.error = std::move(e);
-    return out;
-  }
+  if (network_offline()) return refused_request(std::string(kOfflineRefusal), request.url, false);
   if (proxy_refused_) {
-    ClientError e;
-    e.text = fmt::format("proxy {} refused by the HTTP client: {}", *options_.proxy, *proxy_refused_);
-    e.category = ClientErrorCategory::Request;
-    e.is_connect = true;
-    e.url = request.url;
-    ErrorCause cause;
-    cause.text = e.text;
-    cause.is_connect = true;
-    e.causes.push_back(std::move(cause));
-    out.error = std::move(e);
-    return out;
+    return refused_request(fmt::format("proxy {} refused by the HTTP client: {}", *options_.proxy, *proxy_refused_),
+                           request.url, true);
   }
+  Outcome out;
   CURL* c = pool_->take();
   if (!c) {
     out.error = client_error_from_curl(CURLE_FAILED_INIT, false, "", request.url);
