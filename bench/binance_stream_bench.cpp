@@ -68,10 +68,7 @@ rest::DepthSnapshot book_snapshot() {
 
 DepthCache fresh_cache(const rest::DepthSnapshot& s) {
   DepthCache cache;
-  DepthUpdate u{DepthUpdate::Kind::Snapshot, {}, {}, s.last_update_id, s.time};
-  for (const auto& l : s.bids) u.bids.push_back({l.price, l.qty});
-  for (const auto& l : s.asks) u.asks.push_back({l.price, l.qty});
-  cache.apply(std::move(u), std::nullopt);
+  cache.apply(DepthUpdate{DepthUpdate::Kind::Snapshot, s.bids, s.asks, s.last_update_id, s.time}, std::nullopt);
   return cache;
 }
 

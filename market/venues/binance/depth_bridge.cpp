@@ -182,14 +182,9 @@ std::vector<StreamEvent> DepthBridge::poll(const TickerInfo& info, const std::op
     return {};
   }
   rest::DepthSnapshot& snapshot = *result;
-  std::vector<DepthLevel> bids, asks;
-  bids.reserve(snapshot.bids.size());
-  asks.reserve(snapshot.asks.size());
-  for (const auto& l : snapshot.bids) bids.push_back(DepthLevel{l.price, l.qty});
-  for (const auto& l : snapshot.asks) asks.push_back(DepthLevel{l.price, l.qty});
-  if (changes_) changes_->on_snapshot(info, bids, asks);
-  cache_.apply(DepthUpdate{DepthUpdate::Kind::Snapshot, std::move(bids), std::move(asks), snapshot.last_update_id,
-                           snapshot.time},
+  if (changes_) changes_->on_snapshot(info, snapshot.bids, snapshot.asks);
+  cache_.apply(DepthUpdate{DepthUpdate::Kind::Snapshot, std::move(snapshot.bids), std::move(snapshot.asks),
+                           snapshot.last_update_id, snapshot.time},
                conversion);
   prev_final_id_ = 0;
   while (!buffer_.empty()) {
