@@ -26,15 +26,8 @@ struct qv::json::Record<qv::app::State> {
 namespace qv::app {
 namespace {
 
-constexpr std::array<std::string_view, 12> kTypedKeys{
-    "selected_theme",        "scale_factor", "ui_scale_auto",   "network",
-    "favorite_drawing_tools", "favorite_drawing_bar_offset", "favorite_drawing_bar_docked",
-    "last_drawing_settings", "open_tabs",   "active_tab",      "show_perf_stats",
-    "status_bar_collapsed"};
-
-bool is_typed_key(std::string_view key) {
-  return std::find(kTypedKeys.begin(), kTypedKeys.end(), key) != kTypedKeys.end();
-}
+// The keys of the typed members, as the record declares them.
+bool is_typed_key(std::string_view key) { return json::RecordCodec<State>::lookup(key) >= 0; }
 
 template <class J>
 bool is_empty_free_form(const J& v) {
