@@ -69,7 +69,7 @@ std::expected<State, std::string> read_state_text(std::string_view text) {
       if (is_typed_key(it.key())) continue;
       auto kept = std::find_if(typed->other_keys.begin(), typed->other_keys.end(),
                                [&](const auto& entry) { return entry.first == it.key(); });
-      nlohmann::json value = nlohmann::json::parse(it.value().dump());
+      nlohmann::json value(it.value());
       if (kept != typed->other_keys.end()) {
         kept->second = std::move(value);
       } else {
@@ -98,11 +98,11 @@ std::string write_state_text(const State& state) {
       if (key == "last_drawing_settings" && is_empty_free_form(v)) continue;
       out[k] = v;
     } else if (const nlohmann::json* v = state.other(key)) {
-      out[k] = nlohmann::ordered_json::parse(v->dump());
+      out[k] = nlohmann::ordered_json(*v);
     }
   }
   for (const auto& [k, v] : state.other_keys) {
-    if (!out.contains(k)) out[k] = nlohmann::ordered_json::parse(v.dump());
+    if (!out.contains(k)) out[k] = nlohmann::ordered_json(v);
   }
   return out.dump(2);
 }
