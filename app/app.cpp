@@ -66,7 +66,7 @@ AccountRestore restore_account_panel(const ConnectionSettings& settings,
   out.panel.server_url_input = settings.network.server_url.value_or("");
   if (settings.network.proxy) out.panel.proxy_input = settings.network.proxy->to_url_string();
   if (stored) {
-    if (out.panel.login_username_input.empty()) out.panel.login_username_input = stored->username.value_or("");
+    out.panel.login_username_input = stored->username.value_or("");
     out.panel.restoring = true;
     out.panel.account_status = "正在恢复登录…";
     out.refresh_token = stored->refresh_token;

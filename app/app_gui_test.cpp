@@ -17,7 +17,6 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 
 #include "app/app.hpp"
 #include "app/app_frame.hpp"
@@ -26,6 +25,7 @@
 #include "platform/frame_capture.hpp"
 #include "platform/scoped_env.hpp"
 #include "platform/window.hpp"
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 extern char** environ;
@@ -35,13 +35,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::ScopedEnv;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // Waits on `watch` (an inotify descriptor watching the file's folder) until
 // `path` exists or `timeout` has passed.
@@ -258,7 +251,7 @@ TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
 
   ASSERT_TRUE(run.app->persist_state());
   EXPECT_FALSE(run.app->session().state_dirty);
-  auto saved = read_state_text(read_text(dir.path() / "data" / "saved-state.json"));
+  auto saved = read_state_text(testing::file_text(dir.path() / "data" / "saved-state.json"));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_FALSE(saved->ui_scale_auto);
   EXPECT_NEAR(saved->scale_factor, zoom_before + 0.1f, 1e-5);
@@ -275,7 +268,7 @@ TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
     ASSERT_TRUE(run.app);
     ASSERT_TRUE(run.app->persist_state());
   }
-  const auto first = nlohmann::json::parse(read_text(state_file));
+  const auto first = nlohmann::json::parse(testing::file_text(state_file));
   ASSERT_EQ(first.at("open_tabs").size(), 1u);
   const auto& pane = first["open_tabs"][0].at("dashboard").at("pane");
   EXPECT_EQ(pane.at("KlineChart").at("stream_type"),
@@ -302,7 +295,7 @@ TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
     ASSERT_TRUE(run.app);
     ASSERT_TRUE(run.app->persist_state());
   }
-  EXPECT_EQ(nlohmann::json::parse(read_text(state_file)).at("open_tabs"), tabs);
+  EXPECT_EQ(nlohmann::json::parse(testing::file_text(state_file)).at("open_tabs"), tabs);
 }
 
 TEST_F(AppWindowTest, AFailedStateWriteKeepsTheStateDirty) {
@@ -361,7 +354,7 @@ TEST_F(AppWindowTest, SigtermClosesTheProgramAndWritesTheState) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
   ::close(watch);
 
-  const auto saved = nlohmann::json::parse(read_text(data_dir / "saved-state.json"));
+  const auto saved = nlohmann::json::parse(testing::file_text(data_dir / "saved-state.json"));
   EXPECT_EQ(saved.at("scale_factor"), 1.3);
   EXPECT_EQ(saved.at("ui_scale_auto"), false);
   EXPECT_EQ(saved.at("from_a_newer_build"), nlohmann::json::parse(R"({"kept": [1, "two"]})"));

@@ -80,13 +80,9 @@ std::optional<fs::path> saved_path(const IntakeNotice& notice) {
 class AppScreenshotTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
-  ScopedEnv data{"LANTERNWICK_DATA_PATH", (dir.path() / "data").string()};
-  ScopedEnv cache{"XDG_CACHE_HOME", (dir.path() / "cache").string()};
+  HeadlessAppEnv env{dir.path()};
   ScopedEnv home{"HOME", (dir.path() / "home").string()};
   ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
-  ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
-  ScopedEnv local{"QUORVANE_LOCAL", "1"};
-  ScopedEnv perf{"QUORVANE_PERF_BASELINE", std::nullopt};
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<WindowFrameHost> window_host;
   std::unique_ptr<HostWithEvents> host;

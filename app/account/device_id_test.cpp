@@ -10,6 +10,7 @@
 #include "platform/credential_store.hpp"
 #include "platform/device_id.hpp"
 #include "platform/scoped_env.hpp"
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 
 class DeviceIdTest : public ::testing::Test {
  protected:
-  std::string file_text() {
-    std::ifstream in(dir.path() / "device_id");
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  std::string file_text() { return testing::file_text(dir.path() / "device_id"); }
   std::optional<std::string> stored() { return backend.peek(domain::kDeviceService, domain::kDeviceAccount); }
 
   testing::TempDir dir;

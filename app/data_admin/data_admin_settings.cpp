@@ -11,14 +11,24 @@
 #include <limits>
 #include <system_error>
 
+namespace qv::app {
+namespace {
+
+constexpr KlineRetentionDays kDefaultKlineRetention{.m1 = 30, .m5 = 60, .m15 = 90, .h1 = 180, .h4 = 365, .d1 = 730};
+
+}  // namespace
+}  // namespace qv::app
+
 template <>
 struct qv::json::Record<qv::storage::KlineRetentionDays> {
   using T = qv::storage::KlineRetentionDays;
   static constexpr std::string_view name = "KlineRetentionDays";
   // Each missing key takes the settings' own default for it.
-  static constexpr auto fields =
-      std::make_tuple(defaulted("m1", &T::m1, 30u), defaulted("m5", &T::m5, 60u), defaulted("m15", &T::m15, 90u),
-                      defaulted("h1", &T::h1, 180u), defaulted("h4", &T::h4, 365u), defaulted("d1", &T::d1, 730u));
+  static constexpr auto fields = [](const T& d) {
+    return std::make_tuple(defaulted("m1", &T::m1, d.m1), defaulted("m5", &T::m5, d.m5),
+                           defaulted("m15", &T::m15, d.m15), defaulted("h1", &T::h1, d.h1),
+                           defaulted("h4", &T::h4, d.h4), defaulted("d1", &T::d1, d.d1));
+  }(qv::app::kDefaultKlineRetention);
 };
 
 template <>
@@ -78,16 +88,7 @@ std::vector<std::string> clean_allowlist(const std::vector<std::string>& entries
 
 }  // namespace
 
-KlineRetentionDays default_kline_retention() {
-  KlineRetentionDays d;
-  d.m1 = 30;
-  d.m5 = 60;
-  d.m15 = 90;
-  d.h1 = 180;
-  d.h4 = 365;
-  d.d1 = 730;
-  return d;
-}
+KlineRetentionDays default_kline_retention() { return kDefaultKlineRetention; }
 
 std::vector<std::string> default_tick_allowlist() { return {"BTCUSDT", "ETHUSDT"}; }
 

@@ -1,13 +1,13 @@
 #include "app/data_admin/data_admin_settings.hpp"
 
 #include "platform/scoped_env.hpp"
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <functional>
-#include <sstream>
 
 namespace qv::app {
 namespace {
@@ -16,13 +16,6 @@ namespace fs = std::filesystem;
 using market::Exchange;
 using market::Ticker;
 using market::Timeframe;
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 DataAdminSettings load_text(const std::string& text) {
   testing::TempDir dir;
@@ -136,7 +129,7 @@ TEST(DataAdminSettingsNormalize, AllowlistCleaning) {
 TEST(DataAdminSettingsWrite, ExactBytesAndRoundTrip) {
   testing::TempDir dir;
   ASSERT_TRUE(write_data_admin_settings(DataAdminSettings{}, dir.path() / "data"));
-  EXPECT_EQ(read_text(dir.path() / "data" / "data-admin.json"),
+  EXPECT_EQ(testing::file_text(dir.path() / "data" / "data-admin.json"),
             "{\n"
             "  \"tick_retention_days\": 30,\n"
             "  \"vision_poll_hour_utc\": 7,\n"
@@ -172,7 +165,7 @@ TEST(DataAdminSettingsWrite, ExactBytesAndRoundTrip) {
   s.tick_allowlist = {"sol usdt", "SOLUSDT"};
   ASSERT_TRUE(write_data_admin_settings(s, dir.path()));
   EXPECT_EQ(DataAdminSettings::load_from(dir.path() / "data-admin.json"), s.normalized());
-  EXPECT_NE(read_text(dir.path() / "data-admin.json").find("\"default_min_ticksize\": 0.1,"), std::string::npos);
+  EXPECT_NE(testing::file_text(dir.path() / "data-admin.json").find("\"default_min_ticksize\": 0.1,"), std::string::npos);
 
   // The default path follows the data directory.
   platform::ScopedEnv data("LANTERNWICK_DATA_PATH", (dir.path() / "env").string());

@@ -13,7 +13,6 @@
 #include "app/app_window_test_support.hpp"
 #include "app/fonts/interface_fonts.hpp"
 #include "platform/frame_capture.hpp"
-#include "platform/scoped_env.hpp"
 #include "platform/window.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -21,7 +20,6 @@ namespace qv::app {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ScopedEnv;
 
 constexpr std::string_view kTitle = "登录账户 欢迎回来";
 constexpr std::uint32_t kWhite = IM_COL32(255, 255, 255, 255);
@@ -37,10 +35,7 @@ long ink(const platform::Image& image, int x0, int y0, int x1, int y1, std::uint
 
 TEST(InterfaceFontsWindow, HeadingFamilyDrawsWithTheBoldFace) {
   testing::TempDir dir;
-  ScopedEnv data("LANTERNWICK_DATA_PATH", (dir.path() / "data").string());
-  ScopedEnv cache("XDG_CACHE_HOME", (dir.path() / "cache").string());
-  ScopedEnv fixture("QUORVANE_FIXTURE", std::nullopt);
-  ScopedEnv local("QUORVANE_LOCAL", "1");
+  HeadlessAppEnv env(dir.path());
   fs::create_directories(dir.path() / "cache");
 
   auto window = open_hidden_window(800, 300, IM_COL32(0, 0, 0, 255));

@@ -464,9 +464,7 @@ d::RangeTpoToolSettings range_tpo_settings_from_json(const json& value) {
   if (block && block->is_string()) period = tpo_period_from_text(block->get_ref<const std::string&>());
   s.block_size = period.value_or(d::TpoPeriod{});
   s.expanded = f.text_is("letter_layout", "expanded");
-  s.block_shape = d::TpoBlockShape::Circle;
-  if (f.text_is("block_shape", "square")) s.block_shape = d::TpoBlockShape::Square;
-  if (f.text_is("block_shape", "letter")) s.block_shape = d::TpoBlockShape::Letter;
+  s.block_shape = f.choice<d::TpoBlockShape>("block_shape", kBlockShapes).value_or(d::TpoBlockShape::Circle);
   return s;
 }
 

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -15,6 +14,7 @@
 #include "base/log.hpp"
 #include "base/text.hpp"
 #include "platform/data_dirs.hpp"
+#include "platform/log_files.hpp"
 
 namespace qv::app {
 
@@ -129,10 +129,8 @@ std::optional<fs::path> csv_path_from_env(const Clock& clock) {
   std::optional<fs::path> working_dir;
   std::error_code ec;
   if (fs::path cwd = fs::current_path(ec); !ec) working_dir = std::move(cwd);
-  const std::time_t secs = static_cast<std::time_t>(clock.unix_millis() / 1000);
-  std::tm local{};
-  char stamp[32] = {};
-  if (::localtime_r(&secs, &local)) std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  // Whole seconds, truncated.
+  const std::string stamp = platform::local_time_text(clock.unix_millis() / 1000 * 1000, "%Y%m%d-%H%M%S", false);
   return choose_csv_path(baseline, local_set, platform::data_path(), working_dir, stamp);
 }
 

@@ -11,6 +11,7 @@
 #include "platform/headless_imgui.hpp"
 #include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
@@ -26,13 +27,6 @@ std::optional<std::uint64_t> g_rss = 3ull << 30;
 std::optional<double> fake_cpu() { return g_cpu; }
 std::optional<std::uint64_t> fake_rss() { return g_rss; }
 constexpr perf_hud::ProcessProbe kFakeProbe{&fake_cpu, &fake_rss};
-
-std::string read_all(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> out;
@@ -288,14 +282,14 @@ class PerfHudCsvFile : public PerfHudFrames {
 TEST_F(PerfHudCsvFile, NewFileGetsHeaderAndARowEveryTenSeconds) {
   PerfHud hud(clock, csv, kFakeProbe);
   ASSERT_TRUE(hud.has_csv());
-  EXPECT_EQ(read_all(csv), kCsvHeader);
+  EXPECT_EQ(testing::file_text(csv), kCsvHeader);
   EXPECT_EQ(hud.csv_bytes(), 351u);
 
   run_seconds(hud, 9);
-  EXPECT_EQ(read_all(csv), kCsvHeader);
+  EXPECT_EQ(testing::file_text(csv), kCsvHeader);
   EXPECT_TRUE(hud.details_text().ends_with("\nCSV: " + csv.string()));
   run_seconds(hud, 2);
-  const auto lines = lines_of(read_all(csv));
+  const auto lines = lines_of(testing::file_text(csv));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(std::count(lines[1].begin(), lines[1].end(), ','), 20);
   const std::int64_t stamp = std::stoll(lines[1].substr(0, lines[1].find(',')));
@@ -307,7 +301,7 @@ TEST_F(PerfHudCsvFile, NewFileGetsHeaderAndARowEveryTenSeconds) {
   PerfHud again(clock, csv, kFakeProbe);
   EXPECT_EQ(again.csv_bytes(), fs::file_size(csv));
   run_seconds(again, 11);
-  const auto more = lines_of(read_all(csv));
+  const auto more = lines_of(testing::file_text(csv));
   ASSERT_EQ(more.size(), 3u);
   EXPECT_EQ(more[0] + "\n", kCsvHeader);
 }
@@ -319,7 +313,7 @@ TEST_F(PerfHudCsvFile, LargeFileRotatedAtStart) {
   fs::resize_file(csv, perf_hud::kCsvRotateBytes);
   PerfHud hud(clock, csv, kFakeProbe);
   EXPECT_EQ(fs::file_size(perf_hud::rotated_path(csv)), perf_hud::kCsvRotateBytes);
-  EXPECT_EQ(read_all(csv), kCsvHeader);
+  EXPECT_EQ(testing::file_text(csv), kCsvHeader);
 }
 
 TEST_F(PerfHudCsvFile, RowPastTheLimitRotatesFirst) {
@@ -331,7 +325,7 @@ TEST_F(PerfHudCsvFile, RowPastTheLimitRotatesFirst) {
   EXPECT_EQ(hud.csv_bytes(), start);
   run_seconds(hud, 11);
   EXPECT_EQ(fs::file_size(perf_hud::rotated_path(csv)), start);
-  const std::string text = read_all(csv);
+  const std::string text = testing::file_text(csv);
   ASSERT_TRUE(text.starts_with(kCsvHeader));
   EXPECT_EQ(lines_of(text).size(), 2u);
   EXPECT_EQ(hud.csv_bytes(), text.size());

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/numbers.hpp"
+#include "platform/log_files.hpp"
 
 namespace qv::app {
 namespace {
@@ -27,12 +28,8 @@ bool is_name_char(char c) {
 }
 
 std::string local_stamp(std::chrono::system_clock::time_point now) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  std::tm local{};
-  if (::localtime_r(&t, &local) == nullptr) return "00000000-000000";
-  char text[32];
-  const std::size_t n = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  return std::string(text, n);
+  return platform::local_time_text(std::int64_t{std::chrono::system_clock::to_time_t(now)} * 1000, "%Y%m%d-%H%M%S",
+                                   false);
 }
 
 // The last resort's number: the sub-second nanoseconds modulo 10,000, 1 before 1970.

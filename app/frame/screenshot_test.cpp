@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "platform/scoped_env.hpp"
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
@@ -118,8 +119,7 @@ TEST_F(ScreenshotSave, NamesCountUpAndNothingIsOverwritten) {
   auto last = save_screenshot(image, "BTCUSDT 1m", target);
   ASSERT_TRUE(last);
   EXPECT_EQ(last->filename(), "BTCUSDT-1m-20240102-030405-6789.png");
-  std::ifstream kept(folder() / "BTCUSDT-1m-20240102-030405-99.png");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "x");
+  EXPECT_EQ(testing::file_text(folder() / "BTCUSDT-1m-20240102-030405-99.png"), "x");
 }
 
 TEST_F(ScreenshotSave, ErrorTexts) {

@@ -12,13 +12,15 @@ namespace {
 
 bool is_book_target(std::string_view target) { return target == "book_transport" || target == "book_audit"; }
 
-}  // namespace
-
-bool AppLogger::wants(log::Level level, std::string_view target) const {
-  if (!enabled_) return false;
+// The records copied into the error log.
+bool forwarded(log::Level level, std::string_view target) {
   if (level == log::Level::Error || level == log::Level::Warn) return target != "error_log";
   return level == log::Level::Info && is_book_target(target);
 }
+
+}  // namespace
+
+bool AppLogger::wants(log::Level level, std::string_view target) const { return enabled_ && forwarded(level, target); }
 
 void AppLogger::on_record(const log::Record& record) {
   if (enabled_) forward_record_to_error_log(record, error_log_);
@@ -26,22 +28,10 @@ void AppLogger::on_record(const log::Record& record) {
 
 void forward_record_to_error_log(const log::Record& record, platform::ErrorLog& error_log) {
   // The panic hook has written its own line already.
-  if (platform::in_panic_report()) return;
-  std::string_view category;
-  switch (record.level) {
-    case log::Level::Error:
-      category = "ERROR";
-      break;
-    case log::Level::Warn:
-      category = "WARN";
-      break;
-    case log::Level::Info:
-      category = "INFO";
-      break;
-    default:
-      return;
-  }
-  if (category == "INFO" ? !is_book_target(record.target) : record.target == "error_log") return;
+  if (platform::in_panic_report() || !forwarded(record.level, record.target)) return;
+  const std::string_view category = record.level == log::Level::Error  ? "ERROR"
+                                     : record.level == log::Level::Warn ? "WARN"
+                                                                        : "INFO";
   error_log.write_entry(category, fmt::format("{}: {}", record.target, record.text));
 }
 

@@ -2,22 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "platform/error_log.hpp"
 #include "testing/fake_clock.hpp"
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
 namespace {
-
-std::string contents(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 class LoggingTest : public ::testing::Test {
  protected:
@@ -46,7 +37,7 @@ TEST_F(LoggingTest, ForwardsErrorsWarningsAndBookInfoWhateverTheConsoleSays) {
   QV_LOG_DEBUG("book_audit", "never");
   QV_LOG_ERROR("error_log", "[DEPTH] already written");
   QV_LOG_INFO("market", "plain info");
-  const std::string text = contents(dir.path() / "error.log");
+  const std::string text = testing::file_text(dir.path() / "error.log");
   EXPECT_NE(text.find("] [WARN] market::ws: reconnecting 3\n"), std::string::npos) << text;
   EXPECT_NE(text.find("] [ERROR] storage: chunk 7 unreadable\n"), std::string::npos);
   EXPECT_NE(text.find("] [INFO] book_transport: gap of 12 updates\n"), std::string::npos);

@@ -14,6 +14,13 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 
+// Installed memory in bytes (saturating); none when unknown (none or 0).
+std::optional<std::uint64_t> memory_bytes(std::optional<std::uint64_t> memory_kib) {
+  if (!memory_kib || *memory_kib == 0) return std::nullopt;
+  return *memory_kib > std::numeric_limits<std::uint64_t>::max() / 1024 ? std::numeric_limits<std::uint64_t>::max()
+                                                                         : *memory_kib * 1024;
+}
+
 }  // namespace
 
 FootprintResources compute_footprint_resources(std::optional<unsigned> cores_opt,
@@ -22,10 +29,8 @@ FootprintResources compute_footprint_resources(std::optional<unsigned> cores_opt
   FootprintResources r;
   std::uint64_t memory_cap = 2;
   r.cache_bytes = 128 * kMiB;
-  if (memory_kib && *memory_kib != 0) {
-    const std::uint64_t memory = *memory_kib > std::numeric_limits<std::uint64_t>::max() / 1024
-                                     ? std::numeric_limits<std::uint64_t>::max()
-                                     : *memory_kib * 1024;
+  if (const auto bytes = memory_bytes(memory_kib)) {
+    const std::uint64_t memory = *bytes;
     memory_cap = memory / (512 * kMiB) + (memory < 512 * kMiB ? 1 : 0);
     r.cache_bytes = std::clamp<std::uint64_t>(memory / 32, 64 * kMiB, 512 * kMiB);
   }
@@ -36,13 +41,8 @@ FootprintResources compute_footprint_resources(std::optional<unsigned> cores_opt
 
 std::string footprint_resources_line(std::optional<unsigned> cores, std::optional<std::uint64_t> memory_kib,
                                      const FootprintResources& r) {
-  std::string memory = "None";
-  if (memory_kib && *memory_kib != 0) {
-    const std::uint64_t bytes = *memory_kib > std::numeric_limits<std::uint64_t>::max() / 1024
-                                    ? std::numeric_limits<std::uint64_t>::max()
-                                    : *memory_kib * 1024;
-    memory = fmt::format("Some({})", bytes);
-  }
+  const auto bytes = memory_bytes(memory_kib);
+  const std::string memory = bytes ? fmt::format("Some({})", *bytes) : std::string("None");
   return fmt::format("footprint resources: cores={} memory_bytes={} workers={} decode_slots={} cache_mib={}",
                      cores.value_or(2), memory, r.workers, r.decode_slots, r.cache_bytes / kMiB);
 }

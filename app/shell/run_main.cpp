@@ -70,7 +70,7 @@ void install_close_signals() {
 
 }  // namespace
 
-std::expected<void, std::string> run_gui(std::string_view, const NativeWindowOptions& options,
+std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
                                          std::optional<IsolatedWindowLaunch> launch) {
   platform::WindowOptions window_options;
   window_options.title = options.title;
@@ -140,11 +140,11 @@ int run_main(std::span<const std::string> args) {
   }
   std::expected<void, std::string> result;
   if (!*launch) {
-    result = run_gui(kAppName, main_window_options(), std::nullopt);
+    result = run_gui(main_window_options(), std::nullopt);
   } else {
     const NativeWindowOptions options = isolated_window_options(**launch);
     const IsolatedWindowLaunch kept = **launch;
-    result = run_gui(kAppName, options, std::move(**launch));
+    result = run_gui(options, std::move(**launch));
     isolated_launch_cleanup(kept);
   }
   if (!result) {

@@ -13,7 +13,6 @@
 
 namespace qv::app {
 
-inline constexpr std::string_view kAppName = "quorvane";
 inline constexpr std::string_view kBrandTitle = "Zeltrix";
 
 struct WindowSize {
@@ -36,9 +35,8 @@ NativeWindowOptions main_window_options();
 NativeWindowOptions isolated_window_options(const IsolatedWindowLaunch& launch);
 
 // The GUI platform's run: blocks until the window has closed; the error is a
-// printable description. The application window itself is built by the
-// frame; until it is, the run ends at once after naming the program.
-std::expected<void, std::string> run_gui(std::string_view app_name, const NativeWindowOptions& options,
+// printable description.
+std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
                                          std::optional<IsolatedWindowLaunch> launch);
 
 // Runs the process; returns its exit code. `args`: without the program path.

@@ -26,15 +26,8 @@ struct qv::json::Record<qv::app::State> {
 namespace qv::app {
 namespace {
 
-constexpr std::array<std::string_view, 12> kTypedKeys{
-    "selected_theme",        "scale_factor", "ui_scale_auto",   "network",
-    "favorite_drawing_tools", "favorite_drawing_bar_offset", "favorite_drawing_bar_docked",
-    "last_drawing_settings", "open_tabs",   "active_tab",      "show_perf_stats",
-    "status_bar_collapsed"};
-
-bool is_typed_key(std::string_view key) {
-  return std::find(kTypedKeys.begin(), kTypedKeys.end(), key) != kTypedKeys.end();
-}
+// The keys of the typed members, as the record declares them.
+bool is_typed_key(std::string_view key) { return json::RecordCodec<State>::lookup(key) >= 0; }
 
 template <class J>
 bool is_empty_free_form(const J& v) {
@@ -76,7 +69,7 @@ std::expected<State, std::string> read_state_text(std::string_view text) {
       if (is_typed_key(it.key())) continue;
       auto kept = std::find_if(typed->other_keys.begin(), typed->other_keys.end(),
                                [&](const auto& entry) { return entry.first == it.key(); });
-      nlohmann::json value = nlohmann::json::parse(it.value().dump());
+      nlohmann::json value(it.value());
       if (kept != typed->other_keys.end()) {
         kept->second = std::move(value);
       } else {
@@ -105,11 +98,11 @@ std::string write_state_text(const State& state) {
       if (key == "last_drawing_settings" && is_empty_free_form(v)) continue;
       out[k] = v;
     } else if (const nlohmann::json* v = state.other(key)) {
-      out[k] = nlohmann::ordered_json::parse(v->dump());
+      out[k] = nlohmann::ordered_json(*v);
     }
   }
   for (const auto& [k, v] : state.other_keys) {
-    if (!out.contains(k)) out[k] = nlohmann::ordered_json::parse(v.dump());
+    if (!out.contains(k)) out[k] = nlohmann::ordered_json(v);
   }
   return out.dump(2);
 }
