@@ -145,8 +145,8 @@ void mark_closed_bars_delivered(FootprintPipelineState& state, const TickerTimef
                                 Clock& clock) {
   auto& set = delivered_set(state, key, row_multiplier);
   const std::uint64_t tf = timeframe_ms(key.timeframe);
+  const std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(clock.unix_millis(), 0));
   for (std::uint64_t o : open_times) {
-    const std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(clock.unix_millis(), 0));
     if (now >= sat_add(o, tf)) set.insert(o);
   }
 }
