@@ -9,7 +9,6 @@
 #include <span>
 #include <tuple>
 
-#include "base/log.hpp"
 #include "base/numbers.hpp"  // float_text
 #include "market/exchange.hpp"
 #include "platform/pipeline_log.hpp"
