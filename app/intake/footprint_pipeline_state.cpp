@@ -7,9 +7,9 @@ namespace qv::app {
 
 namespace {
 
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+using storage::sat_add;
 
-std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) { return a > kMaxU64 - b ? kMaxU64 : a + b; }
+constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t timeframe_ms(market::Timeframe tf) { return std::max<std::uint64_t>(market::to_milliseconds(tf), 1); }
 
@@ -92,7 +92,7 @@ TrimmedRequest trim_footprint_request(FootprintPipelineState& state, const Footp
       to = std::min(to, s - 1);
       break;
     }
-    from = std::max(from, add_sat(e, 1));
+    from = std::max(from, sat_add(e, 1));
     if (to < from) return TrimCovered{};
   }
   FootprintRequest rest{from, r.row_multiplier, r.ticker, r.timeframe, to};
@@ -145,9 +145,9 @@ void mark_closed_bars_delivered(FootprintPipelineState& state, const TickerTimef
                                 Clock& clock) {
   auto& set = delivered_set(state, key, row_multiplier);
   const std::uint64_t tf = timeframe_ms(key.timeframe);
+  const std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(clock.unix_millis(), 0));
   for (std::uint64_t o : open_times) {
-    const std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(clock.unix_millis(), 0));
-    if (now >= add_sat(o, tf)) set.insert(o);
+    if (now >= sat_add(o, tf)) set.insert(o);
   }
 }
 
@@ -157,7 +157,7 @@ void mark_result_bars_delivered(FootprintPipelineState& state, const TickerTimef
   const std::uint64_t tf = timeframe_ms(key.timeframe);
   if (settled.listed) {
     for (std::uint64_t o : settled.listed->open_times) {
-      if (add_sat(o, tf) > settled.listed->settled_until) continue;
+      if (sat_add(o, tf) > settled.listed->settled_until) continue;
       if (settled.listed->incomplete_hours.contains(o - o % 3'600'000)) continue;
       set.insert(o);
     }

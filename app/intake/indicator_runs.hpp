@@ -254,7 +254,7 @@ void rerun_indicator_scripts(IndicatorRunJobs<Request, Market>& jobs, Env& env) 
     if (!chart_id || *chart_id == 0) continue;
     const std::vector<Instance>* listed = env.instances_of_chart(*chart_id);
     if (listed == nullptr) continue;
-    const std::vector<Instance> instances = *listed;
+    const std::vector<Instance>& instances = *listed;
     for (const Instance& inst : instances) live_keys.insert(ScriptRunKey{inst.instance_id, *chart_id});
     const std::optional<ScriptDataContext> ctx = env.chart_context(path);
     if (!ctx) continue;

@@ -64,12 +64,7 @@ IntakeOutcome drain_no_time_results(NoTimeRegistry& registry, NoTimeBuilders& bu
     NoTimeRebuildResult& r = *received;
     if (!registry.finish_job(r.series_id, r.generation)) continue;
     if (!r.builder) continue;
-    std::vector<market::Trade> buffered;
-    if (auto it = registry.pending_trades.find(r.series_id); it != registry.pending_trades.end()) {
-      buffered = std::move(it->second);
-      registry.pending_trades.erase(it);
-    }
-    r.builder->merge_live_trades(std::move(buffered));
+    r.builder->merge_live_trades(registry.take_pending_trades(r.series_id));
     install_no_time_series(store, r.series_id, no_time_tail_series(*r.builder, r.builder->no_time_bar_limit()));
     builders.store_builder(r.series_id, std::move(r.builder));
     applied = true;

@@ -9,7 +9,7 @@ OrderSplitRuntime::Finished OrderSplitRuntime::finish_job(OrderSplitResult r) {
   Finished out;
   auto cur = current.find(r.ticker);
   if (wanted.contains(r.ticker) && cur != current.end() && cur->second == r.job_id) {
-    out.install.emplace(r.ticker, r.detections);
+    out.install.emplace(r.ticker, std::move(r.detections));
     states.insert_or_assign(r.ticker, std::move(r.state));
   }
   out.next = next_job(r.ticker);

@@ -14,6 +14,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace qv::app {
@@ -156,6 +157,8 @@ TEST(JobsStress, MetricLoadsRunTwoAtATimeAndStaleResultsAreDropped) {
   auto [tx, rx] = make_channel<LoadResult>(64);
   std::atomic<int> running{0};
   std::atomic<int> most_running{0};
+  // The id of the last job that sent its result: jobs send in start order.
+  std::atomic<std::uint64_t> last_sent{0};
 
   std::vector<Ticker> tickers;
   for (int i = 0; i < 40; ++i) tickers.emplace_back("T" + std::to_string(i) + "USDT", Exchange::BinanceLinear);
@@ -167,13 +170,17 @@ TEST(JobsStress, MetricLoadsRunTwoAtATimeAndStaleResultsAreDropped) {
 
   auto start = [&] {
     for (auto& job : m.next_load_jobs(handle)) {
-      spawn_app_blocking(job.runtime, "metric-load", [job, tx = tx, &running, &most_running]() mutable {
+      spawn_app_blocking(job.runtime, "metric-load", [job, tx = tx, &running, &most_running, &last_sent]() mutable {
         int now = running.fetch_add(1) + 1;
         int seen = most_running.load();
         while (now > seen && !most_running.compare_exchange_weak(seen, now)) {
         }
         running.fetch_sub(1);
+        // A job held up by the scheduler must not let later ones overtake it
+        // by a whole round of asks: results come back in start order.
+        while (last_sent.load() + 1 != job.job_id) std::this_thread::yield();
         (void)tx.send_blocking(LoadResult{job.ticker, job.job_id});
+        last_sent.store(job.job_id);
       });
     }
   };
@@ -197,8 +204,8 @@ TEST(JobsStress, MetricLoadsRunTwoAtATimeAndStaleResultsAreDropped) {
   EXPECT_LE(most_running.load(), 2);
   EXPECT_TRUE(m.in_flight.empty());
   EXPECT_TRUE(m.pending.empty());
-  // The queue is first-in first-out, so a ticker's first load has finished
-  // when its second ask comes up: a ticker wanted throughout loads twice; one
+  // The queue is first-in first-out and results come back in start order, so
+  // a ticker's first load has finished when its second ask comes up: a ticker wanted throughout loads twice; one
   // closed on its first result never loads again, one closed on its second
   // keeps the first.
   for (const auto& t : tickers) {

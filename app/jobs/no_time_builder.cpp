@@ -9,7 +9,6 @@
 #include <span>
 #include <tuple>
 
-#include "base/log.hpp"
 #include "base/numbers.hpp"  // float_text
 #include "market/exchange.hpp"
 #include "platform/pipeline_log.hpp"
@@ -243,7 +242,6 @@ bool NoTimeBuilder::run_lookback(const storage::TickStore& store, std::uint64_t 
   if (with_footprint && spec.kind == Kind::Range) {
     NoTimeBuilder cheap = tick_lookback_scan(ticker, BarSpec::range(spec.ticks), lookback_days, row_multiplier,
                                              row_height, price_step, false);
-    cheap.reset(row_height);
     if (cheap.scan_stored_ticks(store, requested, end, std::nullopt, cancel) == ScanOutcome::Failed) {
       ok = false;
       return false;

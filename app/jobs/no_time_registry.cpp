@@ -33,14 +33,19 @@ bool NoTimeRegistry::buffer_live_trades(std::uint64_t series_id, std::vector<mar
   return true;
 }
 
-std::vector<market::Trade> NoTimeRegistry::cancel_rebuild(std::uint64_t series_id,
-                                                          std::vector<market::Trade> trades) {
-  end_job(series_id);
+std::vector<market::Trade> NoTimeRegistry::take_pending_trades(std::uint64_t series_id) {
   std::vector<market::Trade> out;
   if (auto buffered = pending_trades.find(series_id); buffered != pending_trades.end()) {
     out = std::move(buffered->second);
     pending_trades.erase(buffered);
   }
+  return out;
+}
+
+std::vector<market::Trade> NoTimeRegistry::cancel_rebuild(std::uint64_t series_id,
+                                                          std::vector<market::Trade> trades) {
+  end_job(series_id);
+  std::vector<market::Trade> out = take_pending_trades(series_id);
   out.insert(out.end(), std::make_move_iterator(trades.begin()), std::make_move_iterator(trades.end()));
   return out;
 }

@@ -72,6 +72,9 @@ class NoTimeRegistry {
   // the batch would take the buffer past kMaxPendingTrades.
   bool buffer_live_trades(std::uint64_t series_id, std::vector<market::Trade> trades);
 
+  // Hands back the series' buffered trades, leaving none buffered.
+  std::vector<market::Trade> take_pending_trades(std::uint64_t series_id);
+
   // Ends the series' rebuild (asking it to stop) and hands back its buffered
   // trades followed by `trades`, for the caller to apply directly.
   std::vector<market::Trade> cancel_rebuild(std::uint64_t series_id, std::vector<market::Trade> trades);

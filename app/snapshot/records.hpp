@@ -29,7 +29,6 @@ struct FootprintBar {
   friend bool operator==(const FootprintBar&, const FootprintBar&) = default;
 };
 
-// One book level in fixed-point units.
 // One time-stamped metric value (open interest, funding and the like).
 struct MetricPoint {
   std::uint64_t time = 0;  // Unix ms
@@ -37,6 +36,7 @@ struct MetricPoint {
   friend bool operator==(const MetricPoint&, const MetricPoint&) = default;
 };
 
+// One book level in fixed-point units.
 struct BookLevel {
   market::Price price;
   market::Qty qty;
