@@ -25,6 +25,7 @@
 #include "platform/frame_capture.hpp"
 #include "platform/scoped_env.hpp"
 #include "platform/window.hpp"
+#include "testing/fake_clock.hpp"
 #include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -83,12 +84,15 @@ class AppWindowTest : public ::testing::Test {
     std::unique_ptr<App> app;
   };
 
-  Run open() {
+  // `clock`: the App's clock (none: the system clock).
+  Run open(Clock* clock = nullptr) {
     Run run;
     run.window = open_hidden_window(1200, 680);
     if (!run.window) return run;
     run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25);
-    run.app = std::make_unique<App>(*run.host, quiet_app_options());
+    App::Options options = quiet_app_options();
+    options.clock = clock;
+    run.app = std::make_unique<App>(*run.host, std::move(options));
     return run;
   }
 
@@ -134,15 +138,16 @@ TEST_F(AppWindowTest, LocalModeShowsTheThemeBackground) {
 TEST_F(AppWindowTest, FixtureModeIsUnlockedOfflineAndTicks) {
   ScopedEnv scenario("QUORVANE_FIXTURE", "footprint-demo");
   ScopedEnv also_local("QUORVANE_LOCAL", "1");
-  Run run = open();
+  testing::FakeClock clock;  // the two frames below fall at one instant
+  Run run = open(&clock);
   ASSERT_TRUE(run.app);
   EXPECT_FALSE(run.app->locked());
   EXPECT_FALSE(run.app->local_mode()) << "a fixture scenario turns local mode off";
   EXPECT_EQ(run.app->session().status_text, "fixture: FootprintDemo");
   const auto before = run.app->snapshot_store().trades_received;
   frames_then_pixel(run, 2, 0, 0);
-  // The first frame ticks at once: six trades and a book; the second is
-  // within 400 ms and adds nothing.
+  // The first frame ticks at once: six trades and a book; the second, at the
+  // same instant, is within 400 ms and adds nothing.
   EXPECT_EQ(run.app->snapshot_store().trades_received, before + 6);
   EXPECT_EQ(run.app->snapshot_store().depth_update_total, 1u);
   const market::Ticker btc("BTCUSDT", market::Exchange::BinanceLinear);
