@@ -64,13 +64,10 @@ void ErrorLog::append_locked(std::string_view data) {
       bytes_written_ > std::numeric_limits<std::uint64_t>::max() - len ? std::numeric_limits<std::uint64_t>::max()
                                                                        : bytes_written_ + len;
   if (bytes_written_ != 0 && new_size > kErrorLogRotateBytes) {
-    std::error_code ec;
-    fs::remove(rotated_path(), ec);
-    fs::rename(path_, rotated_path(), ec);
-    if (ec) {
-      std::error_code truncate_ec;
-      fs::resize_file(path_, 0, truncate_ec);
-      if (truncate_ec) return;
+    if (!rotate_log_file(path_)) {
+      std::error_code ec;
+      fs::resize_file(path_, 0, ec);
+      if (ec) return;
     }
     bytes_written_ = 0;
     new_size = len;
@@ -85,8 +82,7 @@ void ErrorLog::rotate_on_open_locked() {
   if (size > kErrorLogEmptyOnOpenBytes) {
     fs::resize_file(path_, 0, ec);
   } else if (size >= kErrorLogRotateBytes) {
-    fs::remove(rotated_path(), ec);
-    fs::rename(path_, rotated_path(), ec);
+    (void)rotate_log_file(path_);
   }
 }
 
