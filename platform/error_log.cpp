@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <exception>
-#include <limits>
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "base/panic.hpp"
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
@@ -60,9 +60,7 @@ bool ErrorLog::opened() const {
 
 void ErrorLog::append_locked(std::string_view data) {
   const std::uint64_t len = data.size();
-  std::uint64_t new_size =
-      bytes_written_ > std::numeric_limits<std::uint64_t>::max() - len ? std::numeric_limits<std::uint64_t>::max()
-                                                                       : bytes_written_ + len;
+  std::uint64_t new_size = saturating_add(bytes_written_, len);
   if (bytes_written_ != 0 && new_size > kErrorLogRotateBytes) {
     if (!rotate_log_file(path_)) {
       std::error_code ec;
@@ -123,7 +121,7 @@ void ErrorLog::write_entry(std::string_view category, std::string_view message) 
   std::string suffix;
   if (last_category_ && *last_category_ == category && last_message_ == message) {
     if (now - last_written_ < std::chrono::seconds(1)) {
-      if (suppressed_ != std::numeric_limits<std::uint64_t>::max()) ++suppressed_;
+      suppressed_ = saturating_add(suppressed_, 1);
       return;
     }
     if (suppressed_ > 0) suffix = fmt::format(" (suppressed {} repeats)", suppressed_);

@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <limits>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "platform/console.hpp"  // write_all
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
@@ -17,10 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTarget = "footprint";
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 std::string date_time_text(Clock& clock) { return local_time_text(clock.unix_millis(), "%Y-%m-%d %H:%M:%S", false); }
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -10,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
 
@@ -44,10 +44,6 @@ constexpr std::string_view kKlineLegend[] = {
 
 // The per-frame UI stages the kline history log keeps out of the program log.
 constexpr std::string_view kKlineFileOnlyStages[] = {"UI_IDLE", "UI_NO_REQUEST"};
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 std::uint64_t whole_millis(Clock::Duration d) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
