@@ -73,22 +73,21 @@ void ErrorLog::append_locked(std::string_view data) {
   if (append_file(path_, data)) bytes_written_ = new_size;
 }
 
-void ErrorLog::rotate_on_open_locked() {
+void ErrorLog::start_file_locked() {
+  create_parent(path_);
   std::error_code ec;
   const auto size = fs::file_size(path_, ec);
-  if (ec) return;
-  if (size > kErrorLogEmptyOnOpenBytes) {
+  if (!ec && size > kErrorLogEmptyOnOpenBytes) {
     fs::resize_file(path_, 0, ec);
-  } else if (size >= kErrorLogRotateBytes) {
+  } else if (!ec && size >= kErrorLogRotateBytes) {
     (void)rotate_log_file(path_);
   }
+  bytes_written_ = file_size_or_zero(path_);
 }
 
 bool ErrorLog::open_session_locked() {
   if (opened_) return false;
-  create_parent(path_);
-  rotate_on_open_locked();
-  bytes_written_ = file_size_or_zero(path_);
+  start_file_locked();
   last_category_.reset();
   append_locked(fmt::format("\n=== Error log session {} ===\nfile: {}\n", local_time_text(clock_.unix_millis(), false),
                             path_.string()));
@@ -143,9 +142,7 @@ void ErrorLog::write_panic(std::string_view panic_text) {
     std::lock_guard lock(mutex_, std::adopt_lock);
     HoldingFlag holding;
     if (!opened_) {
-      create_parent(path_);
-      rotate_on_open_locked();
-      bytes_written_ = file_size_or_zero(path_);
+      start_file_locked();
       opened_ = true;
     }
     append_locked(line);
