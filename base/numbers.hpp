@@ -4,6 +4,7 @@
 //   saturating_cast<Int>(double)   float to integer, NaN -> 0, out of range clamps
 //   round_half_away(double)        rounding half away from zero (std::round)
 //   floor_div / floor_mod          signed integer division rounding toward -inf
+//   saturating_add(u64, u64)       unsigned addition that stops at the maximum
 //   total_less / total_compare     a total order of floats for std::sort (NaN last)
 //   nan_equal                      float equality where NaN equals NaN (settings records)
 //   narrow_to_f32(double)          nearest f32 (IEEE rounding, ±inf beyond the range)
@@ -79,6 +80,13 @@ constexpr I floor_mod(I a, I b) {
   I r = static_cast<I>(a % b);
   if (r != 0 && ((r < 0) != (b < 0))) r = static_cast<I>(r + b);
   return r;
+}
+
+// --- saturating addition -----------------------------------------------------
+
+// a + b, or the largest u64 when the sum does not fit.
+constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 // --- float order and equality ------------------------------------------------

@@ -89,6 +89,13 @@ TEST(Numbers, FloorDivAndMod) {
   EXPECT_THROW((void)qv::floor_mod(1, 0), qv::Panic);
 }
 
+TEST(Numbers, SaturatingAddStopsAtTheMaximum) {
+  EXPECT_EQ(qv::saturating_add(2, 3), 5u);
+  EXPECT_EQ(qv::saturating_add(UINT64_MAX - 1, 1), UINT64_MAX);
+  EXPECT_EQ(qv::saturating_add(UINT64_MAX - 1, 2), UINT64_MAX);
+  EXPECT_EQ(qv::saturating_add(1, UINT64_MAX), UINT64_MAX);
+}
+
 TEST(Numbers, TotalOrderSortsNaNLast) {
   std::vector<double> v = {3.0, kNaN, -1.0, kInf, -kNaN, -kInf, 0.0, -0.0, 2.0, kNaN};
   std::sort(v.begin(), v.end(), qv::TotalLess{});

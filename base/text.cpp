@@ -248,6 +248,22 @@ std::string_view trim_end(std::string_view s) {
 
 std::string_view trim_white_space(std::string_view s) { return trim_end(trim_start(s)); }
 
+std::string ascii_lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+std::string ascii_upper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return out;
+}
+
 std::string to_lower_unicode(std::string_view s) {
   std::string out;
   out.reserve(s.size());

@@ -1,5 +1,6 @@
 // Text helpers: UTF-8 decoding and validation, Unicode White_Space trimming,
-// Unicode lower-casing and character classes (backed by utf8proc), and the
+// Unicode lower-casing and character classes (backed by utf8proc), ASCII
+// case mapping, and the
 // short text of a duration ("60.5s", "250ms", "12µs", "7ns").
 #pragma once
 
@@ -81,6 +82,11 @@ std::string_view trim_white_space(std::string_view s);
 // Full Unicode lower-case mapping ("İ" becomes "i̇", a word-final "Σ" becomes
 // "ς"). Bytes that are not well-formed UTF-8 are copied unchanged.
 std::string to_lower_unicode(std::string_view s);
+
+// ASCII-only case mapping: only 'A'-'Z' (or 'a'-'z') change, every other
+// byte is copied as it is.
+std::string ascii_lower(std::string_view s);
+std::string ascii_upper(std::string_view s);
 
 // The Unicode Alphabetic property: letters (L*), letter numbers (Nl) and the
 // Other_Alphabetic marks.

@@ -117,6 +117,13 @@ TEST(Text, LowerCase) {
     EXPECT_EQ(qv::to_lower_unicode(c.text), c.lower) << testing::PrintToString(c.text);
 }
 
+TEST(Text, AsciiCaseLeavesOtherBytesAlone) {
+  EXPECT_EQ(qv::ascii_lower("BtcUSDT-1000@Z"), "btcusdt-1000@z");
+  EXPECT_EQ(qv::ascii_upper("btcUsdt-1000`a{z"), "BTCUSDT-1000`A{Z");
+  EXPECT_EQ(qv::ascii_lower("\u00C4\u0130"), "\u00C4\u0130");  // Ä and İ are not ASCII
+  EXPECT_EQ(qv::ascii_upper("\u00E4\u00FF"), "\u00E4\u00FF");
+}
+
 TEST(Text, CharacterClasses) {
   struct Case {
     char32_t c;

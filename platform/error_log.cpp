@@ -2,10 +2,10 @@
 
 #include <atomic>
 #include <exception>
-#include <limits>
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "base/panic.hpp"
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
@@ -60,17 +60,12 @@ bool ErrorLog::opened() const {
 
 void ErrorLog::append_locked(std::string_view data) {
   const std::uint64_t len = data.size();
-  std::uint64_t new_size =
-      bytes_written_ > std::numeric_limits<std::uint64_t>::max() - len ? std::numeric_limits<std::uint64_t>::max()
-                                                                       : bytes_written_ + len;
+  std::uint64_t new_size = saturating_add(bytes_written_, len);
   if (bytes_written_ != 0 && new_size > kErrorLogRotateBytes) {
-    std::error_code ec;
-    fs::remove(rotated_path(), ec);
-    fs::rename(path_, rotated_path(), ec);
-    if (ec) {
-      std::error_code truncate_ec;
-      fs::resize_file(path_, 0, truncate_ec);
-      if (truncate_ec) return;
+    if (!rotate_log_file(path_)) {
+      std::error_code ec;
+      fs::resize_file(path_, 0, ec);
+      if (ec) return;
     }
     bytes_written_ = 0;
     new_size = len;
@@ -78,23 +73,21 @@ void ErrorLog::append_locked(std::string_view data) {
   if (append_file(path_, data)) bytes_written_ = new_size;
 }
 
-void ErrorLog::rotate_on_open_locked() {
+void ErrorLog::start_file_locked() {
+  create_parent(path_);
   std::error_code ec;
   const auto size = fs::file_size(path_, ec);
-  if (ec) return;
-  if (size > kErrorLogEmptyOnOpenBytes) {
+  if (!ec && size > kErrorLogEmptyOnOpenBytes) {
     fs::resize_file(path_, 0, ec);
-  } else if (size >= kErrorLogRotateBytes) {
-    fs::remove(rotated_path(), ec);
-    fs::rename(path_, rotated_path(), ec);
+  } else if (!ec && size >= kErrorLogRotateBytes) {
+    (void)rotate_log_file(path_);
   }
+  bytes_written_ = file_size_or_zero(path_);
 }
 
 bool ErrorLog::open_session_locked() {
   if (opened_) return false;
-  create_parent(path_);
-  rotate_on_open_locked();
-  bytes_written_ = file_size_or_zero(path_);
+  start_file_locked();
   last_category_.reset();
   append_locked(fmt::format("\n=== Error log session {} ===\nfile: {}\n", local_time_text(clock_.unix_millis(), false),
                             path_.string()));
@@ -127,7 +120,7 @@ void ErrorLog::write_entry(std::string_view category, std::string_view message) 
   std::string suffix;
   if (last_category_ && *last_category_ == category && last_message_ == message) {
     if (now - last_written_ < std::chrono::seconds(1)) {
-      if (suppressed_ != std::numeric_limits<std::uint64_t>::max()) ++suppressed_;
+      suppressed_ = saturating_add(suppressed_, 1);
       return;
     }
     if (suppressed_ > 0) suffix = fmt::format(" (suppressed {} repeats)", suppressed_);
@@ -149,9 +142,7 @@ void ErrorLog::write_panic(std::string_view panic_text) {
     std::lock_guard lock(mutex_, std::adopt_lock);
     HoldingFlag holding;
     if (!opened_) {
-      create_parent(path_);
-      rotate_on_open_locked();
-      bytes_written_ = file_size_or_zero(path_);
+      start_file_locked();
       opened_ = true;
     }
     append_locked(line);

@@ -67,7 +67,8 @@ class ErrorLog {
 
  private:
   bool open_session_locked();
-  void rotate_on_open_locked();
+  // The folder, the start-up rotation, then the size the file has.
+  void start_file_locked();
   void append_locked(std::string_view data);
 
   std::filesystem::path path_;

@@ -4,11 +4,9 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <limits>
-#include <system_error>
 
 #include "base/log.hpp"
-#include "base/panic.hpp"
+#include "base/numbers.hpp"
 #include "platform/console.hpp"  // write_all
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
@@ -19,10 +17,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kTarget = "footprint";
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 std::string date_time_text(Clock& clock) { return local_time_text(clock.unix_millis(), "%Y-%m-%d %H:%M:%S", false); }
 
@@ -77,10 +71,6 @@ struct FootprintProfileLog::State {
 namespace {
 constexpr std::string_view kStateLockName = "footprint profile mutex";
 constexpr std::string_view kThrottleLockName = "footprint quiet span throttle";
-
-void check_lock(bool poisoned, std::string_view name) {
-  if (poisoned) panic(std::string(name));
-}
 }  // namespace
 
 FootprintProfileLog::FootprintProfileLog(bool enabled, fs::path path, Clock& clock)
@@ -119,10 +109,7 @@ void FootprintProfileLog::open() {
 
 void FootprintProfileLog::rotate_locked(State& state) {
   state.writer.reset();
-  const fs::path rotated = rotated_log_path(path_);
-  std::error_code ec;
-  fs::remove(rotated, ec);
-  fs::rename(path_, rotated, ec);
+  (void)rotate_log_file(path_);
   state.bytes_written = 0;
   const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) return;

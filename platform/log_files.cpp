@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "base/panic.hpp"
 #include "platform/console.hpp"  // write_all
 
 namespace qv::platform {
@@ -51,6 +52,18 @@ fs::path rotated_log_path(const fs::path& path) {
   fs::path rotated = path;
   rotated.replace_extension("log.1");
   return rotated;
+}
+
+bool rotate_log_file(const fs::path& path) {
+  const fs::path rotated = rotated_log_path(path);
+  std::error_code ec;
+  fs::remove(rotated, ec);
+  fs::rename(path, rotated, ec);
+  return !ec;
+}
+
+void check_lock(bool poisoned, std::string_view lock_name) {
+  if (poisoned) panic(std::string(lock_name));
 }
 
 }  // namespace qv::platform

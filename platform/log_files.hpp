@@ -27,4 +27,12 @@ void create_parent(const std::filesystem::path& path);
 // The path with its extension replaced by "log.1" ("x.log" → "x.log.1").
 std::filesystem::path rotated_log_path(const std::filesystem::path& path);
 
+// Renames `path` to its rotated_log_path, replacing an older rotated file.
+// False when the rename failed.
+bool rotate_log_file(const std::filesystem::path& path);
+
+// Panics with `lock_name` when a log's lock was poisoned (an earlier holder
+// failed inside it).
+void check_lock(bool poisoned, std::string_view lock_name);
+
 }  // namespace qv::platform

@@ -19,12 +19,6 @@ bool env_flag(const char* name) {
   auto value = env_text(name);
   if (!value) return false;
   if (*value == "1") return true;
-  auto ascii_lower = [](std::string s) {
-    for (char& c : s) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return s;
-  };
   const std::string lowered = ascii_lower(*value);
   return lowered == "yes" || lowered == "true" || lowered == "local";
 }

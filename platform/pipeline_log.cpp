@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <limits>
-#include <system_error>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -11,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
-#include "base/panic.hpp"
+#include "base/numbers.hpp"
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
 
@@ -46,15 +44,6 @@ constexpr std::string_view kKlineLegend[] = {
 
 // The per-frame UI stages the kline history log keeps out of the program log.
 constexpr std::string_view kKlineFileOnlyStages[] = {"UI_IDLE", "UI_NO_REQUEST"};
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
-
-// A lock whose earlier holder failed inside it ends the program.
-void check_lock(bool poisoned, std::string_view name) {
-  if (poisoned) panic(std::string(name));
-}
 
 std::uint64_t whole_millis(Clock::Duration d) {
   const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -123,11 +112,7 @@ void PipelineLog::begin_session() {
 
 void PipelineLog::append_locked(PipelineLogFile& file, std::string_view line) {
   if (file.written_bytes != 0 && saturating_add(file.written_bytes, line.size()) > kPipelineLogRotateBytes) {
-    const fs::path rotated = rotated_log_path(path_);
-    std::error_code ec;
-    fs::remove(rotated, ec);
-    fs::rename(path_, rotated, ec);
-    if (ec && !replace_file_content(path_, {})) return;
+    if (!rotate_log_file(path_) && !replace_file_content(path_, {})) return;
     file.written_bytes = 0;
   }
   if (append_file(path_, line)) file.written_bytes = saturating_add(file.written_bytes, line.size());

@@ -1,6 +1,7 @@
 #include "protocol/asset_icons.hpp"
 
 #include "base/panic.hpp"
+#include "base/text.hpp"
 
 namespace qv::protocol {
 namespace {
@@ -18,13 +19,6 @@ constexpr std::string_view kBuiltinManifest = R"({
   "overrides": {},
   "local_only": ["XAU", "XAG", "USOIL", "NAS100", "SPX500"]
 })";
-
-std::string ascii_upper(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return s;
-}
 
 }  // namespace
 

@@ -1,24 +1,17 @@
 #include "storage/footprint_folder.hpp"
 #include "storage/testing_fs.hpp"
 
+#include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <sstream>
 
 namespace qv::storage {
 namespace {
 
 void write_text(const fs::path& path, const std::string& text) { std::ofstream(path) << text; }
-
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // A footprint folder with one per-day folder of cached bars and one plain file.
 struct Folder {
@@ -43,7 +36,7 @@ TEST(FootprintAggregationVersion, OtherVersionsWipeTheCachedBarsAndRecordTwo) {
     ASSERT_TRUE(ensure_footprint_aggregation_version(f.root)) << c.version.value_or("(none)");
     EXPECT_EQ(fs::exists(f.root / "BinanceLinear__BTCUSDT__M1"), c.kept) << c.version.value_or("(none)");
     EXPECT_TRUE(fs::exists(f.root / "notes.txt")) << "plain files stay";
-    EXPECT_EQ(read_text(f.root / "aggregation-version"), c.kept ? *c.version : "2");
+    EXPECT_EQ(testing::file_text(f.root / "aggregation-version"), c.kept ? *c.version : "2");
   }
 }
 
@@ -61,7 +54,7 @@ TEST(FootprintFolder, OpenCreatesTheFolderAndFailsWhenTheVersionCannotBeWritten)
   testing::TempDir tmp;
   auto opened = FootprintFolder::open(tmp.path() / "a" / "footprints");
   ASSERT_TRUE(opened);
-  EXPECT_EQ(read_text(tmp.path() / "a" / "footprints" / "aggregation-version"), "2");
+  EXPECT_EQ(testing::file_text(tmp.path() / "a" / "footprints" / "aggregation-version"), "2");
   EXPECT_TRUE(opened->write_stamps().lock()->empty());
 
   testing_fs::ScriptedFs fs;

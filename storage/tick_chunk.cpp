@@ -209,8 +209,7 @@ namespace {
 // strictly ascending (so none repeats) and in shard order.
 bool already_deduped(std::span<const StoredTick> ticks) {
   for (std::size_t i = 1; i < ticks.size(); ++i) {
-    if (tick_identity_key(ticks[i]) <= tick_identity_key(ticks[i - 1]) || tick_less(ticks[i], ticks[i - 1]))
-      return false;
+    if (!follows_deduped(ticks[i - 1], ticks[i])) return false;
   }
   return true;
 }

@@ -53,6 +53,13 @@ constexpr bool tick_less(const StoredTick& a, const StoredTick& b) {
   return a.time_ms != b.time_ms ? a.time_ms < b.time_ms : a.agg_trade_id < b.agg_trade_id;
 }
 
+// Whether `next` may follow `prev` in a list that de-duplication would leave
+// as it is: a strictly greater identity key, and not before `prev` in shard
+// order.
+constexpr bool follows_deduped(const StoredTick& prev, const StoredTick& next) {
+  return tick_identity_key(prev) < tick_identity_key(next) && !tick_less(next, prev);
+}
+
 // One tick per tick_identity_key (of equal keys the later in `ticks` stays),
 // ordered by (time_ms, agg_trade_id); ticks of equal time and id (only
 // possible without ids) stay in key order. A list that already is so comes

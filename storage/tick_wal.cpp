@@ -164,7 +164,7 @@ Result<WalPayload> read_wal_payload(const fs::path& path, std::uint64_t hour_ms,
     at[32] = t.is_sell ? 1 : 0;
     if (i == 0) {
       out.first_ms = t.time_ms;
-    } else if (tick_identity_key(t) <= tick_identity_key(prev) || tick_less(t, prev)) {
+    } else if (!follows_deduped(prev, t)) {
       out.in_shard_order = false;
     }
     out.last_ms = t.time_ms;
