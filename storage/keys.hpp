@@ -7,6 +7,7 @@
 // a folder outside its store root or a nested folder.
 #pragma once
 
+#include "base/numbers.hpp"
 #include "market/exchange.hpp"
 #include "market/ticker.hpp"
 #include "market/timeframe.hpp"
@@ -134,8 +135,6 @@ inline constexpr std::uint64_t kDayMs = 86'400'000;
 inline constexpr std::uint64_t kWeekMs = 7 * kDayMs;
 
 // a + b saturating at the u64 maximum.
-constexpr std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) {
-  return a > UINT64_MAX - b ? UINT64_MAX : a + b;
-}
+constexpr std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return saturating_add(a, b); }
 
 }  // namespace qv::storage

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "platform/data_dirs.hpp"
 #include "platform/log_files.hpp"
@@ -21,10 +22,6 @@ namespace qv::app {
 namespace fs = std::filesystem;
 
 namespace {
-
-std::uint64_t add_sat(std::uint64_t a, std::uint64_t b) {
-  return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 double millis_between(Clock::Instant from, Clock::Instant to) {
   return std::chrono::duration<double, std::milli>(to - from).count();
@@ -257,7 +254,7 @@ void perf_hud_record_frame(PerfHud& hud, bool recording) {
   if (previous) PerfHud::push_elapsed(hud.frame_interval_, *previous, now);
   hud.frame_start_ = now;
   hud.logic_start_ = now;
-  hud.frames_ = add_sat(hud.frames_, 1);
+  hud.frames_ = saturating_add(hud.frames_, 1);
 }
 
 void PerfHud::push_elapsed(TimingRing& ring, Instant from, Instant to) {
@@ -267,17 +264,17 @@ void PerfHud::push_elapsed(TimingRing& ring, Instant from, Instant to) {
 
 void PerfHud::note_drain(std::uint64_t batch_len) {
   if (!enabled_) return;
-  messages_ = add_sat(messages_, batch_len);
+  messages_ = saturating_add(messages_, batch_len);
   max_drain_batch_ = std::max(max_drain_batch_, batch_len);
 }
 
 void PerfHud::note_logic_end(const StoreTotals& totals) {
   if (enabled_ && last_trade_total_ && totals.trade_total >= *last_trade_total_) {
-    trades_ = add_sat(trades_, totals.trade_total - *last_trade_total_);
+    trades_ = saturating_add(trades_, totals.trade_total - *last_trade_total_);
   }
   last_trade_total_ = totals.trade_total;
   if (enabled_ && last_depth_total_ && totals.depth_update_total > *last_depth_total_) {
-    depth_updates_ = add_sat(depth_updates_, totals.depth_update_total - *last_depth_total_);
+    depth_updates_ = saturating_add(depth_updates_, totals.depth_update_total - *last_depth_total_);
     if (totals.newest_depth_ts) {
       pending_book_ts_ = std::max(pending_book_ts_.value_or(0), *totals.newest_depth_ts);
     }
@@ -381,7 +378,7 @@ void PerfHud::rebuild_texts() {
 void PerfHud::write_csv_row(Instant now) {
   last_csv_write_ = now;
   const std::string row = perf_hud::csv_row(last_sample_, clock_->unix_millis());
-  const std::uint64_t needed = add_sat(csv_bytes_, add_sat(row.size(), 1));
+  const std::uint64_t needed = saturating_add(csv_bytes_, saturating_add(row.size(), 1));
   if (needed > perf_hud::kCsvRotateBytes) {
     csv_->flush();
     std::error_code ec;
@@ -393,7 +390,7 @@ void PerfHud::write_csv_row(Instant now) {
     csv_->write(perf_hud::kCsvHeader);
     csv_bytes_ = perf_hud::kCsvHeader.size();
   }
-  if (csv_->write(row) && csv_->write("\n")) csv_bytes_ = add_sat(csv_bytes_, add_sat(row.size(), 1));
+  if (csv_->write(row) && csv_->write("\n")) csv_bytes_ = saturating_add(csv_bytes_, saturating_add(row.size(), 1));
   csv_->flush();
 }
 

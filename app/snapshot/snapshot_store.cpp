@@ -1,6 +1,7 @@
 #include "app/snapshot/snapshot_store.hpp"
 
 #include "app/snapshot/bar_merge.hpp"
+#include "base/numbers.hpp"
 
 #include <algorithm>
 #include <iterator>
@@ -13,10 +14,6 @@ namespace {
 
 using market::Kline;
 using market::Trade;
-
-std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // Time, then id (none first), then side, price and quantity.
 bool trade_before(const Trade& a, const Trade& b) {
