@@ -2,6 +2,7 @@
 
 #include "base/json/json.hpp"
 #include "base/panic.hpp"
+#include "base/text.hpp"
 
 #include <map>
 #include <mutex>
@@ -62,14 +63,6 @@ namespace qv::market {
 
 namespace {
 
-std::string upper_ascii(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
-
 const std::vector<TaxonomyEntry>& taxonomy() {
   static std::once_flag once;
   static std::vector<TaxonomyEntry> entries;
@@ -79,7 +72,7 @@ const std::vector<TaxonomyEntry>& taxonomy() {
     for (const auto& [symbol, words] : doc->symbols) {
       std::uint32_t bits = 0;
       for (const auto& w : words) bits |= InstrumentTags::bit_of_word(w);
-      entries.push_back({upper_ascii(symbol), bits});
+      entries.push_back({ascii_upper(symbol), bits});
     }
   });
   return entries;
@@ -143,7 +136,7 @@ std::uint32_t InstrumentTags::bit_of_word(std::string_view word) {
 
 InstrumentTags InstrumentTags::derive(std::string_view symbol, const InstrumentClass& cls) {
   std::uint32_t bits = class_base_tags(cls);
-  std::string base = upper_ascii(symbol.substr(0, symbol.find('/')));
+  std::string base = ascii_upper(symbol.substr(0, symbol.find('/')));
   std::string_view b = base;
   if (b.size() >= 10 && b.ends_with("-USDT-SWAP")) {
     b.remove_suffix(10);

@@ -54,10 +54,7 @@ std::vector<double> parse_price_list(std::string_view text) {
 }
 
 std::string symbol_alias_normalize(std::string_view symbol) {
-  std::string out(symbol);
-  for (char& ch : out) {
-    if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-  }
+  std::string out = ascii_upper(symbol);
   if (out == "XBTUSDT") out = "BTCUSDT";
   return out;
 }

@@ -11,6 +11,7 @@
 #include "base/log.hpp"
 #include "base/numbers.hpp"
 #include "base/panic.hpp"
+#include "base/text.hpp"
 #include "market/kline_aggregate.hpp"
 #include "market/payload/parse_failure.hpp"
 #include "market/payload/received_values.hpp"
@@ -507,10 +508,7 @@ Result<OpenInterestPoint> fetch_current_open_interest(http::LimitedClient& worke
 Result<DepthSnapshot> fetch_depth_snapshot(http::LimitedClient& worker, const BinanceUrls& urls, const Ticker& ticker) {
   MarketKind market = market_of(ticker);
   check_routing(worker, market);
-  std::string symbol(ticker.as_str());
-  for (char& c : symbol) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
+  const std::string symbol = ascii_upper(ticker.as_str());
   std::string url = fmt::format("{}?symbol={}&limit={}", endpoint(urls, market, "depth"), query_value(symbol), 1000);
   auto text = http::http_request_with_limits(worker, std::nullopt, url, market == MarketKind::Spot ? 50 : 20);
   if (!text) return std::unexpected(std::move(text.error()));

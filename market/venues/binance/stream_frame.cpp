@@ -1,20 +1,13 @@
 #include "market/venues/binance/stream_frame.hpp"
 
 #include "base/json/text_source.hpp"
+#include "base/text.hpp"
 #include "market/payload/parse_failure.hpp"
 
 namespace qv::market::binance {
 namespace {
 
 constexpr std::string_view kFrameUnreadable = "Failed to parse ws data";
-
-std::string ascii_upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return out;
-}
 
 template <class T>
 std::expected<T, AdapterError> read_data(std::string_view text) {

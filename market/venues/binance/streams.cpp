@@ -24,14 +24,6 @@ constexpr std::string_view kTarget = "market::adapter::hub::binance::stream";
 
 std::string lower_symbol(const Ticker& t) { return to_lower_unicode(t.as_str()); }
 
-std::string ascii_lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 // S5, S15 and S30 bars are folded from the one-second bars of the stream.
 bool from_second_bars(Timeframe tf) { return tf == Timeframe::S5 || tf == Timeframe::S15 || tf == Timeframe::S30; }
 
