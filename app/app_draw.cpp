@@ -59,13 +59,9 @@ std::string screenshot_name_stem_for(const domain::Pane* root) {
   const domain::PaneLeaf* leaf = root != nullptr ? first_chart_leaf(*root) : nullptr;
   if (leaf == nullptr) return screenshot_name_stem(std::nullopt, std::nullopt);
   std::optional<std::string> label;
+  if (!leaf->stream_type.empty()) label = std::string(leaf->stream_type.front().ticker().display_str());
   std::optional<std::string> timeframe;
-  for (const auto& stream : leaf->stream_type) {
-    if (!label) label = std::string(stream.ticker().display_str());
-    if (const auto* kline = std::get_if<market::PersistKline>(&stream.value); kline && !timeframe) {
-      timeframe = std::string(storage::timeframe_text(kline->timeframe));
-    }
-  }
+  if (const auto tf = leaf->first_kline_timeframe()) timeframe = std::string(storage::timeframe_text(*tf));
   return screenshot_name_stem(label, timeframe);
 }
 

@@ -419,6 +419,13 @@ bool PaneLeaf::shows_footprint() const {
   return kind == PaneKind::KlineChart && chart_kind.is_object() && chart_kind.contains("Footprint");
 }
 
+std::optional<market::Timeframe> PaneLeaf::first_kline_timeframe() const {
+  for (const market::PersistStreamKind& stream : stream_type) {
+    if (const auto* kline = std::get_if<market::PersistKline>(&stream.value)) return kline->timeframe;
+  }
+  return std::nullopt;
+}
+
 PaneSplit::PaneSplit(Axis axis_, float ratio_, Pane a_, Pane b_)
     : axis(axis_),
       ratio(ratio_),

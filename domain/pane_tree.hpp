@@ -85,6 +85,8 @@ struct PaneLeaf {
   bool carries_pane_id() const noexcept { return kind != PaneKind::Starter; }
   // A KlineChart drawn as a footprint chart.
   bool shows_footprint() const;
+  // The timeframe of the first kline stream, if the leaf has one.
+  std::optional<market::Timeframe> first_kline_timeframe() const;
 
   friend bool operator==(const PaneLeaf&, const PaneLeaf&) = default;
 };

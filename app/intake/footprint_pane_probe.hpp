@@ -20,10 +20,7 @@ inline std::optional<market::Timeframe> chart_leaf_timeframe(const domain::PaneL
   using domain::PaneKind;
   if (leaf.kind == PaneKind::HeatmapChart || leaf.kind == PaneKind::ShaderHeatmap) return market::Timeframe::MS1000;
   if (leaf.kind != PaneKind::KlineChart) return std::nullopt;
-  for (const auto& stream : leaf.stream_type) {
-    if (const auto* k = std::get_if<market::PersistKline>(&stream.value)) return k->timeframe;
-  }
-  return std::nullopt;
+  return leaf.first_kline_timeframe();
 }
 
 // Walks the tree depth first (first subtree, then second) until found: a

@@ -14,10 +14,7 @@ KlineChartMode kline_chart_mode(const domain::PaneLeaf& leaf) {
 }
 
 market::Timeframe fallback_timeframe(const domain::PaneLeaf& leaf) {
-  for (const market::PersistStreamKind& stream : leaf.stream_type) {
-    if (const auto* kline = std::get_if<market::PersistKline>(&stream.value)) return kline->timeframe;
-  }
-  return market::Timeframe::M15;
+  return leaf.first_kline_timeframe().value_or(market::Timeframe::M15);
 }
 
 }  // namespace qv::app
