@@ -1,4 +1,5 @@
 #include "domain/footprint_settings.hpp"
+#include "base/json/record_table.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -65,3 +66,25 @@ std::uint32_t footprint_auto_row_step(const FootprintRowScaling& rs, double refe
 }
 
 }  // namespace qv::domain
+
+// Record tables.
+QV_JSON_RECORD(::qv::domain::scaling::Hybrid);
+QV_JSON_RECORD(::qv::domain::study::NPoC);
+QV_JSON_RECORD(::qv::domain::study::Imbalance);
+QV_JSON_RECORD(::qv::domain::FootprintPriceMarker);
+QV_JSON_RECORD(::qv::domain::FootprintDisplay);
+QV_JSON_RECORD(::qv::domain::FootprintHeader);
+QV_JSON_RECORD(::qv::domain::FootprintRowScaling);
+QV_JSON_RECORD(::qv::domain::FootprintProfile);
+QV_JSON_RECORD(::qv::domain::FootprintPOC);
+QV_JSON_RECORD(::qv::domain::FootprintValueArea);
+QV_JSON_RECORD(::qv::domain::FootprintImbalance);
+QV_JSON_RECORD(::qv::domain::FootprintZeroPrints);
+QV_JSON_RECORD(::qv::domain::FootprintAbsorption);
+QV_JSON_RECORD(::qv::domain::FootprintBarSummaryCfg);
+QV_JSON_RECORD(::qv::domain::FootprintColors);
+QV_JSON_RECORD(::qv::domain::FootprintCandles);
+QV_JSON_RECORD(::qv::domain::FootprintAggregate);
+QV_JSON_RECORD(::qv::domain::FootprintSettings);
+QV_JSON_RECORD(::qv::domain::FootprintKind);
+QV_JSON_RECORD(::qv::domain::kline::Config);

@@ -1,4 +1,5 @@
 #include "domain/pane_tree.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/json/value.hpp"
 #include "domain/footprint_settings.hpp"
@@ -356,7 +357,9 @@ void write_pane(W& w, const domain::Pane& v) {
 
 }  // namespace
 
-bool PaneCodec::read(ValueSource& s, domain::Pane& out) {
+namespace {
+
+bool read_pane(Source& s, domain::Pane& out) {
   const Kind k = s.peek();
   if (k == Kind::Error) return false;
   if (k == Kind::String) {
@@ -398,18 +401,19 @@ bool PaneCodec::read(ValueSource& s, domain::Pane& out) {
   return true;
 }
 
-bool PaneCodec::read(TextSource& s, domain::Pane& out) {
+}  // namespace
+
+bool PaneCodec::read(Source& s, domain::Pane& out) {
+  if (!s.is_text()) return read_pane(s, out);
   // Trees are read from parsed values: the text is parsed first.
   OwnedValue value;
   if (!read_free(s, value.get())) return false;
   ValueSource parsed(value.get(), true);
-  if (!read(parsed, out)) return s.fail(parsed.take_error().message);
+  if (!read_pane(parsed, out)) return s.fail(parsed.take_error().message);
   return true;
 }
 
-void PaneCodec::write(TextWriter& w, const domain::Pane& v) { write_pane(w, v); }
-void PaneCodec::write(CountingWriter& w, const domain::Pane& v) { write_pane(w, v); }
-void PaneCodec::write(ValueWriter& w, const domain::Pane& v) { write_pane(w, v); }
+void PaneCodec::write(Writer& w, const domain::Pane& v) { write_pane(w, v); }
 
 }  // namespace qv::json
 
@@ -504,3 +508,6 @@ std::expected<Pane, json::ReadError> read_pane(const nlohmann::json& value) {
 nlohmann::json pane_to_value(const Pane& pane) { return json::to_value(pane); }
 
 }  // namespace qv::domain
+
+// Record tables.
+QV_JSON_RECORD(::qv::domain::Dashboard);

@@ -174,11 +174,8 @@ namespace qv::json {
 
 // The pane tree (external tag, struct variants only, recursive).
 struct PaneCodec {
-  static bool read(ValueSource& s, domain::Pane& out);
-  static bool read(TextSource& s, domain::Pane& out);
-  static void write(TextWriter& w, const domain::Pane& v);
-  static void write(CountingWriter& w, const domain::Pane& v);
-  static void write(ValueWriter& w, const domain::Pane& v);
+  static bool read(Source& s, domain::Pane& out);
+  static void write(Writer& w, const domain::Pane& v);
 };
 
 template <>

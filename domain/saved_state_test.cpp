@@ -1,4 +1,5 @@
 #include "domain/saved_state.hpp"
+#include "base/json/record_table.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,5 @@
 #include "domain/secrets.hpp"
+#include "base/json/record_table.hpp"
 
 #include <cstdlib>
 #include <system_error>
@@ -205,3 +206,6 @@ void write_device_id_file(std::string_view id) {
 }
 
 }  // namespace qv::domain
+
+// Record tables.
+QV_JSON_RECORD(::qv::domain::ServerSession);

@@ -1,4 +1,5 @@
 #include "domain/stream_demand.hpp"
+#include "base/json/record_table.hpp"
 
 #include <map>
 
@@ -94,3 +95,8 @@ StreamSpecSet merge_stream_demand(StreamSpecSet specs) {
 }
 
 }  // namespace qv::domain
+
+// Record tables.
+QV_JSON_RECORD(::qv::domain::stream_spec::Depth);
+QV_JSON_RECORD(::qv::domain::stream_spec::Kline);
+QV_JSON_RECORD(::qv::domain::stream_spec::Trades);

@@ -1,4 +1,5 @@
 #include "domain/theme.hpp"
+#include "base/json/record_table.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -311,3 +312,9 @@ std::expected<UserTheme, std::string> import_theme(std::string_view bytes) {
 }
 
 }  // namespace qv::domain
+
+// Record tables.
+QV_JSON_RECORD(::qv::domain::Color);
+QV_JSON_RECORD(::qv::domain::Palette);
+QV_JSON_RECORD(::qv::domain::detail::SerThemeObject);
+QV_JSON_RECORD(::qv::domain::UserTheme);

@@ -1,4 +1,5 @@
 #include "market/decimal.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/numbers.hpp"
 #include "base/text.hpp"
@@ -182,3 +183,6 @@ double ExactDecimal::to_f64() const {
 }
 
 }  // namespace qv::market
+
+// Record tables.
+QV_JSON_RECORD(::qv::market::ScaledDecimal);

@@ -1,4 +1,5 @@
 #include "market/persist_stream.hpp"
+#include "base/json/record_table.hpp"
 
 namespace qv::market {
 
@@ -15,3 +16,9 @@ const Ticker& PersistStreamKind::ticker() const {
 }
 
 }  // namespace qv::market
+
+// Record tables.
+QV_JSON_RECORD(::qv::market::PersistDepth);
+QV_JSON_RECORD(::qv::market::PersistKline);
+QV_JSON_RECORD(::qv::market::PersistTrades);
+QV_JSON_RECORD(::qv::market::Window);

@@ -1,4 +1,5 @@
 #include "market/price.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/numbers.hpp"
 #include "base/panic.hpp"
@@ -184,3 +185,6 @@ Qty Qty::saturating_add(Qty other) const {
 }
 
 }  // namespace qv::market
+
+// Record tables.
+QV_JSON_RECORD(::qv::market::Qty);

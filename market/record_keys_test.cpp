@@ -1,4 +1,5 @@
 #include "market/change_detect.hpp"
+#include "base/json/record_table.hpp"
 #include "market/record_keys.hpp"
 
 #include "base/json/json.hpp"

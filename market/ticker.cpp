@@ -1,4 +1,5 @@
 #include "market/ticker.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/panic.hpp"
 
@@ -166,3 +167,6 @@ std::expected<Ticker, std::string> ticker_from_de(const TickerDe& de) {
 }  // namespace detail
 
 }  // namespace qv::market
+
+// Record tables.
+QV_JSON_RECORD(::qv::market::detail::OldTicker);

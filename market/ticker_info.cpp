@@ -1,4 +1,5 @@
 #include "market/ticker_info.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/json/json.hpp"
 #include "base/panic.hpp"
@@ -213,3 +214,7 @@ std::unordered_map<Ticker, double> tick_sizes_for_tickers(const std::unordered_s
 }
 
 }  // namespace qv::market
+
+// Record tables.
+QV_JSON_RECORD(::qv::market::LighterPerpetualRules);
+QV_JSON_RECORD(::qv::market::TickerInfo);

@@ -1,4 +1,5 @@
 #include "protocol/asset_icons.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/panic.hpp"
 #include "base/text.hpp"
@@ -45,3 +46,8 @@ AssetIconManifest bundled_icon_manifest_from(std::string_view text) {
 AssetIconManifest builtin_icon_manifest() { return bundled_icon_manifest_from(kBuiltinManifest); }
 
 }  // namespace qv::protocol
+
+// Record tables.
+QV_JSON_RECORD(::qv::protocol::AssetIconSource);
+QV_JSON_RECORD(::qv::protocol::AssetIconOverride);
+QV_JSON_RECORD(::qv::protocol::AssetIconManifest);

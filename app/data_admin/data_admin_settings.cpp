@@ -1,4 +1,5 @@
 #include "app/data_admin/data_admin_settings.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/files.hpp"
 #include "base/json/json.hpp"

@@ -1,4 +1,5 @@
 #include "app/shell/isolated_launch.hpp"
+#include "base/json/record_table.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -64,3 +65,7 @@ void isolated_launch_cleanup(const IsolatedWindowLaunch& launch) {
 }
 
 }  // namespace qv::app
+
+// Record tables.
+QV_JSON_RECORD(::qv::app::CoreIpcEndpoint);
+QV_JSON_RECORD(::qv::app::IsolatedWindowLaunch);

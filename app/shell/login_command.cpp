@@ -1,4 +1,5 @@
 #include "app/shell/login_command.hpp"
+#include "base/json/record_table.hpp"
 
 #include <array>
 #include <variant>

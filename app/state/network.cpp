@@ -1,4 +1,5 @@
 #include "app/state/network.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/text.hpp"
 #include "market/net/url.hpp"
@@ -90,3 +91,7 @@ bool is_insecure_remote_server_url(std::string_view text) {
 }
 
 }  // namespace qv::app
+
+// Record tables.
+QV_JSON_RECORD(::qv::app::detail::TradeFetchModeTag);
+QV_JSON_RECORD(::qv::app::Network);

@@ -1,4 +1,5 @@
 #include "app/state/state.hpp"
+#include "base/json/record_table.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,9 +1,12 @@
 // Value kinds of the record layer: Codec<T> and the codec adapters.
 //
-// A codec is a type C with two static function templates:
+// A codec is a type C with two static functions:
 //
-//   template <class Src> static bool read(Src& s, V& out);   // Src: TextSource or ValueSource
-//   template <class W> static void write(W& w, const V& v);   // W: TextWriter, CountingWriter, ValueWriter
+//   static bool read(Source& s, V& out);        // text or parsed value (source.hpp)
+//   static void write(Writer& w, const V& v);   // text, length count or parsed value (writer.hpp)
+//
+// (They may be templates over the source and writer type: they are only ever
+// called with Source and Writer, so each is compiled once.)
 //
 // read assigns the whole value on success (never relies on what `out` held).
 // On failure it returns false with the source's error set. Codec<T> is the
@@ -25,6 +28,7 @@
 #pragma once
 
 #include "base/json/error.hpp"
+#include "base/json/source.hpp"
 #include "base/json/text_source.hpp"
 #include "base/json/value_source.hpp"
 #include "base/json/writer.hpp"
@@ -72,30 +76,20 @@ inline constexpr bool kAlwaysFalse = false;
 template <class C, class V>
 using CodecFor = typename detail::ResolveCodec<C, V>::type;
 
-template <class C = Auto, class Src, class V>
-bool read_with(Src& s, V& out) {
+template <class C = Auto, class V>
+bool read_with(Source& s, V& out) {
   return CodecFor<C, V>::read(s, out);
 }
 
-template <class C = Auto, class W, class V>
-void write_with(W& w, const V& v) {
+template <class C = Auto, class V>
+void write_with(Writer& w, const V& v) {
   CodecFor<C, V>::write(w, v);
 }
 
 // Reports surplus array elements: the source is at the first one (after
 // next_element said has). Counts them (each must be well-formed) and fails
 // with "invalid length {total}, expected fewer elements in array".
-template <class Src>
-bool fail_surplus(Src& s, std::size_t consumed) {
-  auto at = s.here();
-  std::size_t total = consumed;
-  for (bool has = true; has;) {
-    if (!s.skip_value()) return false;
-    ++total;
-    if (!s.next_element(has, false)) return false;
-  }
-  return s.fail_at(at, msg::invalid_length(total, msg::kFewerElements));
-}
+bool fail_surplus(Source& s, std::size_t consumed);
 
 // --- scalars -------------------------------------------------------------------
 

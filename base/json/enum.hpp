@@ -81,10 +81,25 @@ inline std::string accepted_list(std::vector<std::vector<std::string_view>> grou
   return msg::one_of(all.data(), all.size());
 }
 
-template <class Src>
-bool single_key_error(Src& s) {
-  return s.fail(msg::invalid_value("map", msg::kSingleKeyMap));
-}
+inline bool single_key_error(Source& s) { return s.fail(msg::invalid_value("map", msg::kSingleKeyMap)); }
+
+// A data-less enumeration as data, read by one function (enum.cpp).
+struct EnumAlias {
+  std::string_view text;
+  std::size_t index;
+};
+struct EnumNames {
+  std::string_view name;
+  const std::string_view* names;
+  std::size_t count;
+  const EnumAlias* aliases;
+  std::size_t alias_count;
+};
+// The index of the variant a text names (names, then aliases), or -1.
+int match_enum(const EnumNames& e, std::string_view text) noexcept;
+std::string enum_accepted(const EnumNames& e);
+// The name string, or a one-key object whose value is null.
+bool read_enum(Source& s, std::size_t& index, const EnumNames& e);
 
 }  // namespace detail
 
@@ -100,32 +115,22 @@ struct EnumCodec {
       return std::array<Alias<E>, 0>{};
     }
   }
+  static constexpr std::size_t NA = aliases().size();
+  static constexpr std::array<detail::EnumAlias, NA> kAliases = [] {
+    std::array<detail::EnumAlias, NA> a{};
+    for (std::size_t i = 0; i < NA; ++i) a[i] = {aliases()[i].text, static_cast<std::size_t>(aliases()[i].value)};
+    return a;
+  }();
+  static constexpr detail::EnumNames kNames{D::name, D::names.data(), N, kAliases.data(), NA};
 
   static bool match(std::string_view text, E& out) noexcept {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (detail::same_text(D::names[i], text)) {
-        out = static_cast<E>(i);
-        return true;
-      }
-    }
-    for (const auto& a : aliases()) {
-      if (detail::same_text(a.text, text)) {
-        out = a.value;
-        return true;
-      }
-    }
-    return false;
+    int i = detail::match_enum(kNames, text);
+    if (i < 0) return false;
+    out = static_cast<E>(i);
+    return true;
   }
 
-  static std::string accepted() {
-    std::vector<std::vector<std::string_view>> groups(N);
-    for (std::size_t i = 0; i < N; ++i) groups[i].push_back(D::names[i]);
-    for (const auto& a : aliases()) {
-      auto i = static_cast<std::size_t>(a.value);
-      if (i < N) groups[i].push_back(a.text);
-    }
-    return detail::accepted_list(std::move(groups));
-  }
+  static std::string accepted() { return detail::enum_accepted(kNames); }
 
   static std::string_view text(E v) {
     auto i = static_cast<std::size_t>(v);
@@ -133,36 +138,14 @@ struct EnumCodec {
     return D::names[i];
   }
 
-  template <class Src>
-  static bool read(Src& s, E& out) {
-    Kind k = s.peek();
-    if (k == Kind::String) {
-      std::string_view name;
-      if (!s.read_str(name)) return false;
-      if (!match(name, out)) return s.fail(msg::unknown_variant(name, accepted()));
-      return true;
-    }
-    if (k == Kind::Object) {
-      if (!s.begin_object()) return false;
-      bool has = false;
-      std::string_view key;
-      if (!s.next_key(has, key, true)) return false;
-      if (!has) return detail::single_key_error(s);
-      if (!match(key, out)) return s.fail(msg::unknown_variant(key, accepted()));
-      Kind content = s.peek();
-      if (content != Kind::Null) return s.fail_type(content, "unit");
-      if (!s.read_null()) return false;
-      if (!s.next_key(has, key, false)) return false;
-      if (has) return detail::single_key_error(s);
-      return true;
-    }
-    return s.fail_type(k, "string or map");
+  static bool read(Source& s, E& out) {
+    std::size_t i = 0;
+    if (!detail::read_enum(s, i, kNames)) return false;
+    out = static_cast<E>(i);
+    return true;
   }
 
-  template <class W>
-  static void write(W& w, E v) {
-    w.string(text(v));
-  }
+  static void write(Writer& w, E v) { w.string(text(v)); }
 };
 
 template <IsEnum E>
@@ -171,8 +154,7 @@ struct Codec<E> : EnumCodec<E> {};
 // Enumeration names as map keys.
 template <IsEnum E>
 struct MapKey<E> {
-  template <class Src>
-  static bool read(Src& s, std::string_view key, E& out) {
+  static bool read(Source& s, std::string_view key, E& out) {
     if (!EnumCodec<E>::match(key, out)) return s.fail(msg::unknown_variant(key, EnumCodec<E>::accepted()));
     return true;
   }
@@ -284,8 +266,7 @@ struct VariantCodec {
     return ok;
   }
 
-  template <class Src>
-  static bool read(Src& s, V& out) {
+  static bool read(Source& s, V& out) {
     if constexpr (kTagging == Tagging::External) {
       return read_external(s, out);
     } else if constexpr (kTagging == Tagging::Internal) {
@@ -295,8 +276,7 @@ struct VariantCodec {
     }
   }
 
-  template <class W>
-  static void write(W& w, const V& v) {
+  static void write(Writer& w, const V& v) {
     if (v.valueless_by_exception()) panicf("enumeration {} holds no value", D::name);
     with_index(v.index(), [&]<std::size_t I>() {
       write_alt<I>(w, std::get<I>(v));
@@ -306,8 +286,7 @@ struct VariantCodec {
 
   // --- externally tagged ---
 
-  template <class Src>
-  static bool read_external(Src& s, V& out) {
+  static bool read_external(Source& s, V& out) {
     Kind k = s.peek();
     if (k == Kind::String) {
       std::string_view name;
@@ -360,8 +339,7 @@ struct VariantCodec {
 
   // --- internally tagged ---
 
-  template <class Src>
-  static bool read_internal(Src& s, V& out) {
+  static bool read_internal(Source& s, V& out) {
     constexpr std::string_view tag = D::tag;
     Kind k = s.peek();
     if (k != Kind::Object) return s.fail_type(k, fmt::format("internally tagged enum {}", D::name));
@@ -399,8 +377,7 @@ struct VariantCodec {
     return read_body(s, out, static_cast<std::size_t>(idx), true, &extra);
   }
 
-  template <class Src>
-  static bool read_tag(Src& s, int& idx) {
+  static bool read_tag(Source& s, int& idx) {
     std::string_view name;
     if (!s.read_str(name, "variant identifier")) return false;
     idx = match(name);
@@ -408,8 +385,7 @@ struct VariantCodec {
     return true;
   }
 
-  template <class Src>
-  static bool read_body(Src& s, V& out, std::size_t idx, bool first, detail::ExtraKey* extra) {
+  static bool read_body(Source& s, V& out, std::size_t idx, bool first, detail::ExtraKey* extra) {
     return with_index(idx, [&]<std::size_t I>() {
       constexpr AltKind kind = AltAt<I>::kind;
       if constexpr (kind == AltKind::Unit) {
@@ -436,8 +412,7 @@ struct VariantCodec {
 
   // --- untagged ---
 
-  template <class Src>
-  static bool read_untagged(Src& s, V& out) {
+  static bool read_untagged(Source& s, V& out) {
     Kind k = s.peek();
     if (k == Kind::Error) return false;
     auto at = s.anchor();
@@ -456,8 +431,8 @@ struct VariantCodec {
     return s.fail_at(at, fmt::format("data did not match any variant of untagged enum {}", D::name));
   }
 
-  template <std::size_t I, class Src>
-  static bool try_untagged(Src& s, V& out, typename Src::Mark start) {
+  template <std::size_t I>
+  static bool try_untagged(Source& s, V& out, Source::Mark start) {
     s.reset(start);
     bool ok = false;
     constexpr AltKind kind = AltAt<I>::kind;
@@ -479,8 +454,8 @@ struct VariantCodec {
 
   // --- writing ---
 
-  template <std::size_t I, class W>
-  static void write_alt(W& w, const TypeAt<I>& payload) {
+  template <std::size_t I>
+  static void write_alt(Writer& w, const TypeAt<I>& payload) {
     using A = AltAt<I>;
     const auto& alt = std::get<I>(D::alternatives);
     if constexpr (kTagging == Tagging::External) {

@@ -25,10 +25,18 @@
 //   std::string p = qv::json::write(*depth, Style::Pretty);   // two-space indent, nlohmann dump(2) layout
 //   std::uint64_t n = qv::json::written_length(*depth);       // == write(*depth).size(), no text built
 //
+//   // spot_depth.cpp: the record's table, compiled here and nowhere else
+//   #include "base/json/record_table.hpp"
+//   QV_JSON_RECORD(SpotDepth);
+//
 // (The specialization lives in the global namespace or in qv/qv::json, after
 // the record type; names such as required/ListOf resolve inside it. Keys must
 // be unique and members must belong to the record: both are checked when the
-// record is first read or written. `static constexpr bool deny_unknown = true;`
+// record's table is compiled. A record declared and used in one .cpp only
+// needs that .cpp to include record_table.hpp. The engine that reads and
+// writes every record from its table is compiled once, in record.cpp; codecs
+// read through Source and write through Writer, so each is compiled once for
+// text and parsed values. `static constexpr bool deny_unknown = true;`
 // makes unknown keys an error, "unknown field `k`, expected ...";
 // `static constexpr std::string_view surplus_message = "...";` gives a surplus
 // element of the array form that text instead of the length error.)

@@ -2,6 +2,7 @@
 // them: the exchange depth level (`read_depth_level`). It
 // works on both sources unchanged, and a record uses it per field.
 #include "base/json/json.hpp"
+#include "base/json/record_table.hpp"
 #include "base/json/value.hpp"
 
 #include <gtest/gtest.h>

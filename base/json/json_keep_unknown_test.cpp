@@ -1,6 +1,7 @@
 // Records that keep the keys they do not know, from text and from parsed
 // values, and write them back after their own keys.
 #include "base/json/json.hpp"
+#include "base/json/record_table.hpp"
 #include "base/json/keep_unknown.hpp"
 #include "base/json/value.hpp"
 

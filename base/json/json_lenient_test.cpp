@@ -2,6 +2,7 @@
 // record is still read, and only malformed JSON fails.
 #include "base/json/lenient.hpp"
 #include "base/json/json.hpp"
+#include "base/json/record_table.hpp"
 #include "base/json/value.hpp"
 
 #include <gtest/gtest.h>

@@ -157,7 +157,14 @@ TEST(JsonRead, UnsignedRange) {
   EXPECT_EQ(u64("-9223372036854775809"),
             "invalid type: floating point `-9223372036854775808.0`, expected u64 at line 1 column 6");
   EXPECT_EQ(u64("1e400"), "number out of range at line 1 column 6");
-  EXPECT_EQ(*read<One>(R"({"v":-0})"), One{0});
+  // "-0" is no integer, read from text as from the value our reader parsed
+  // it into (the float -0.0).
+  EXPECT_EQ(u64("-0"), "invalid type: floating point `-0.0`, expected u64 at line 1 column 6");
+  EXPECT_EQ(error_of<Kinds>(R"({"i32":-0})"), "invalid type: floating point `-0.0`, expected i32 at line 1 column 8");
+  EXPECT_EQ(read_value<One>(*read<nlohmann::json>(R"({"v":-0})")).error().message,
+            "invalid type: floating point `-0.0`, expected u64");
+  EXPECT_EQ(read_value<Kinds>(*read<nlohmann::json>(R"({"i64":-0})")).error().message,
+            "invalid type: floating point `-0.0`, expected i64");
   // The value source classifies numbers the same way.
   EXPECT_EQ(value_error_of<One>(R"({"v":18446744073709551616})"),
             "invalid type: floating point `18446744073709551616.0`, expected u64");

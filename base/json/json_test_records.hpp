@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/json/json.hpp"
+#include "base/json/record_table.hpp"
 
 #include <nlohmann/json.hpp>
 

@@ -16,7 +16,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <bitset>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -27,8 +26,7 @@ template <class T>
 struct KeepUnknown {
   using RC = RecordCodec<T>;
 
-  template <class Src>
-  static bool read(Src& s, T& out) {
+  static bool read(Source& s, T& out) {
     Kind k = s.peek();
     if (k == Kind::Array) return RC::read(s, out);
     if (k != Kind::Object) return s.fail_type(k, RC::struct_text());
@@ -36,33 +34,14 @@ struct KeepUnknown {
   }
 
   // The object form only (the source is at the object).
-  template <class Src>
-  static bool read_object(Src& s, T& out) {
+  static bool read_object(Source& s, T& out) {
     if (!s.begin_object()) return false;
     out = T{};
-    std::bitset<RC::N == 0 ? 1 : RC::N> seen;
-    for (bool first = true;; first = false) {
-      bool has = false;
-      std::string_view key;
-      if (!s.next_key(has, key, first)) return false;
-      if (!has) break;
-      const int idx = RC::lookup(key);
-      if (idx < 0) {
-        std::string name(key);
-        nlohmann::json value;
-        if (!read_free(s, value)) return false;
-        out.unknown[name] = std::move(value);
-        continue;
-      }
-      if (seen[static_cast<std::size_t>(idx)]) return s.fail(msg::duplicate_field(key));
-      seen[static_cast<std::size_t>(idx)] = true;
-      if (!RC::dispatch_read(s, out, static_cast<std::size_t>(idx), std::make_index_sequence<RC::N>{})) return false;
-    }
-    return RC::complete_missing(s, out, seen, std::make_index_sequence<RC::N>{});
+    static constexpr detail::UnknownKeys keep{&take};
+    return record::read_members(s, &out, record_table<T>(), true, nullptr, &keep);
   }
 
-  template <class W>
-  static void write(W& w, const T& v) {
+  static void write(Writer& w, const T& v) {
     w.begin_object();
     RC::write_members(w, v);
     if (v.unknown.is_object()) {
@@ -72,6 +51,15 @@ struct KeepUnknown {
       }
     }
     w.end_object();
+  }
+
+ private:
+  static bool take(Source& s, std::string_view key, void* record) {
+    std::string name(key);
+    nlohmann::json value;
+    if (!read_free(s, value)) return false;
+    static_cast<T*>(record)->unknown[name] = std::move(value);
+    return true;
   }
 };
 

@@ -41,9 +41,9 @@ M make_fallback(const D& d) {
 
 // Reads one value of M into out with codec C; any failure but malformed JSON
 // gives the fallback. Returns false only with the source's error set.
-template <class C = Auto, class Src, class M, class Fb>
-bool read_or_default(Src& s, M& out, const Fb& fallback) {
-  if constexpr (Src::kIsText) {
+template <class C = Auto, class M, class Fb>
+bool read_or_default(Source& s, M& out, const Fb& fallback) {
+  if (s.is_text()) {
     OwnedValue value;
     if (!read_free(s, value.get())) return false;
     ValueSource vs(value.get(), true);
@@ -68,8 +68,8 @@ bool read_or_default(Src& s, M& out, const Fb& fallback) {
   }
 }
 
-template <class C = Auto, class Src, class M>
-bool read_or_default(Src& s, M& out) {
+template <class C = Auto, class M>
+bool read_or_default(Source& s, M& out) {
   return read_or_default<C>(s, out, M{});
 }
 

@@ -174,6 +174,56 @@ struct PolicyTraits<policy::Tolerant<F, Missing>> {
   static constexpr bool kTolerant = true;
 };
 
+}  // namespace detail
+
+// --- the record table --------------------------------------------------------------
+//
+// A record's declaration becomes data: one entry per field (key, where the
+// member lies, how it behaves when missing, and the functions that read and
+// write its value), read and written by one engine compiled in record.cpp.
+// The table of T is built by record_table<T>(), defined in record_table.hpp
+// and compiled in ONE .cpp per record:
+//
+//   // footprint_settings.cpp
+//   #include "base/json/record_table.hpp"
+//   QV_JSON_RECORD(qv::domain::FootprintSettings);   // at global scope
+//
+// Everywhere else record_table<T>() is only declared, so reading or writing
+// a record costs its callers one call. A record without its QV_JSON_RECORD
+// line fails to link.
+
+struct FieldEntry {
+  enum Flag : std::uint8_t {
+    kRequiredKey = 1,      // a missing key fails ("missing field")
+    kRequiredElement = 2,  // a missing array element fails ("invalid length")
+    kOmitAtDefault = 4,    // not written while at_default(member)
+  };
+  std::string_view key;
+  std::uint64_t packed = 0;  // the key's first 8 bytes, for the dispatch
+  std::size_t offset = 0;    // of the member in the record
+  std::uint8_t flags = 0;
+  bool (*read)(Source& s, void* member) = nullptr;
+  void (*write)(Writer& w, const void* member) = nullptr;
+  // A missing field: null keeps the member as T{} holds it.
+  void (*set_default)(void* member) = nullptr;
+  bool (*at_default)(const void* member) = nullptr;
+};
+
+struct RecordTable {
+  std::string_view name;  // "struct {name}" in errors
+  const FieldEntry* fields = nullptr;
+  std::size_t count = 0;
+  bool deny_unknown = false;          // unknown keys fail ("unknown field")
+  std::string_view surplus_message;   // a surplus array element fails with it (empty: the length error)
+  void (*reset)(void* record) = nullptr;  // *record = T{}
+};
+
+// Defined in record_table.hpp; instantiated by QV_JSON_RECORD.
+template <class T>
+const RecordTable& record_table();
+
+namespace detail {
+
 // Keys of up to 8 bytes packed into one integer (little-endian, zero-filled),
 // so that the key dispatch compares the length and then one integer.
 constexpr std::uint64_t pack_key(std::string_view k) noexcept {
@@ -189,295 +239,44 @@ struct ExtraKey {
   bool seen;
 };
 
+// Called for a key the record does not know (records that keep such keys):
+// reads the member's value. The key view is valid until the next read.
+struct UnknownKeys {
+  bool (*take)(Source& s, std::string_view key, void* record);
+};
+
 }  // namespace detail
+
+// The engine (record.cpp).
+namespace record {
+std::string struct_text(const RecordTable& t);
+// Field number of a key, or -1.
+int lookup(const RecordTable& t, std::string_view key) noexcept;
+// Object or array form. object_only: struct-variant bodies, with the given
+// expected text in their type error ("struct variant").
+bool read(Source& s, void* out, const RecordTable& t, bool object_only = false, std::string_view expected = {});
+// The members of an object already begun (first: no member read yet); out
+// already holds T{}.
+bool read_members(Source& s, void* out, const RecordTable& t, bool first, detail::ExtraKey* extra,
+                  const detail::UnknownKeys* unknown = nullptr);
+void write(Writer& w, const void* v, const RecordTable& t);
+// The members alone, in declaration order (inside an object already begun).
+void write_members(Writer& w, const void* v, const RecordTable& t);
+}  // namespace record
 
 template <class T>
 struct RecordCodec {
-  using R = Record<T>;
-  using Fields = std::remove_cvref_t<decltype(R::fields)>;
-  static constexpr std::size_t N = std::tuple_size_v<Fields>;
-  static_assert(N <= 256, "records hold at most 256 fields");
-
-  template <std::size_t I>
-  using FieldAt = std::remove_cvref_t<std::tuple_element_t<I, Fields>>;
-
-  static constexpr std::array<std::string_view, N> kKeys = []<std::size_t... I>(std::index_sequence<I...>) {
-    return std::array<std::string_view, N>{std::get<I>(R::fields).key...};
-  }(std::make_index_sequence<N>{});
-  static constexpr std::array<std::uint64_t, N> kPacked = [] {
-    std::array<std::uint64_t, N> a{};
-    for (std::size_t i = 0; i < N; ++i) a[i] = detail::pack_key(kKeys[i]);
-    return a;
-  }();
-  static_assert(
-      [] {
-        for (std::size_t i = 0; i < N; ++i) {
-          for (std::size_t j = i + 1; j < N; ++j) {
-            if (kKeys[i] == kKeys[j]) return false;
-          }
-        }
-        return true;
-      }(),
-      "a record declares each key once");
-  static_assert([]<std::size_t... I>(std::index_sequence<I...>) {
-    return (std::is_base_of_v<typename FieldAt<I>::owner, T> && ...);
-  }(std::make_index_sequence<N>{}), "every field is a member of the record");
-
-  // Records whose array form reports a surplus element with a fixed text of
-  // their own declare `static constexpr std::string_view surplus_message =
-  // "...";` (at the surplus element; otherwise "invalid length {total},
-  // expected fewer elements in array").
-
-  // Records that refuse unknown keys declare `static constexpr bool
-  // deny_unknown = true;` ("unknown field `k`, expected `a` or `b`").
-  static constexpr bool kDenyUnknown = [] {
-    if constexpr (requires { R::deny_unknown; }) {
-      return static_cast<bool>(R::deny_unknown);
-    } else {
-      return false;
-    }
-  }();
-
-  static std::string struct_text() { return fmt::format("struct {}", R::name); }
-  static std::string elements_text() {
-    return fmt::format("struct {} with {} element{}", R::name, N, N == 1 ? "" : "s");
+  static std::string struct_text() { return record::struct_text(record_table<T>()); }
+  static int lookup(std::string_view key) noexcept { return record::lookup(record_table<T>(), key); }
+  static bool read(Source& s, T& out) { return record::read(s, &out, record_table<T>()); }
+  static bool read_shape(Source& s, T& out, bool object_only, std::string_view expected) {
+    return record::read(s, &out, record_table<T>(), object_only, expected);
   }
-
-  // Field number of a key, or -1. Length first, then the bytes.
-  static int lookup(std::string_view key) noexcept {
-    const std::size_t n = key.size();
-    if (n <= 8) {
-      std::uint64_t packed = 0;
-      for (std::size_t i = 0; i < n; ++i) packed |= std::uint64_t(static_cast<unsigned char>(key[i])) << (8 * i);
-      for (std::size_t i = 0; i < N; ++i) {
-        if (kKeys[i].size() == n && kPacked[i] == packed) return static_cast<int>(i);
-      }
-      return -1;
-    }
-    for (std::size_t i = 0; i < N; ++i) {
-      if (kKeys[i].size() == n && std::memcmp(kKeys[i].data(), key.data(), n) == 0) return static_cast<int>(i);
-    }
-    return -1;
+  static bool read_members(Source& s, T& out, bool first, detail::ExtraKey* extra) {
+    return record::read_members(s, &out, record_table<T>(), first, extra);
   }
-
-  // --- reading ---
-
-  template <class Src>
-  static bool read(Src& s, T& out) {
-    return read_shape(s, out, false, {});
-  }
-
-  // object_only: struct-variant bodies take the object form only, with the
-  // given expected text in their type error ("struct variant").
-  template <class Src>
-  static bool read_shape(Src& s, T& out, bool object_only, std::string_view expected) {
-    Kind k = s.peek();
-    if (k == Kind::Object) {
-      if (!s.begin_object()) return false;
-      out = T{};
-      return read_members(s, out, true, nullptr);
-    }
-    if (k == Kind::Array && !object_only) {
-      if (!s.begin_array()) return false;
-      out = T{};
-      return read_positional(s, out);
-    }
-    if (object_only) return s.fail_type(k, expected);
-    return s.fail_type(k, struct_text());
-  }
-
-  // The members of an object already begun (first: no member read yet).
-  template <class Src>
-  static bool read_members(Src& s, T& out, bool first, detail::ExtraKey* extra) {
-    std::bitset<N == 0 ? 1 : N> seen;
-    for (;; first = false) {
-      bool has = false;
-      std::string_view key;
-      if (!s.next_key(has, key, first)) return false;
-      if (!has) break;
-      int idx = lookup(key);
-      if (idx < 0) {
-        if constexpr (kDenyUnknown) {
-          if (extra == nullptr || key != extra->key) {
-            return s.fail(msg::unknown_field(key, msg::one_of(kKeys.data(), N)));
-          }
-        }
-        if (extra != nullptr && key == extra->key) {
-          if (extra->seen) return s.fail(msg::duplicate_field(key));
-          extra->seen = true;
-        }
-        if (!s.skip_value()) return false;
-        continue;
-      }
-      if (seen[static_cast<std::size_t>(idx)]) return s.fail(msg::duplicate_field(key));
-      seen[static_cast<std::size_t>(idx)] = true;
-      if (!dispatch_read(s, out, static_cast<std::size_t>(idx), std::make_index_sequence<N>{})) return false;
-    }
-    return complete_missing(s, out, seen, std::make_index_sequence<N>{});
-  }
-
-  template <class Src>
-  static bool read_positional(Src& s, T& out) {
-    bool ended = false;
-    bool ok = [&]<std::size_t... I>(std::index_sequence<I...>) {
-      return ([&] {
-        if (!ended) {
-          bool has = false;
-          if (!s.next_element(has, I == 0)) return false;
-          if (has) return read_field<I>(s, out);
-          ended = true;
-        }
-        return missing_element<I>(s, out);
-      }() && ...);
-    }(std::make_index_sequence<N>{});
-    if (!ok) return false;
-    if (ended) return true;
-    bool has = false;
-    if (!s.next_element(has, N == 0)) return false;
-    if (has) {
-      if constexpr (requires { R::surplus_message; }) {
-        return s.fail_at(s.here(), std::string(R::surplus_message));
-      } else {
-        return fail_surplus(s, N);
-      }
-    }
-    return true;
-  }
-
-  template <std::size_t I, class Src>
-  static bool read_field(Src& s, T& out) {
-    using F = FieldAt<I>;
-    using C = typename F::codec;
-    using P = typename F::policy_type;
-    const F& f = std::get<I>(R::fields);
-    auto& m = out.*(f.member);
-    if constexpr (detail::PolicyTraits<P>::kOptional) {
-      return read_with<OptionalOf<C>>(s, m);
-    } else if constexpr (detail::PolicyTraits<P>::kTolerant) {
-      return read_or_default<C>(s, m, f.policy.fallback);
-    } else {
-      return read_with<C>(s, m);
-    }
-  }
-
-  template <class Src, std::size_t... I>
-  static bool dispatch_read(Src& s, T& out, std::size_t idx, std::index_sequence<I...>) {
-    bool ok = false;
-    (void)((idx == I ? (ok = read_field<I>(s, out), true) : false) || ...);
-    return ok;
-  }
-
-  // A key absent at the end of the object.
-  template <std::size_t I, class Src>
-  static bool missing_key(Src& s, T& out) {
-    using F = FieldAt<I>;
-    using P = typename F::policy_type;
-    const F& f = std::get<I>(R::fields);
-    if constexpr (detail::PolicyTraits<P>::kRequiredKey) {
-      return s.fail(msg::missing_field(f.key));
-    } else {
-      apply_default<I>(out);
-      return true;
-    }
-  }
-
-  // A field after the end of the array form.
-  template <std::size_t I, class Src>
-  static bool missing_element(Src& s, T& out) {
-    using F = FieldAt<I>;
-    using P = typename F::policy_type;
-    if constexpr (detail::PolicyTraits<P>::kRequiredElement) {
-      return s.fail(msg::invalid_length(I, elements_text()));
-    } else {
-      apply_default<I>(out);
-      return true;
-    }
-  }
-
-  template <std::size_t I>
-  static void apply_default(T& out) {
-    using F = FieldAt<I>;
-    using M = typename F::member_type;
-    using P = typename F::policy_type;
-    const F& f = std::get<I>(R::fields);
-    auto& m = out.*(f.member);
-    if constexpr (std::is_same_v<P, policy::Defaulted<policy::KeepInitializer>> ||
-                  std::is_same_v<P, policy::Defaulted<policy::OmitAtInitializer>>) {
-      // out started as T{}: the member already holds its initializer value.
-    } else if constexpr (detail::PolicyTraits<P>::kOptional) {
-      m.reset();
-    } else if constexpr (detail::PolicyTraits<P>::kTolerant) {
-      m = detail::make_fallback<M>(f.policy.fallback);
-    } else {
-      m = detail::make_fallback<M>(f.policy.value);
-    }
-  }
-
-  template <class Src, class Seen, std::size_t... I>
-  static bool complete_missing(Src& s, T& out, const Seen& seen, std::index_sequence<I...>) {
-    return ((seen[I] || missing_key<I>(s, out)) && ...);
-  }
-
-  // --- writing ---
-
-  template <class W>
-  static void write(W& w, const T& v) {
-    w.begin_object();
-    write_members(w, v);
-    w.end_object();
-  }
-
-  template <class W>
-  static void write_members(W& w, const T& v) {
-    if constexpr (N > 0) {
-      [&]<std::size_t... I>(std::index_sequence<I...>) { (write_field<I>(w, v), ...); }(std::make_index_sequence<N>{});
-    }
-  }
-
-  template <std::size_t I, class W>
-  static void write_field(W& w, const T& v) {
-    using F = FieldAt<I>;
-    using C = typename F::codec;
-    using M = typename F::member_type;
-    using P = typename F::policy_type;
-    const F& f = std::get<I>(R::fields);
-    const auto& m = v.*(f.member);
-    if constexpr (std::is_same_v<P, policy::Defaulted<policy::OmitAtInitializer>>) {
-      static const T initial{};
-      if (m == initial.*(f.member)) return;
-    }
-    w.key(f.key);
-    if constexpr (detail::PolicyTraits<P>::kOptional) {
-      write_with<OptionalOf<C>>(w, m);
-    } else if constexpr (std::is_same_v<C, Auto> && std::is_floating_point_v<M> &&
-                         !std::is_same_v<P, policy::Required>) {
-      if (!std::isfinite(m)) {
-        write_with<C>(w, default_value<I>());
-      } else {
-        write_with<C>(w, m);
-      }
-    } else {
-      write_with<C>(w, m);
-    }
-  }
-
-  // The value a missing field takes (defaulted and tolerant fields).
-  template <std::size_t I>
-  static auto default_value() {
-    using F = FieldAt<I>;
-    using M = typename F::member_type;
-    using P = typename F::policy_type;
-    const F& f = std::get<I>(R::fields);
-    if constexpr (std::is_same_v<P, policy::Defaulted<policy::KeepInitializer>> ||
-                  std::is_same_v<P, policy::Defaulted<policy::OmitAtInitializer>>) {
-      static const T initial{};
-      return M(initial.*(f.member));
-    } else if constexpr (detail::PolicyTraits<P>::kTolerant) {
-      return detail::make_fallback<M>(f.policy.fallback);
-    } else {
-      return detail::make_fallback<M>(f.policy.value);
-    }
-  }
+  static void write(Writer& w, const T& v) { record::write(w, &v, record_table<T>()); }
+  static void write_members(Writer& w, const T& v) { record::write_members(w, &v, record_table<T>()); }
 };
 
 template <IsRecord T>

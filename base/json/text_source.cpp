@@ -321,8 +321,9 @@ bool TextSource::read_unsigned(std::uint64_t& out, std::string_view expected) {
   if (k != Kind::Number) return fail_type(k, expected);
   NumTok t;
   if (!lex_number(t)) return false;
-  if (t.integral) {
-    if (!t.negative || t.mag == 0) {
+  // "-0" is no integer (the float -0.0): refused as a float is.
+  if (t.integral && !(t.negative && t.mag == 0)) {
+    if (!t.negative) {
       out = t.mag;
       return true;
     }
@@ -346,7 +347,7 @@ bool TextSource::read_signed(std::int64_t& out, std::string_view expected) {
       }
       return fail_at(t.begin, msg::invalid_value(msg::describe_unsigned(t.mag), expected));
     }
-    if (t.mag <= kSignedMinMagnitude) {
+    if (t.mag != 0 && t.mag <= kSignedMinMagnitude) {
       out = negate_magnitude(t.mag);
       return true;
     }

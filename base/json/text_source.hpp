@@ -1,30 +1,14 @@
-// TextSource: the streaming pull reader over one JSON text.
+// TextSource: the streaming pull reader over one JSON text (the Source
+// interface of source.hpp).
 //
-// One forward pass, no document: the codecs pull values one at a time. Every
-// reading function returns false on failure, after which the source holds the
-// error (the first one met) and the caller returns false too. Errors carry the
-// text position: the start of the value that was refused, the key of a
-// duplicate, the closing bracket for missing fields and short arrays, the
-// offending byte for malformed JSON.
-//
-// The same member functions exist on ValueSource (value_source.hpp), so that
-// codecs written once as templates over the source read both JSON text and
-// parsed values.
-//
-//   Kind peek()                    skip whitespace, tell the next value's kind
-//   read_null()                    after peek() == Null
-//   read_bool / read_unsigned / read_signed / read_f64 / read_f32 /
-//   read_string / read_str         self-contained scalar reads with the
-//                                  "expected" text of their type errors
-//   begin_array(), next_element()  after peek() == Array
-//   begin_object(), next_key()     after peek() == Object
-//   skip_value()                   one whole well-formed value of any kind
-//   fail_type(kind, expected)      "invalid type: {found}, expected {expected}"
-//   fail(message)                  a failure at the last value / key / bracket
-//   mark(), reset(mark)            rewind to re-read a value (untagged enums)
+// One forward pass, no document: the codecs pull values one at a time.
+// Errors carry the text position: the start of the value that was refused,
+// the key of a duplicate, the closing bracket for missing fields and short
+// arrays, the offending byte for malformed JSON.
 #pragma once
 
 #include "base/json/error.hpp"
+#include "base/json/source.hpp"
 
 #include <array>
 #include <cstdint>
@@ -32,19 +16,6 @@
 #include <string_view>
 
 namespace qv::json {
-
-// A number as the JSON reader classifies it: a non-negative integer that fits
-// 64 bits (Unsigned), a negative integer that fits (Signed), anything else
-// (fraction, exponent, integers beyond the range) a Float. "-0" is the float
-// -0.0 here, so a free-form value keeps it as a float (the integer readers of
-// the text source still take it as 0).
-struct Number {
-  enum class Type : std::uint8_t { Unsigned, Signed, Float };
-  Type type = Type::Unsigned;
-  std::uint64_t u = 0;
-  std::int64_t i = 0;
-  double f = 0;
-};
 
 namespace detail {
 inline constexpr std::array<Kind, 256> kKindOfByte = [] {
@@ -62,22 +33,14 @@ inline constexpr std::array<Kind, 256> kKindOfByte = [] {
 }();
 }  // namespace detail
 
-class TextSource {
+class TextSource final : public Source {
  public:
-  static constexpr bool kIsText = true;
-  struct Mark {
-    const char* p;
-    int depth;
-  };
-  using Anchor = const char*;
-
   explicit TextSource(std::string_view text) noexcept
       : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), anchor_(text.data()) {}
 
-  TextSource(const TextSource&) = delete;
-  TextSource& operator=(const TextSource&) = delete;
+  bool is_text() const noexcept override { return true; }
 
-  Kind peek() {
+  Kind peek() override {
     skip_ws();
     anchor_ = p_;
     if (p_ == end_) {
@@ -89,25 +52,22 @@ class TextSource {
     return k;
   }
 
-  bool read_null() { return literal("null"); }
-  bool read_bool(bool& out, std::string_view expected = "a boolean");
-  bool read_unsigned(std::uint64_t& out, std::string_view expected);
-  bool read_signed(std::int64_t& out, std::string_view expected);
-  bool read_f64(double& out, std::string_view expected = "f64");
-  bool read_f32(float& out, std::string_view expected = "f32");
-  bool read_number(Number& out);  // after peek() == Number
-  bool read_string(std::string& out, std::string_view expected = "a string");
-  // The view stays valid until the next string is read from this source.
-  bool read_str(std::string_view& out, std::string_view expected = "a string");
+  bool read_null() override { return literal("null"); }
+  bool read_bool(bool& out, std::string_view expected = "a boolean") override;
+  bool read_unsigned(std::uint64_t& out, std::string_view expected) override;
+  bool read_signed(std::int64_t& out, std::string_view expected) override;
+  bool read_f64(double& out, std::string_view expected = "f64") override;
+  bool read_f32(float& out, std::string_view expected = "f32") override;
+  bool read_number(Number& out) override;
+  bool read_string(std::string& out, std::string_view expected = "a string") override;
+  bool read_str(std::string_view& out, std::string_view expected = "a string") override;
 
-  bool begin_array() {
+  bool begin_array() override {
     if (++depth_ >= kDepthLimit) return fail_at(p_, "recursion limit exceeded");
     ++p_;
     return true;
   }
-  // has: an element follows (read it next); false: the array ended. first:
-  // true for the first call after begin_array().
-  bool next_element(bool& has, bool first) {
+  bool next_element(bool& has, bool first) override {
     skip_ws();
     if (p_ == end_) return fail_at(end_, "EOF while parsing a list");
     char c = *p_;
@@ -128,15 +88,12 @@ class TextSource {
     return true;
   }
 
-  bool begin_object() {
+  bool begin_object() override {
     if (++depth_ >= kDepthLimit) return fail_at(p_, "recursion limit exceeded");
     ++p_;
     return true;
   }
-  // has: a member follows; key is its decoded key (valid until the next key)
-  // and its value is read next. first: true for the first call after
-  // begin_object().
-  bool next_key(bool& has, std::string_view& key, bool first) {
+  bool next_key(bool& has, std::string_view& key, bool first) override {
     skip_ws();
     if (p_ == end_) return fail_at(end_, "EOF while parsing an object");
     char c = *p_;
@@ -166,46 +123,35 @@ class TextSource {
     return true;
   }
 
-  bool skip_value();
+  bool skip_value() override;
 
-  // Fails with "invalid type: {found}, expected {expected}", found being the
-  // description of the value peek() just classified as k (no-op when k is
-  // Error: the error is already set). Always returns false.
-  bool fail_type(Kind k, std::string_view expected);
-  // Fails at the anchor: the start of the last value peeked, the last key, or
-  // the closing bracket of the container that just ended. Returns false.
-  bool fail(std::string message) { return fail_at(anchor_, std::move(message)); }
-  Anchor anchor() const noexcept { return anchor_; }
-  // The position of the next value (after whitespace), for a later fail_at.
-  Anchor here() noexcept {
+  bool fail_type(Kind k, std::string_view expected) override;
+  Anchor anchor() const noexcept override { return anchor_; }
+  Anchor here() noexcept override {
     skip_ws();
     return p_;
   }
-  bool fail_at(Anchor at, std::string message);
+  bool fail_at(Anchor at, std::string message) override;
 
-  Mark mark() const noexcept { return {p_, depth_}; }
-  void reset(Mark m) noexcept {
-    p_ = m.p;
+  Mark mark() const noexcept override { return {p_, 0, depth_}; }
+  void reset(Mark m) noexcept override {
+    p_ = static_cast<const char*>(m.at);
     depth_ = m.depth;
-    anchor_ = m.p;
+    anchor_ = p_;
   }
-  void clear_error() noexcept {
+  void clear_error() noexcept override {
     failed_ = false;
     message_.clear();
   }
-  bool failed() const noexcept { return failed_; }
-  // Tentative reads (see ValueSource): nothing to do for text.
-  void hold() noexcept {}
-  void release() noexcept {}
+  bool failed() const noexcept override { return failed_; }
 
-  // After the outermost value: only whitespace may follow.
-  bool finish() {
+  bool finish() override {
     skip_ws();
     if (p_ != end_) return fail_at(p_, "trailing characters");
     return true;
   }
 
-  ReadError take_error();
+  ReadError take_error() override;
   std::size_t offset() const noexcept { return static_cast<std::size_t>(p_ - begin_); }
 
  private:

@@ -74,7 +74,7 @@ ReadError ValueSource::take_error() {
 }
 
 void ValueSource::reset(Mark m) {
-  cur_ = m.cur;
+  cur_ = static_cast<const Json*>(m.at);
   frames_.resize(m.frames);
   depth_ = m.depth;
 }
@@ -463,10 +463,19 @@ void write_free_impl(W& w, const Json& v) {
 
 }  // namespace
 
-bool read_free(TextSource& s, Json& out) { return read_free_impl(s, out); }
-bool read_free(ValueSource& s, Json& out) { return read_free_impl(s, out); }
-void write_free(TextWriter& w, const Json& v) { write_free_impl(w, v); }
-void write_free(CountingWriter& w, const Json& v) { write_free_impl(w, v); }
-void write_free(ValueWriter& w, const Json& v) { write_free_impl(w, v); }
+// The concrete source and writer are called directly (no virtual dispatch
+// per token): free-form values can be large.
+bool read_free(Source& s, Json& out) {
+  if (auto* text = dynamic_cast<TextSource*>(&s)) return read_free_impl(*text, out);
+  if (auto* value = dynamic_cast<ValueSource*>(&s)) return read_free_impl(*value, out);
+  return read_free_impl(s, out);
+}
+
+void write_free(Writer& w, const Json& v) {
+  if (auto* text = dynamic_cast<TextWriter*>(&w)) return write_free_impl(*text, v);
+  if (auto* count = dynamic_cast<CountingWriter*>(&w)) return write_free_impl(*count, v);
+  if (auto* value = dynamic_cast<ValueWriter*>(&w)) return write_free_impl(*value, v);
+  write_free_impl(w, v);
+}
 
 }  // namespace qv::json

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "base/json/error.hpp"
+#include "base/json/source.hpp"
 #include "base/json/text_source.hpp"
 #include "base/json/writer.hpp"
 
@@ -24,55 +25,44 @@
 
 namespace qv::json {
 
-class ValueSource {
+class ValueSource final : public Source {
  public:
-  static constexpr bool kIsText = false;
-  struct Mark {
-    const nlohmann::json* cur;
-    std::size_t frames;
-    int depth;
-  };
-  using Anchor = int;
-
   // movable: the tree may be consumed (strings are moved out of it).
   explicit ValueSource(const nlohmann::json& root, bool movable = false);
-  ~ValueSource();
-  ValueSource(const ValueSource&) = delete;
-  ValueSource& operator=(const ValueSource&) = delete;
+  ~ValueSource() override;
 
-  Kind peek();
-  bool read_null();
-  bool read_bool(bool& out, std::string_view expected = "a boolean");
-  bool read_unsigned(std::uint64_t& out, std::string_view expected);
-  bool read_signed(std::int64_t& out, std::string_view expected);
-  bool read_f64(double& out, std::string_view expected = "f64");
-  bool read_f32(float& out, std::string_view expected = "f32");
-  bool read_number(Number& out);
-  bool read_string(std::string& out, std::string_view expected = "a string");
-  bool read_str(std::string_view& out, std::string_view expected = "a string");
-  bool begin_array();
-  bool next_element(bool& has, bool first);
-  bool begin_object();
-  bool next_key(bool& has, std::string_view& key, bool first);
-  bool skip_value() { return true; }
-  bool fail_type(Kind k, std::string_view expected);
-  bool fail(std::string message) { return fail_at(0, std::move(message)); }
-  Anchor anchor() const noexcept { return 0; }
-  Anchor here() const noexcept { return 0; }
-  bool fail_at(Anchor, std::string message);
-  Mark mark() const noexcept { return {cur_, frames_.size(), depth_}; }
-  void reset(Mark m);
-  void clear_error() noexcept {
+  bool is_text() const noexcept override { return false; }
+
+  Kind peek() override;
+  bool read_null() override;
+  bool read_bool(bool& out, std::string_view expected = "a boolean") override;
+  bool read_unsigned(std::uint64_t& out, std::string_view expected) override;
+  bool read_signed(std::int64_t& out, std::string_view expected) override;
+  bool read_f64(double& out, std::string_view expected = "f64") override;
+  bool read_f32(float& out, std::string_view expected = "f32") override;
+  bool read_number(Number& out) override;
+  bool read_string(std::string& out, std::string_view expected = "a string") override;
+  bool read_str(std::string_view& out, std::string_view expected = "a string") override;
+  bool begin_array() override;
+  bool next_element(bool& has, bool first) override;
+  bool begin_object() override;
+  bool next_key(bool& has, std::string_view& key, bool first) override;
+  bool skip_value() override { return true; }
+  bool fail_type(Kind k, std::string_view expected) override;
+  Anchor anchor() const noexcept override { return nullptr; }
+  Anchor here() noexcept override { return nullptr; }
+  bool fail_at(Anchor, std::string message) override;
+  Mark mark() const noexcept override { return {cur_, frames_.size(), depth_}; }
+  void reset(Mark m) override;
+  void clear_error() noexcept override {
     failed_ = false;
     message_.clear();
   }
-  bool failed() const noexcept { return failed_; }
-  bool finish() const noexcept { return true; }
-  ReadError take_error();
-  // Between hold() and release() values are read tentatively and may be read
-  // again after reset(): strings are copied, never moved out of the tree.
-  void hold() noexcept { ++hold_; }
-  void release() noexcept { --hold_; }
+  bool failed() const noexcept override { return failed_; }
+  bool finish() override { return true; }
+  ReadError take_error() override;
+  void hold() noexcept override { ++hold_; }
+  void release() noexcept override { --hold_; }
 
  private:
   struct Frame {
@@ -90,25 +80,23 @@ class ValueSource {
   std::string message_;
 };
 
-class ValueWriter {
+class ValueWriter final : public Writer {
  public:
   explicit ValueWriter(nlohmann::json& root);
-  ~ValueWriter();
-  ValueWriter(const ValueWriter&) = delete;
-  ValueWriter& operator=(const ValueWriter&) = delete;
+  ~ValueWriter() override;
 
-  void null();
-  void boolean(bool b);
-  void u64(std::uint64_t v);
-  void i64(std::int64_t v);
-  void f64(double v);
-  void f32(float v);
-  void string(std::string_view s);
-  void begin_array();
-  void end_array();
-  void begin_object();
-  void key(std::string_view k);
-  void end_object();
+  void null() override;
+  void boolean(bool b) override;
+  void u64(std::uint64_t v) override;
+  void i64(std::int64_t v) override;
+  void f64(double v) override;
+  void f32(float v) override;
+  void string(std::string_view s) override;
+  void begin_array() override;
+  void end_array() override;
+  void begin_object() override;
+  void key(std::string_view k) override;
+  void end_object() override;
 
  private:
   nlohmann::json& slot();
@@ -133,11 +121,8 @@ class OwnedValue {
 // sorted, the last of repeated keys kept; depth limit as everywhere); writing
 // emits the tree as it is (object keys in the tree's ascending order; a
 // non-finite float as null, which a free-form reader accepts).
-bool read_free(TextSource& s, nlohmann::json& out);
-bool read_free(ValueSource& s, nlohmann::json& out);
-void write_free(TextWriter& w, const nlohmann::json& v);
-void write_free(CountingWriter& w, const nlohmann::json& v);
-void write_free(ValueWriter& w, const nlohmann::json& v);
+bool read_free(Source& s, nlohmann::json& out);
+void write_free(Writer& w, const nlohmann::json& v);
 
 // Appends the text with each byte that is not part of well-formed UTF-8
 // replaced by U+FFFD.

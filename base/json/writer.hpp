@@ -6,9 +6,10 @@
 //                    included, saturating at the largest 64-bit value
 //   ValueWriter      a parsed value (nlohmann::json; value_source.hpp)
 //
-// Codecs write through these member functions: null, boolean, u64, i64, f64,
-// f32, string, begin_array/end_array, begin_object/key/end_object. Separators
-// and indentation are the writer's business.
+// Codecs write through the Writer interface: null, boolean, u64, i64, f64,
+// f32, string, begin_array/end_array, begin_object/key/end_object, so each
+// codec is compiled once for the three targets. Separators and indentation
+// are the writer's business.
 //
 // Floats: the shortest text that reads back as the same value, always with a
 // '.' or an exponent ("1.0", "0.1", "1e+20"); an f32 from its own shortest
@@ -143,25 +144,44 @@ void write_json_string(Sink& sink, std::string_view s) {
   sink.put('"');
 }
 
+class Writer {
+ public:
+  Writer() = default;
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  virtual ~Writer() = default;
+
+  virtual void null() = 0;
+  virtual void boolean(bool b) = 0;
+  virtual void u64(std::uint64_t v) = 0;
+  virtual void i64(std::int64_t v) = 0;
+  virtual void f64(double v) = 0;
+  virtual void f32(float v) = 0;
+  virtual void string(std::string_view s) = 0;
+  virtual void begin_array() = 0;
+  virtual void end_array() = 0;
+  virtual void begin_object() = 0;
+  virtual void key(std::string_view k) = 0;
+  virtual void end_object() = 0;
+};
+
 template <class Sink>
-class BasicWriter {
+class BasicWriter final : public Writer {
  public:
   explicit BasicWriter(Sink sink, Style style = Style::Compact)
       : sink_(sink), indent_(style == Style::Pretty ? 2 : 0) {}
-  ~BasicWriter() { finish(); }
-  BasicWriter(const BasicWriter&) = delete;
-  BasicWriter& operator=(const BasicWriter&) = delete;
+  ~BasicWriter() override { finish(); }
 
   // Completes the output (the destructor does it too).
   void finish() {
     if constexpr (requires { sink_.finish(); }) sink_.finish();
   }
 
-  void null() {
+  void null() override {
     before_value();
     sink_.put("null", 4);
   }
-  void boolean(bool b) {
+  void boolean(bool b) override {
     before_value();
     if (b) {
       sink_.put("true", 4);
@@ -169,51 +189,51 @@ class BasicWriter {
       sink_.put("false", 5);
     }
   }
-  void u64(std::uint64_t v) {
+  void u64(std::uint64_t v) override {
     before_value();
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     sink_.put(buf, static_cast<std::size_t>(r.ptr - buf));
   }
-  void i64(std::int64_t v) {
+  void i64(std::int64_t v) override {
     before_value();
     char buf[24];
     auto r = std::to_chars(buf, buf + sizeof buf, v);
     sink_.put(buf, static_cast<std::size_t>(r.ptr - buf));
   }
-  void f64(double v) {
+  void f64(double v) override {
     before_value();
     char buf[kFloatTextMax];
     sink_.put(buf, write_float_json_text(buf, finite_or_clamped(v)));
   }
-  void f32(float v) {
+  void f32(float v) override {
     before_value();
     char buf[kFloatTextMax];
     sink_.put(buf, write_float_json_text(buf, finite_or_clamped(v)));
   }
-  void string(std::string_view s) {
+  void string(std::string_view s) override {
     before_value();
     write_json_string(sink_, s);
   }
-  void begin_array() {
+  void begin_array() override {
     before_value();
     sink_.put('[');
     ++depth_;
     first_ = true;
   }
-  void end_array() {
+  void end_array() override {
     --depth_;
     if (!first_ && indent_ != 0) newline();
     sink_.put(']');
     first_ = false;
   }
-  void begin_object() {
+  void begin_object() override {
     before_value();
     sink_.put('{');
     ++depth_;
     first_ = true;
   }
-  void key(std::string_view k) {
+  void key(std::string_view k) override {
     if (!first_) sink_.put(',');
     if (indent_ != 0) newline();
     first_ = false;
@@ -225,7 +245,7 @@ class BasicWriter {
     }
     after_key_ = true;
   }
-  void end_object() {
+  void end_object() override {
     --depth_;
     if (!first_ && indent_ != 0) newline();
     sink_.put('}');
@@ -259,5 +279,9 @@ class BasicWriter {
 
 using TextWriter = BasicWriter<StringSink>;
 using CountingWriter = BasicWriter<CountSink>;
+
+// Compiled once, in writer.cpp.
+extern template class BasicWriter<StringSink>;
+extern template class BasicWriter<CountSink>;
 
 }  // namespace qv::json

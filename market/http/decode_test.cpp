@@ -1,4 +1,5 @@
 #include "market/http/decode.hpp"
+#include "base/json/record_table.hpp"
 
 #include <gtest/gtest.h>
 

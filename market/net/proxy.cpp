@@ -1,4 +1,5 @@
 #include "market/net/proxy.hpp"
+#include "base/json/record_table.hpp"
 
 #include "base/log.hpp"
 #include "base/text.hpp"
@@ -131,3 +132,7 @@ std::optional<SecretString> proxy_basic_auth_header(const std::optional<ProxyAut
 }
 
 }  // namespace qv::market::net
+
+// Record tables.
+QV_JSON_RECORD(::qv::market::net::ProxyAuth);
+QV_JSON_RECORD(::qv::market::net::Proxy);

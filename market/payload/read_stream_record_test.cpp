@@ -1,4 +1,5 @@
 #include "market/payload/read_stream_record.hpp"
+#include "base/json/record_table.hpp"
 
 #include <gtest/gtest.h>
 

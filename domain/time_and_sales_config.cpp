@@ -1,0 +1,7 @@
+#include "domain/time_and_sales_config.hpp"
+
+#include "base/json/record_table.hpp"
+
+// Record tables.
+QV_JSON_RECORD(::qv::domain::SecsNanos);
+QV_JSON_RECORD(::qv::domain::time_and_sales::Config);
