@@ -66,3 +66,40 @@ function(qv_folder_tests folder)
     _qv_add_test_exe(qv_${folder}_gui_tests ${folder} "${gui}" TRUE ${ARGN})
   endif()
 endfunction()
+
+# Precompiled headers: the standard and third-party headers that most units of
+# a folder parse (fmt, spdlog, nlohmann, GoogleTest, Asio, ImGui) are parsed
+# once per library or test program instead of once per unit. Only headers
+# from outside the tree: a change of our own headers never rebuilds one.
+option(QV_PCH "Precompile the heavy third-party headers" ON)
+set(QV_PCH_COMMON
+    <algorithm> <array> <chrono> <cstdint> <cstring> <deque> <expected> <functional> <map>
+    <memory> <mutex> <optional> <set> <span> <string> <string_view> <tuple> <unordered_map>
+    <utility> <variant> <vector>
+    <fmt/format.h> <spdlog/spdlog.h> <nlohmann/json.hpp>)
+set(QV_PCH_ASIO
+    <boost/asio/awaitable.hpp> <boost/asio/co_spawn.hpp> <boost/asio/io_context.hpp>
+    <boost/asio/post.hpp> <boost/asio/steady_timer.hpp> <boost/asio/use_awaitable.hpp>
+    <boost/asio/this_coro.hpp> <boost/asio/as_tuple.hpp> <boost/asio/detached.hpp>)
+set(QV_PCH_GUI <imgui.h>)
+set(QV_PCH_TESTS <gtest/gtest.h> <gmock/gmock.h>)
+
+# qv_folder_pch(<folder> <extra headers...>): the folder's library and test
+# programs precompile QV_PCH_COMMON and the extra headers; the test programs
+# GoogleTest as well.
+function(qv_folder_pch folder)
+  if(NOT QV_PCH)
+    return()
+  endif()
+  if(TARGET qv_${folder})
+    get_target_property(type qv_${folder} TYPE)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      target_precompile_headers(qv_${folder} PRIVATE ${QV_PCH_COMMON} ${ARGN})
+    endif()
+  endif()
+  foreach(t qv_${folder}_tests qv_${folder}_gui_tests)
+    if(TARGET ${t})
+      target_precompile_headers(${t} PRIVATE ${QV_PCH_COMMON} ${ARGN} ${QV_PCH_TESTS})
+    endif()
+  endforeach()
+endfunction()

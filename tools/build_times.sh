@@ -2,7 +2,7 @@
 # Compile cost of a build, read from its log: the sum of compile seconds over
 # every unit and the 15 slowest units.
 #   tools/build_times.sh [BUILD_DIR]     (default build-test/)
-# Reads BUILD_DIR/.ninja_log; when a unit was built more than once, its last
+# Reads BUILD_DIR/.ninja_log (objects and precompiled headers); when a unit was built more than once, its last
 # build counts. Units served from ccache count with the time the hit took, so
 # measure a cold build (CCACHE_DISABLE=1) to compare compile cost.
 set -euo pipefail
@@ -12,7 +12,7 @@ LOG="$BUILD_DIR/.ninja_log"
 [[ -r "$LOG" ]] || { echo "build_times: no build log at $LOG" >&2; exit 1; }
 awk -F'\t' '
   /^#/ { next }
-  $4 ~ /\.(o|obj)$/ { ms[$4] = $2 - $1 }
+  $4 ~ /\.(o|obj|gch)$/ { ms[$4] = $2 - $1 }
   END {
     n = 0; total = 0
     for (o in ms) { n++; total += ms[o] }

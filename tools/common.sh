@@ -4,6 +4,9 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+# Units that use a precompiled header are cached too (the header is passed
+# with -include, as CMake does).
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 JOBS="${QV_JOBS:-$(nproc)}"
 
 # qv_configure <build dir> <extra cmake args...>
