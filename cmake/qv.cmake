@@ -8,6 +8,29 @@ set(QV_TEST_ENV
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tools/lsan.supp:print_suppressions=0")
 
+# Unity builds: the sources of a library or test program are compiled four
+# to a unit, so the templates they share are instantiated and compiled once
+# per unit instead of once per file. Files that compile slowly on their own,
+# or whose file-local names clash with a neighbour's, are marked with
+# qv_unity_skip and compile alone.
+option(QV_UNITY "Compile sources in unity batches" ON)
+set(QV_UNITY_BATCH 4)
+
+function(qv_unity target)
+  if(QV_UNITY)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${QV_UNITY_BATCH})
+  endif()
+endfunction()
+
+# qv_unity_skip(<files...>): these files of the current folder compile alone.
+function(qv_unity_skip)
+  set(files)
+  foreach(f ${ARGN})
+    list(APPEND files ${CMAKE_CURRENT_SOURCE_DIR}/${f})
+  endforeach()
+  set_source_files_properties(${files} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 function(qv_folder_library folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
@@ -17,6 +40,7 @@ function(qv_folder_library folder)
     add_library(qv_${folder} STATIC ${srcs})
     target_include_directories(qv_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(qv_${folder} PUBLIC ${ARGN})
+    qv_unity(qv_${folder})
   else()
     # A folder without sources yet (headers only, or just started).
     add_library(qv_${folder} INTERFACE)
@@ -26,14 +50,15 @@ function(qv_folder_library folder)
 endfunction()
 
 # Marks sources as expensive to compile (Beast, Asio SSL): they share the
-# "heavy" job pool.
+# "heavy" job pool and compile alone (no unity batch).
 function(qv_heavy_sources)
-  set_source_files_properties(${ARGN} PROPERTIES JOB_POOL_COMPILE heavy)
+  set_source_files_properties(${ARGN} PROPERTIES JOB_POOL_COMPILE heavy SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
 function(_qv_add_test_exe name label srcs gui)
   add_executable(${name} ${srcs})
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  qv_unity(${name})
   if(gui)
     if(QV_XVFB_RUN)
       add_test(NAME ${name}
