@@ -8,6 +8,7 @@
 #include "app/fonts/interface_fonts.hpp"
 #include "app/state/state.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/offline.hpp"
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
@@ -19,7 +20,7 @@
 namespace qv::app {
 namespace {
 
-constexpr const char* kLogTarget = "app";
+constexpr std::string_view kLogTarget = log_target::kApp;
 
 market::net::Proxy default_proxy() {
   auto proxy = market::net::Proxy::validate(market::net::ProxyScheme::Http, "127.0.0.1", 7890, std::nullopt);
@@ -300,7 +301,7 @@ bool App::persist_state() {
   session_.state_write_seq->fetch_add(1);
   auto written = write_saved_state_file(platform::data_path(), out);
   if (!written) {
-    QV_LOG_WARN("app::state", "saved state not written: {}", written.error());
+    QV_LOG_WARN(log_target::kAppState, "saved state not written: {}", written.error());
     return false;
   }
   session_.state_dirty = false;

@@ -10,6 +10,7 @@
 // shared standard-error sink in spdlog's default layout with the target as the
 // logger name.
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
@@ -31,7 +32,7 @@ namespace {
 
 using Sink = spdlog::sinks::ansicolor_stderr_sink_mt;
 
-constexpr std::string_view kSelfTarget = "log";
+constexpr std::string_view kSelfTarget = log_target::kLog;
 
 // The parsed console filter.
 struct Filter {

@@ -11,6 +11,7 @@
 
 #include "base/files.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/data_dirs.hpp"
 
 namespace qv::domain {
@@ -40,9 +41,9 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
 void back_up(const fs::path& path) {
   auto moved = move_to_backup(path);
   if (moved) {
-    QV_LOG_INFO("domain", "Backed up corrupted state file to '{}'. It can be restored manually.", moved->string());
+    QV_LOG_INFO(log_target::kDomain, "Backed up corrupted state file to '{}'. It can be restored manually.", moved->string());
   } else {
-    QV_LOG_WARN("domain", "Failed to backup corrupted state file '{}' to '{}': {}", path.string(),
+    QV_LOG_WARN(log_target::kDomain, "Failed to backup corrupted state file '{}' to '{}': {}", path.string(),
                 (path.parent_path() / backup_file_name(path.filename().string())).string(), moved.error());
   }
 }

@@ -8,6 +8,7 @@
 
 #include "base/files.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "platform/data_dirs.hpp"
 
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTarget = "domain::config::auth";
+constexpr std::string_view kTarget = log_target::kDomainConfigAuth;
 constexpr std::size_t kMaxAccountChars = 72;
 constexpr std::size_t kMaxSecretFileBytes = 1u << 20;
 

@@ -12,6 +12,7 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "platform/data_dirs.hpp"
@@ -236,7 +237,7 @@ void PerfHud::open_csv(const fs::path& path) {
   csv_ = std::move(csv);
   csv_path_ = path;
   csv_bytes_ = size;
-  QV_LOG_INFO("performance", "performance baseline -> {}", path.string());
+  QV_LOG_INFO(log_target::kPerformance, "performance baseline -> {}", path.string());
 }
 
 void perf_hud_record_frame(PerfHud& hud, bool recording) {

@@ -4,17 +4,20 @@
 
 #include <mutex>
 
+#include "base/log_targets.hpp"
 #include "platform/error_log.hpp"
 #include "platform/log_switches.hpp"
 
 namespace qv::app {
 namespace {
 
-bool is_book_target(std::string_view target) { return target == "book_transport" || target == "book_audit"; }
+bool is_book_target(std::string_view target) {
+  return target == log_target::kBookTransport || target == log_target::kBookAudit;
+}
 
 // The records copied into the error log.
 bool forwarded(log::Level level, std::string_view target) {
-  if (level == log::Level::Error || level == log::Level::Warn) return target != "error_log";
+  if (level == log::Level::Error || level == log::Level::Warn) return target != log_target::kErrorLog;
   return level == log::Level::Info && is_book_target(target);
 }
 

@@ -1,6 +1,7 @@
 #include "app/storage_runtime/storage_runtime.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/data_dirs.hpp"
 #include "storage/footprint_folder.hpp"
 #include "storage/hour_stores.hpp"
@@ -17,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTarget = "app::storage_runtime";
-constexpr std::string_view kPruneTarget = "app::kline_history";
+constexpr std::string_view kTarget = log_target::kAppStorageRuntime;
+constexpr std::string_view kPruneTarget = log_target::kAppKlineHistory;
 constexpr std::uint64_t kDayMs = 86'400'000;
 
 template <class Store>

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "market/payload/received_values.hpp"
 #include "market/venues/binance/rest.hpp"
@@ -20,7 +21,7 @@ namespace qv::market::binance {
 namespace {
 
 namespace asio = boost::asio;
-constexpr std::string_view kTarget = "market::adapter::hub::binance::stream";
+constexpr std::string_view kTarget = log_target::kMarketAdapterBinanceStream;
 
 std::string lower_symbol(const Ticker& t) { return to_lower_unicode(t.as_str()); }
 
@@ -273,7 +274,7 @@ std::uint32_t DepthHooks::push_interval_ms() const {
 Task<std::expected<net::WsConnection, std::string>> DepthHooks::connect() {
   auto executor = co_await asio::this_coro::executor;
   std::string topic = depth_topic(config_.info.ticker, push_interval_ms());
-  QV_LOG_INFO("book_transport", "stage=depth_connect ticker={} subscription={} adaptive_fallback={} proxy={}",
+  QV_LOG_INFO(log_target::kBookTransport, "stage=depth_connect ticker={} subscription={} adaptive_fallback={} proxy={}",
               config_.info.ticker, topic, cadence_fallback_,
               config_.proxy ? config_.proxy->plain_url() : std::string("direct"));
   auto ws = co_await connect_combined_stream(*config_.clock, config_.endpoints, std::move(topic), config_.proxy,
@@ -329,7 +330,7 @@ void DepthHooks::on_stale_depth() {
   last_stale_at_ = now;
   if (since > std::chrono::seconds(120)) return;
   cadence_fallback_ = true;
-  QV_LOG_WARN("book_transport",
+  QV_LOG_WARN(log_target::kBookTransport,
               "stage=depth_cadence_fallback ticker={} from_ms=100 to_ms=500 reason=repeated_stale_depth "
               "fresh_snapshot_required=true",
               config_.info.ticker);
