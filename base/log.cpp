@@ -11,6 +11,7 @@
 // logger name.
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/switches.hpp"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
@@ -314,11 +315,9 @@ std::string_view to_string(Level level) {
   return "?";
 }
 
-void init_from_env() {
-  const char* spec = std::getenv("SPDLOG_LEVEL");
-  set_filter(spec ? std::string_view(spec) : kDefaultFilter);
-  const char* style = std::getenv("SPDLOG_STYLE");
-  std::string_view s = style ? style : "auto";
+void init_from_switches(const Switches& switches) {
+  set_filter(switches.spdlog_level ? std::string_view(*switches.spdlog_level) : kDefaultFilter);
+  std::string_view s = switches.spdlog_style ? std::string_view(*switches.spdlog_style) : "auto";
   if (s == "auto") {
     state().sink().set_color_mode(spdlog::color_mode::automatic);
   } else if (s == "always") {

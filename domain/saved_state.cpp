@@ -12,7 +12,6 @@
 #include "base/files.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "platform/data_dirs.hpp"
 
 namespace qv::domain {
 namespace fs = std::filesystem;
@@ -68,8 +67,9 @@ std::expected<fs::path, std::string> move_to_backup(const fs::path& path) {
 namespace detail {
 
 std::expected<void, SavedStateError> load_saved_state_bytes(
-    std::string_view file_name, const std::function<std::expected<void, std::string>(std::string_view)>& parse) {
-  const fs::path path = platform::data_path(file_name);
+    const fs::path& data_dir, std::string_view file_name,
+    const std::function<std::expected<void, std::string>(std::string_view)>& parse) {
+  const fs::path path = data_dir / file_name;
   auto bytes = read_file(path, kMaxStateBytes);
   if (!bytes) {
     if (bytes.error().code == std::errc::no_such_file_or_directory) {

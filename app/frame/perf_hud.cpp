@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <system_error>
@@ -120,16 +119,16 @@ std::optional<fs::path> choose_csv_path(const std::optional<std::string>& baseli
   return fs::path(std::string(value));
 }
 
-std::optional<fs::path> csv_path_from_env(const Clock& clock) {
+std::optional<fs::path> csv_path_from_switches(const Switches& switches, const Clock& clock) {
   std::optional<std::string> baseline;
-  if (const char* v = std::getenv("QUORVANE_PERF_BASELINE"); v && is_valid_utf8(v)) baseline = v;
-  const bool local_set = std::getenv("QUORVANE_LOCAL") != nullptr;
+  if (const auto& v = switches.perf_baseline; v && is_valid_utf8(*v)) baseline = v;
+  const bool local_set = switches.local.has_value();
   std::optional<fs::path> working_dir;
   std::error_code ec;
   if (fs::path cwd = fs::current_path(ec); !ec) working_dir = std::move(cwd);
   // Whole seconds, truncated.
   const std::string stamp = platform::local_time_text(clock.unix_millis() / 1000 * 1000, "%Y%m%d-%H%M%S", false);
-  return choose_csv_path(baseline, local_set, platform::data_path(), working_dir, stamp);
+  return choose_csv_path(baseline, local_set, platform::data_path(switches), working_dir, stamp);
 }
 
 fs::path rotated_path(const fs::path& csv) {
@@ -214,7 +213,8 @@ PerfHud::PerfHud(Clock& clock, std::optional<fs::path> csv_path, perf_hud::Proce
   if (csv_path) open_csv(*csv_path);
 }
 
-PerfHud::PerfHud() : PerfHud(system_clock(), perf_hud::csv_path_from_env(system_clock())) {}
+PerfHud::PerfHud(const Switches& switches)
+    : PerfHud(system_clock(), perf_hud::csv_path_from_switches(switches, system_clock())) {}
 
 PerfHud::~PerfHud() = default;
 

@@ -38,10 +38,11 @@ void forward_record_to_error_log(const log::Record& record, platform::ErrorLog& 
   error_log.write_entry(category, fmt::format("{}: {}", record.target, record.text));
 }
 
-void init_logging() {
+void init_logging(const Switches& switches) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    log::init_from_env();
+  std::call_once(once, [&] {
+    log::init_from_switches(switches);
+    platform::install_log_switches(platform::log_switches(switches));
     const bool on = platform::error_log_enabled();
     if (on) {
       log::set_hook(std::make_shared<AppLogger>(platform::error_log_state(), true));

@@ -109,8 +109,9 @@ std::string write_state_text(const State& state) {
   return out.dump(2);
 }
 
-std::optional<State> load_saved_state_file() {
-  auto loaded = domain::load_saved_state<State>(kSavedStateFile, [](std::string_view bytes) { return read_state_text(bytes); });
+std::optional<State> load_saved_state_file(const std::filesystem::path& data_dir) {
+  auto loaded = domain::load_saved_state<State>(data_dir, kSavedStateFile,
+                                                [](std::string_view bytes) { return read_state_text(bytes); });
   if (!loaded) {
     if (!loaded.error().first_start()) {
       QV_LOG_WARN(log_target::kAppState, "saved state not used: {}", loaded.error().to_string());

@@ -118,10 +118,7 @@ std::optional<BinanceLiquidation> binance_liquidation_from_force_order(const Str
   return BinanceLiquidation{order.symbol, order.trade_time, Price::from_f64(price), Qty::from_f64(qty), sell};
 }
 
-bool adaptive_depth_from_env() {
-  const char* v = std::getenv("QUORVANE_BINANCE_ADAPTIVE_DEPTH");
-  return v != nullptr && std::string_view(v) == "1";
-}
+bool adaptive_depth_switch(const std::optional<std::string>& value) { return value == "1"; }
 
 // --- trades ---------------------------------------------------------------------------
 
@@ -364,7 +361,7 @@ Receiver<StreamEvent> subscribe_depth(const StreamContext& ctx, rest::RequestPor
                                       StreamTicksize depth_aggr, PushFrequency push_freq,
                                       std::optional<net::Proxy> proxy) {
   DepthHooks::Config config{ctx.clock, ctx.endpoints, std::move(requests), info, depth_aggr, push_freq,
-                            std::move(proxy), adaptive_depth_from_env(), ctx.book_changes};
+                            std::move(proxy), ctx.adaptive_depth, ctx.book_changes};
   auto hooks = std::make_unique<DepthHooks>(std::move(config));
   std::vector<StreamKind> kinds{hooks->stream_kind()};
   return spawn_stream_task(*ctx.runtime, *ctx.clock, "binance-depth", std::move(hooks),
