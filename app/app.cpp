@@ -8,6 +8,7 @@
 #include "app/fonts/interface_fonts.hpp"
 #include "app/state/state.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/offline.hpp"
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
@@ -19,7 +20,7 @@
 namespace qv::app {
 namespace {
 
-constexpr const char* kLogTarget = "app";
+constexpr std::string_view kLogTarget = log_target::kApp;
 
 market::net::Proxy default_proxy() {
   auto proxy = market::net::Proxy::validate(market::net::ProxyScheme::Http, "127.0.0.1", 7890, std::nullopt);
@@ -31,10 +32,10 @@ market::net::Proxy default_proxy() {
 
 // --- connection settings and sign-in restore ---
 
-LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets) {
+LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets, const Switches& switches) {
   LoadedConnection out;
   Network& net = out.settings.network;
-  net = saved != nullptr ? saved->network : default_network();
+  net = saved != nullptr ? saved->network : default_network(switches);
   net.migrate_server_url();
   if (net.trade_fetch_mode == TradeFetchMode::Off) net.trade_fetch_mode = TradeFetchMode::Exchange;
 
@@ -111,9 +112,9 @@ BacktestForm backtest_form_defaults() {
   return form;
 }
 
-MemberGroup build_member_group(DrawingToolbar toolbar) {
+MemberGroup build_member_group(DrawingToolbar toolbar, const Switches& switches) {
   MemberGroup group;
-  group.perf = std::make_unique<PerfHud>();
+  group.perf = std::make_unique<PerfHud>(switches);
   group.backtest_form = backtest_form_defaults();
   group.drawing_toolbar = std::move(toolbar);
   return group;
@@ -122,7 +123,8 @@ MemberGroup build_member_group(DrawingToolbar toolbar) {
 // --- the constructor ---
 
 App::App(FrameHost& host, Options options)
-    : launch_(std::move(options.launch)),
+    : switches_(std::move(options.switches)),
+      launch_(std::move(options.launch)),
       clock_(options.clock != nullptr ? *options.clock : system_clock()),
       logs_(options.logs ? *options.logs : process_diagnostic_logs()) {
   const bool isolated = launch_.has_value();
@@ -132,7 +134,7 @@ App::App(FrameHost& host, Options options)
   font_families_ = interface_font_families(plan_interface_fonts());
 
   // Saved state, then the state this process starts from.
-  std::optional<State> saved = load_saved_state_file();
+  std::optional<State> saved = load_saved_state_file(platform::data_path(switches_));
   if (isolated) {
     if (!saved) saved.emplace();
     saved->open_tabs.clear();
@@ -150,7 +152,7 @@ App::App(FrameHost& host, Options options)
   } else {
     theme_ = domain::Theme::preset_theme(domain::ThemePreset::VIOLET);
   }
-  members_ = build_member_group(restore_drawing_toolbar(state));
+  members_ = build_member_group(restore_drawing_toolbar(state), switches_);
   workspace_ = restore_workspace(state);
   if (isolated) {
     workspace_.tabs.clear();
@@ -170,15 +172,15 @@ App::App(FrameHost& host, Options options)
   // Connection settings.
   LoadedConnection loaded;
   if (options.secrets != nullptr) {
-    loaded = load_connection_settings(state, *options.secrets);
+    loaded = load_connection_settings(state, *options.secrets, switches_);
   } else {
-    loaded.settings.network = state != nullptr ? state->network : default_network();
+    loaded.settings.network = state != nullptr ? state->network : default_network(switches_);
     loaded.settings.network.migrate_server_url();
   }
   connection_ = std::move(loaded.settings);
 
   // Fixture and local mode.
-  fixture_ = detect_fixture_scenario();
+  fixture_ = detect_fixture_scenario(switches_);
   if (fixture_) {
     set_network_offline(true);
     bool replaced = true;
@@ -210,7 +212,7 @@ App::App(FrameHost& host, Options options)
     }
     local_mode_ = false;
   } else {
-    local_mode_ = platform::env_flag("QUORVANE_LOCAL") || platform::env_flag("QUORVANE_DATA");
+    local_mode_ = platform::env_flag(switches_.local) || platform::env_flag(switches_.data);
   }
 
   // Exchange runtime.
@@ -232,8 +234,9 @@ App::App(FrameHost& host, Options options)
   // shared Core, only reads the main process's ticks: one process writes.
   std::optional<std::filesystem::path> store_root;
   if (isolated) store_root = std::filesystem::path(launch_->cache_root);
-  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
-                               isolated && launch_->core_ipc.has_value());
+  const std::filesystem::path data_dir = platform::data_path(switches_);
+  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(data_dir), data_dir,
+                               std::move(store_root), isolated && launch_->core_ipc.has_value());
   last_data_admin_check_ = clock_.now();
 
   // In-memory market data.
@@ -298,9 +301,9 @@ bool App::persist_state() {
 
   std::lock_guard lock(*session_.state_write_lock);
   session_.state_write_seq->fetch_add(1);
-  auto written = write_saved_state_file(platform::data_path(), out);
+  auto written = write_saved_state_file(platform::data_path(switches_), out);
   if (!written) {
-    QV_LOG_WARN("app::state", "saved state not written: {}", written.error());
+    QV_LOG_WARN(log_target::kAppState, "saved state not written: {}", written.error());
     return false;
   }
   session_.state_dirty = false;

@@ -40,6 +40,7 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "base/secret.hpp"
+#include "base/switches.hpp"
 #include "domain/theme.hpp"
 #include "platform/screenshot.hpp"
 
@@ -96,9 +97,9 @@ struct LoadedConnection {
   std::optional<ServerSessionRecord> stored_session;
 };
 
-// The saved network (or the default one), normalised, with the stored session
-// and proxy credentials from `secrets`.
-LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets);
+// The saved network (or the default one of `switches`), normalised, with the
+// stored session and proxy credentials from `secrets`.
+LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets, const Switches& switches);
 
 struct AccountPanel {
   std::string server_url_input;
@@ -170,7 +171,8 @@ struct MemberGroup {
   DrawingToolbar drawing_toolbar;
 };
 
-MemberGroup build_member_group(DrawingToolbar toolbar);
+// The performance record's CSV follows `switches`.
+MemberGroup build_member_group(DrawingToolbar toolbar, const Switches& switches);
 
 // The first chart pane's screenshot file-name stem: "{label}-{tf}", the
 // label alone, "chart-{tf}" or "chart".
@@ -203,6 +205,7 @@ class App {
     domain::SecretStore* secrets = nullptr;  // none: no credential store
     Clock* clock = nullptr;                  // none: the system clock
     std::optional<DiagnosticLogs> logs;      // none: the process's own
+    Switches switches;                       // the environment, read at start-up
   };
 
   // Builds the application before the first frame. Never fails; a step that
@@ -297,6 +300,7 @@ class App {
   void draw_root_panel(bool gate, bool maximized);
   void handle_screenshots(FrameHost& host);
 
+  Switches switches_;
   std::optional<IsolatedWindowLaunch> launch_;
   std::unique_ptr<State> saved_base_;  // the saved state the next write starts from
   std::optional<FixtureScenario> fixture_;

@@ -4,6 +4,7 @@
 #include "app/data_admin/tick_allowlist_enforcement.hpp"
 #include "app/intake/periodic_refreshes.hpp"
 #include "base/json/value.hpp"
+#include "platform/data_dirs.hpp"
 
 namespace qv::app {
 namespace {
@@ -53,7 +54,7 @@ class AppTickAllowlist final : public TickAllowlistEnv {
 
 void App::reload_data_admin_if_due() {
   app::reload_data_admin_if_due(
-      last_data_admin_check_, storage_.settings, [] { return load_data_admin_settings(); },
+      last_data_admin_check_, storage_.settings, [this] { return load_data_admin_settings(platform::data_path(switches_)); },
       [this](DataAdminSettings loaded) {
         apply_data_admin_settings(storage_, RuntimeHandle(*runtime_), std::move(loaded));
         enforce_tick_allowlist();

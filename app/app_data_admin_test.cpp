@@ -3,7 +3,6 @@
 #include "app/app.hpp"
 #include "app/app_test_support.hpp"
 
-#include "platform/scoped_env.hpp"
 #include "storage/tick_store.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
@@ -19,7 +18,6 @@ namespace qv::app {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ScopedEnv;
 using std::chrono::seconds;
 
 std::vector<std::string> lines_of(const testing::LogCapture& logs, std::string_view target) {
@@ -46,7 +44,7 @@ class AppDataAdminTest : public ::testing::Test {
   FakeHost host;
 
   std::unique_ptr<App> open() {
-    App::Options options = quiet_app_options();
+    App::Options options = quiet_app_options(env.switches);
     options.clock = &clock;
     return std::make_unique<App>(host, std::move(options));
   }
@@ -75,7 +73,7 @@ TEST_F(AppDataAdminTest, NormalStartOpensTheStoresUnderAnEmptyDataFolder) {
 }
 
 TEST_F(AppDataAdminTest, FixtureModeOpensNoStore) {
-  ScopedEnv scenario("QUORVANE_FIXTURE", "footprint-demo");
+  env.switches.fixture = "footprint-demo";
   write_settings(R"({"tick_retention_days": 3})");
   auto app = open();
   EXPECT_FALSE(has_store_folder(data));
@@ -88,7 +86,7 @@ TEST_F(AppDataAdminTest, FixtureModeOpensNoStore) {
 TEST_F(AppDataAdminTest, AJoinedIsolatedWindowOnlyReadsTheMainTicks) {
   const fs::path cache_root = dir.path() / "cache" / "quorvane" / "isolated-windows" / "w1";
   const auto launch = [&] {
-    App::Options options = quiet_app_options();
+    App::Options options = quiet_app_options(env.switches);
     options.clock = &clock;
     IsolatedWindowLaunch l;
     l.cache_root = cache_root.string();

@@ -111,7 +111,7 @@ void App::handle_screenshots(FrameHost& host) {
   if (events.empty()) return;
   const std::string stem = screenshot_name_stem_for(workspace_.active_root());
   const float pixels_per_point = ImGui::GetIO().DisplayFramebufferScale.x;
-  const ScreenshotTarget target{platform::screenshot_dir(), std::chrono::system_clock::now()};
+  const ScreenshotTarget target{platform::screenshot_dir(switches_), std::chrono::system_clock::now()};
   const auto results = collect_screenshot_results(events, members_.screenshot_area, stem, pixels_per_point, target);
   members_.screenshot_pending = false;
   for (const ScreenshotResult& result : results) {

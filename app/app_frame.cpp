@@ -1,6 +1,7 @@
 #include "app/app_frame.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/window.hpp"
 
 #include <GLFW/glfw3.h>
@@ -49,7 +50,7 @@ double WindowFrameHost::take_wait_seconds() {
 void run_app_frame(platform::Window& window, App& app, FrameHost& host) {
   if (auto zoom = app.take_pending_zoom()) {
     auto fonts = install_zoom(*window.imgui_context(), *zoom, app.unscaled_style(), kBaseFontSizes, app.font_families());
-    if (!fonts) QV_LOG_WARN("app", "interface fonts unavailable: {}", fonts.error().to_string());
+    if (!fonts) QV_LOG_WARN(log_target::kApp, "interface fonts unavailable: {}", fonts.error().to_string());
     window.refresh_font_texture();
     app.zoom_installed(*zoom, fonts ? std::move(*fonts) : platform::BakedFonts{});
   }

@@ -23,7 +23,6 @@
 #include "app/app_window_test_support.hpp"
 #include "app/state/state.hpp"
 #include "platform/frame_capture.hpp"
-#include "platform/scoped_env.hpp"
 #include "platform/window.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/file_text.hpp"
@@ -35,7 +34,6 @@ namespace qv::app {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ScopedEnv;
 
 // Waits on `watch` (an inotify descriptor watching the file's folder) until
 // `path` exists or `timeout` has passed.
@@ -65,16 +63,11 @@ void expect_near(Rgb actual, Rgb expected, const char* where) {
   EXPECT_LE(std::abs(actual.b - expected.b), 1) << where << ": blue " << actual.b << " vs " << expected.b;
 }
 
-// An App in a hidden 1200 × 680 window, with the environment of one run.
+// An App in a hidden 1200 × 680 window, with the switches of one run.
 class AppWindowTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
-  ScopedEnv data{"LANTERNWICK_DATA_PATH", (dir.path() / "data").string()};
-  ScopedEnv cache{"XDG_CACHE_HOME", (dir.path() / "cache").string()};
-  ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
-  ScopedEnv local{"QUORVANE_LOCAL", std::nullopt};
-  ScopedEnv data_mode{"QUORVANE_DATA", std::nullopt};
-  ScopedEnv perf{"QUORVANE_PERF_BASELINE", std::nullopt};
+  Switches switches = fresh_folder_switches(dir.path());
 
   AppWindowTest() { fs::create_directories(dir.path() / "cache"); }
 
@@ -90,7 +83,7 @@ class AppWindowTest : public ::testing::Test {
     run.window = open_hidden_window(1200, 680);
     if (!run.window) return run;
     run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25);
-    App::Options options = quiet_app_options();
+    App::Options options = quiet_app_options(switches);
     options.clock = clock;
     run.app = std::make_unique<App>(*run.host, std::move(options));
     return run;
@@ -124,7 +117,9 @@ TEST_F(AppWindowTest, SignedOutWithoutLocalModeShowsTheLockedGate) {
 
 TEST_F(AppWindowTest, LocalModeShowsTheThemeBackground) {
   for (const char* var : {"QUORVANE_LOCAL", "QUORVANE_DATA"}) {
-    ScopedEnv mode(var, var == std::string("QUORVANE_DATA") ? "Yes" : "1");
+    const bool data_mode = var == std::string("QUORVANE_DATA");
+    switches.local = data_mode ? std::nullopt : std::optional<std::string>("1");
+    switches.data = data_mode ? std::optional<std::string>("Yes") : std::nullopt;
     Run run = open();
     ASSERT_TRUE(run.app);
     EXPECT_FALSE(run.app->locked()) << var;
@@ -136,8 +131,8 @@ TEST_F(AppWindowTest, LocalModeShowsTheThemeBackground) {
 }
 
 TEST_F(AppWindowTest, FixtureModeIsUnlockedOfflineAndTicks) {
-  ScopedEnv scenario("QUORVANE_FIXTURE", "footprint-demo");
-  ScopedEnv also_local("QUORVANE_LOCAL", "1");
+  switches.fixture = "footprint-demo";
+  switches.local = "1";
   testing::FakeClock clock;  // the two frames below fall at one instant
   Run run = open(&clock);
   ASSERT_TRUE(run.app);
@@ -175,8 +170,7 @@ TEST_F(AppWindowTest, ExchangeEventsReachTheStoreOnlyPastTheLockedGate) {
   book.time_ms = 2'500;
 
   for (const bool locked : {false, true}) {
-    std::optional<ScopedEnv> local;
-    if (!locked) local.emplace("QUORVANE_LOCAL", "1");
+    switches.local = locked ? std::nullopt : std::optional<std::string>("1");
     Run run = open();
     ASSERT_TRUE(run.app);
     ASSERT_EQ(run.app->locked(), locked);
@@ -201,7 +195,7 @@ TEST_F(AppWindowTest, ExchangeEventsReachTheStoreOnlyPastTheLockedGate) {
 }
 
 TEST_F(AppWindowTest, FootprintCacheHitsAndWarmResultsAreTakenIn) {
-  ScopedEnv local_mode("QUORVANE_LOCAL", "1");
+  switches.local = "1";
   Run run = open();
   ASSERT_TRUE(run.app);
   const market::Ticker eth("ETHUSDT", market::Exchange::BinanceLinear);
@@ -235,7 +229,7 @@ TEST_F(AppWindowTest, FootprintCacheHitsAndWarmResultsAreTakenIn) {
 }
 
 TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
-  ScopedEnv mode("QUORVANE_LOCAL", "1");
+  switches.local = "1";
   Run run = open();
   ASSERT_TRUE(run.app);
   frames_then_pixel(run, 2, 0, 0);
@@ -266,7 +260,7 @@ TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
 // default tab, and a saved tab (with keys of a newer build inside its tree)
 // is written back as the same value.
 TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
-  ScopedEnv mode("QUORVANE_LOCAL", "1");
+  switches.local = "1";
   const fs::path state_file = dir.path() / "data" / "saved-state.json";
   {
     Run run = open();
@@ -304,14 +298,14 @@ TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
 }
 
 TEST_F(AppWindowTest, AFailedStateWriteKeepsTheStateDirty) {
-  ScopedEnv mode("QUORVANE_LOCAL", "1");
+  switches.local = "1";
   Run run = open();
   ASSERT_TRUE(run.app);
   run.app->session().state_dirty = true;
   // The data folder becomes a plain file: nothing can be written under it.
-  fs::create_directories(dir.path() / "blocked");
-  std::ofstream(dir.path() / "blocked" / "file") << "x";
-  ScopedEnv blocked("LANTERNWICK_DATA_PATH", (dir.path() / "blocked" / "file").string());
+  std::error_code ec;
+  fs::rename(dir.path() / "data", dir.path() / "data-moved", ec);
+  std::ofstream(dir.path() / "data") << "x";
   EXPECT_FALSE(run.app->persist_state());
   EXPECT_TRUE(run.app->session().state_dirty);
 }

@@ -36,6 +36,7 @@ class AppLogsTest : public ::testing::Test {
 
   std::unique_ptr<App> open() {
     App::Options options;
+    options.switches = env.switches;
     options.clock = &clock;
     options.logs = DiagnosticLogs{&profile, &kline, &footprint, &error_log};
     return std::make_unique<App>(host, std::move(options));

@@ -13,7 +13,6 @@
 #include "app/app_frame.hpp"
 #include "app/app_window_test_support.hpp"
 #include "app/frame/screenshot.hpp"
-#include "platform/scoped_env.hpp"
 #include "platform/window.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -22,7 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using platform::PointRect;
-using platform::ScopedEnv;
 using platform::ScreenshotEvent;
 using platform::ScreenshotRequest;
 
@@ -81,21 +79,21 @@ class AppScreenshotTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
   HeadlessAppEnv env{dir.path()};
-  ScopedEnv home{"HOME", (dir.path() / "home").string()};
-  ScopedEnv config{"XDG_CONFIG_HOME", (dir.path() / "config").string()};
   std::unique_ptr<platform::Window> window;
   std::unique_ptr<WindowFrameHost> window_host;
   std::unique_ptr<HostWithEvents> host;
   std::unique_ptr<App> app;
 
   void SetUp() override {
+    env.switches.home = (dir.path() / "home").string();
+    env.switches.xdg_config_home = (dir.path() / "config").string();
     fs::create_directories(dir.path() / "home");
     fs::create_directories(dir.path() / "cache");
     window = open_hidden_window(1200, 680);
     ASSERT_TRUE(window);
     window_host = std::make_unique<WindowFrameHost>(*window, 0.25);
     host = std::make_unique<HostWithEvents>(*window_host);
-    app = std::make_unique<App>(*host, quiet_app_options());
+    app = std::make_unique<App>(*host, quiet_app_options(env.switches));
     frame();
   }
 

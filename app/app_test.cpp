@@ -9,13 +9,11 @@
 #include "app/state/state.hpp"
 #include "domain/secrets.hpp"
 #include "platform/credential_store.hpp"
-#include "platform/scoped_env.hpp"
+#include "testing/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
 namespace {
-
-using platform::ScopedEnv;
 
 class MemoryBackend final : public platform::CredentialBackend {
  public:
@@ -45,11 +43,9 @@ class MemoryBackend final : public platform::CredentialBackend {
 class ConnectionSettingsTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
-  ScopedEnv data{"LANTERNWICK_DATA_PATH", dir.path().string()};
-  ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
-  ScopedEnv server{"QUORVANE_SERVER_URL", std::nullopt};
+  Switches switches = testing::data_switches(dir.path());
   MemoryBackend backend;
-  domain::SecretStore secrets{backend};
+  domain::SecretStore secrets{backend, switches};
 };
 
 TEST_F(ConnectionSettingsTest, ServerAddressAndTradeSource) {
@@ -72,17 +68,17 @@ TEST_F(ConnectionSettingsTest, ServerAddressAndTradeSource) {
       {"saved Off", std::nullopt, off, "wss://other.example", TradeFetchMode::Exchange},
   };
   for (const auto& c : cases) {
-    ScopedEnv env("QUORVANE_SERVER_URL", c.env);
+    switches.server_url = c.env;
     State state;
     if (c.saved) state.network = *c.saved;
-    const LoadedConnection loaded = load_connection_settings(c.saved ? &state : nullptr, secrets);
+    const LoadedConnection loaded = load_connection_settings(c.saved ? &state : nullptr, secrets, switches);
     EXPECT_EQ(loaded.settings.network.server_url, c.server_url) << c.name;
     EXPECT_EQ(loaded.settings.network.trade_fetch_mode, c.mode) << c.name;
   }
 }
 
 TEST_F(ConnectionSettingsTest, DefaultProxyTakesStoredCredentials) {
-  const LoadedConnection plain = load_connection_settings(nullptr, secrets);
+  const LoadedConnection plain = load_connection_settings(nullptr, secrets, switches);
   ASSERT_TRUE(plain.settings.network.proxy);
   EXPECT_EQ(plain.settings.network.proxy->to_url_string(), "http://127.0.0.1:7890");
   EXPECT_FALSE(plain.settings.network.proxy->auth);
@@ -92,7 +88,7 @@ TEST_F(ConnectionSettingsTest, DefaultProxyTakesStoredCredentials) {
   auto with_auth = market::net::Proxy::validate(market::net::ProxyScheme::Http, "127.0.0.1", 7890, *auth);
   ASSERT_TRUE(with_auth) << with_auth.error();
   secrets.save_proxy_auth(*with_auth);
-  const LoadedConnection loaded = load_connection_settings(nullptr, secrets);
+  const LoadedConnection loaded = load_connection_settings(nullptr, secrets, switches);
   ASSERT_TRUE(loaded.settings.network.proxy && loaded.settings.network.proxy->auth);
   EXPECT_EQ(loaded.settings.network.proxy->auth->username, "alice");
 }
@@ -101,7 +97,7 @@ TEST_F(ConnectionSettingsTest, StoredSessionStartsARestoreAndABareTokenDoesNot) 
   const std::string server(kDefaultServerUrl);
   domain::ServerSession session{SecretString("refresh-1"), "dev_123456789", "bob"};
   secrets.save_server_session(server, session);
-  LoadedConnection loaded = load_connection_settings(nullptr, secrets);
+  LoadedConnection loaded = load_connection_settings(nullptr, secrets, switches);
   ASSERT_TRUE(loaded.stored_session);
   AccountRestore restore = restore_account_panel(loaded.settings, loaded.stored_session);
   EXPECT_TRUE(restore.pending_restore);
@@ -112,7 +108,7 @@ TEST_F(ConnectionSettingsTest, StoredSessionStartsARestoreAndABareTokenDoesNot) 
   EXPECT_EQ(restore.username, "bob");
 
   secrets.store_server_secret(server, "bare-token");
-  loaded = load_connection_settings(nullptr, secrets);
+  loaded = load_connection_settings(nullptr, secrets, switches);
   EXPECT_FALSE(loaded.stored_session);
   ASSERT_TRUE(loaded.settings.session_token);
   EXPECT_EQ(loaded.settings.session_token->expose(), "bare-token");

@@ -1,8 +1,9 @@
 // For the tests that drive the application: options whose diagnostic logs
-// are all switched off (so that a test leaves no log file behind), and for
-// those without a window a frame host that records nothing and the
-// environment of a fresh data folder under the test's temporary folder, past
-// the sign-in gate (local mode) and without a fixture scenario.
+// are all switched off (so that a test leaves no log file behind), the
+// switches of fresh data and cache folders under the test's temporary
+// folder, and for those without a window a frame host that records nothing
+// and the same switches past the sign-in gate (local mode), without a fixture
+// scenario.
 #pragma once
 
 #include <filesystem>
@@ -13,7 +14,7 @@
 #include "base/offline.hpp"
 #include "platform/footprint_profile.hpp"
 #include "platform/pipeline_log.hpp"
-#include "platform/scoped_env.hpp"
+#include "testing/switches.hpp"
 
 namespace qv::app {
 
@@ -24,10 +25,19 @@ inline DiagnosticLogs quiet_diagnostic_logs() {
   return {&profile, &kline, &footprint, nullptr};
 }
 
-inline App::Options quiet_app_options() {
+inline App::Options quiet_app_options(Switches switches) {
   App::Options options;
   options.logs = quiet_diagnostic_logs();
+  options.switches = std::move(switches);
   return options;
+}
+
+// The data folder `root`/"data" and the cache folder `root`/"cache"; nothing
+// else set.
+inline Switches fresh_folder_switches(const std::filesystem::path& root) {
+  Switches s = testing::data_switches(root / "data");
+  s.xdg_cache_home = (root / "cache").string();
+  return s;
 }
 
 class FakeHost final : public FrameHost {
@@ -43,22 +53,16 @@ class FakeHost final : public FrameHost {
 };
 
 struct HeadlessAppEnv {
-  explicit HeadlessAppEnv(const std::filesystem::path& root)
-      : data(root / "data"),
-        data_env("LANTERNWICK_DATA_PATH", data.string()),
-        cache("XDG_CACHE_HOME", (root / "cache").string()) {}
+  explicit HeadlessAppEnv(const std::filesystem::path& root) : data(root / "data"), switches(fresh_folder_switches(root)) {
+    switches.local = "1";
+  }
   // A fixture scenario takes the whole process offline.
   ~HeadlessAppEnv() { set_network_offline(false); }
   HeadlessAppEnv(const HeadlessAppEnv&) = delete;
   HeadlessAppEnv& operator=(const HeadlessAppEnv&) = delete;
 
   std::filesystem::path data;
-  platform::ScopedEnv data_env;
-  platform::ScopedEnv cache;
-  platform::ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
-  platform::ScopedEnv local{"QUORVANE_LOCAL", "1"};
-  platform::ScopedEnv data_mode{"QUORVANE_DATA", std::nullopt};
-  platform::ScopedEnv perf{"QUORVANE_PERF_BASELINE", std::nullopt};
+  Switches switches;
 };
 
 }  // namespace qv::app

@@ -10,6 +10,8 @@
 // shared standard-error sink in spdlog's default layout with the target as the
 // logger name.
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
+#include "base/switches.hpp"
 
 #include <spdlog/logger.h>
 #include <spdlog/sinks/ansicolor_sink.h>
@@ -31,7 +33,7 @@ namespace {
 
 using Sink = spdlog::sinks::ansicolor_stderr_sink_mt;
 
-constexpr std::string_view kSelfTarget = "log";
+constexpr std::string_view kSelfTarget = log_target::kLog;
 
 // The parsed console filter.
 struct Filter {
@@ -313,11 +315,9 @@ std::string_view to_string(Level level) {
   return "?";
 }
 
-void init_from_env() {
-  const char* spec = std::getenv("SPDLOG_LEVEL");
-  set_filter(spec ? std::string_view(spec) : kDefaultFilter);
-  const char* style = std::getenv("SPDLOG_STYLE");
-  std::string_view s = style ? style : "auto";
+void init_from_switches(const Switches& switches) {
+  set_filter(switches.spdlog_level ? std::string_view(*switches.spdlog_level) : kDefaultFilter);
+  std::string_view s = switches.spdlog_style ? std::string_view(*switches.spdlog_style) : "auto";
   if (s == "auto") {
     state().sink().set_color_mode(spdlog::color_mode::automatic);
   } else if (s == "always") {

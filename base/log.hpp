@@ -16,6 +16,10 @@
 #include <string>
 #include <string_view>
 
+namespace qv {
+struct Switches;
+}
+
 namespace qv::log {
 
 enum class Level : std::uint8_t { Off = 0, Error = 1, Warn = 2, Info = 3, Debug = 4, Trace = 5 };
@@ -41,12 +45,12 @@ class RecordHook {
 };
 
 // The console filter when SPDLOG_LEVEL is not set; also the filter in force
-// before init_from_env or set_filter run.
+// before init_from_switches or set_filter run.
 inline constexpr std::string_view kDefaultFilter = "warn,footprint=debug";
 
 // Installs the console filter from SPDLOG_LEVEL (default kDefaultFilter) and
 // the colour mode from SPDLOG_STYLE ("auto" when unset, "always", "never").
-void init_from_env();
+void init_from_switches(const Switches& switches);
 // Replaces the console filter with the directives in `spec`, separated by
 // commas: "level" sets the default level, "target=level" sets the level of
 // that target and of every target below it ("a" covers "a" and "a::b", not

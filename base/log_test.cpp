@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/switches.hpp"
+
 namespace {
 
 using qv::log::Level;
@@ -157,19 +159,19 @@ TEST_F(LogTest, ConsoleWritesTheTextVerbatimUnderTheTargetName) {
             "[market::adapter::ws] [error] closed: {} not a format {:x}\n");
 }
 
-TEST_F(LogTest, InitFromEnvironment) {
-  ASSERT_EQ(::setenv("SPDLOG_STYLE", "never", 1), 0);
-  ASSERT_EQ(::setenv("SPDLOG_LEVEL", "error,market=info", 1), 0);
-  log::init_from_env();
+TEST_F(LogTest, InitFromSwitches) {
+  qv::Switches switches;
+  switches.spdlog_style = "never";
+  switches.spdlog_level = "error,market=info";
+  log::init_from_switches(switches);
   EXPECT_TRUE(log::console_admits("market::rest", Level::Info));
   EXPECT_FALSE(log::console_admits("storage", Level::Warn));
 
-  ASSERT_EQ(::unsetenv("SPDLOG_LEVEL"), 0);
-  log::init_from_env();  // the default filter
+  switches.spdlog_level.reset();
+  log::init_from_switches(switches);  // the default filter
   EXPECT_TRUE(log::console_admits("storage", Level::Warn));
   EXPECT_FALSE(log::console_admits("storage", Level::Info));
   EXPECT_TRUE(log::console_admits("footprint::render", Level::Debug));
-  ::unsetenv("SPDLOG_STYLE");
 }
 
 TEST_F(LogTest, HookReceivesWhatTheConsoleFiltersOut) {

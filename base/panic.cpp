@@ -1,6 +1,7 @@
 #include "base/panic.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 #include <execinfo.h>
 
@@ -27,7 +28,7 @@ std::mutex g_hook_mutex;
 std::function<void(const PanicReport&)> g_hook;
 
 void default_hook(const PanicReport& r) {
-  QV_LOG_ERROR("panic", "[PANIC] {}: {}", r.context, r.panic.text());
+  QV_LOG_ERROR(log_target::kPanic, "[PANIC] {}: {}", r.context, r.panic.text());
 }
 
 }  // namespace

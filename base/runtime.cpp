@@ -1,6 +1,7 @@
 #include "base/runtime.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/panic.hpp"
 #include "base/thread_name.hpp"
 
@@ -29,7 +30,7 @@ namespace asio = boost::asio;
 
 namespace {
 
-constexpr std::string_view kLogTarget = "base::runtime";
+constexpr std::string_view kLogTarget = log_target::kBaseRuntime;
 
 // An io_context that can be shut down (every pending handler and coroutine
 // destroyed) before it is destroyed, so that stop() ends the tasks while the

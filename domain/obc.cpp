@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "market/exchange.hpp"
 
 namespace qv::domain {
@@ -178,13 +179,13 @@ void ObcState::apply_snapshot(const market::TickerInfo& info, const RawLevels& b
   const int pe = info.min_ticksize.power, qe = info.min_qty.power;
   auto b = convert_levels(pe, qe, bids);
   if (!b) {
-    QV_LOG_WARN("market::obc", "OBC disabled until next snapshot: unsupported bid precision for {}",
+    QV_LOG_WARN(log_target::kMarketObc, "OBC disabled until next snapshot: unsupported bid precision for {}",
                 ticker_.serialize());
     return;
   }
   auto a = convert_levels(pe, qe, asks);
   if (!a) {
-    QV_LOG_WARN("market::obc", "OBC disabled until next snapshot: unsupported ask precision for {}",
+    QV_LOG_WARN(log_target::kMarketObc, "OBC disabled until next snapshot: unsupported ask precision for {}",
                 ticker_.serialize());
     return;
   }
@@ -209,7 +210,7 @@ void ObcState::apply_update(const market::TickerInfo& info, const RawLevels& bid
   auto b = convert_levels(pe, qe, bids);
   auto a = convert_levels(pe, qe, asks);
   if (!b || !a) {
-    QV_LOG_WARN("market::obc", "OBC continuity lost: unsupported quantity/price precision for {}",
+    QV_LOG_WARN(log_target::kMarketObc, "OBC continuity lost: unsupported quantity/price precision for {}",
                 ticker_.serialize());
     disable();
     return;

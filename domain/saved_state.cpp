@@ -11,7 +11,7 @@
 
 #include "base/files.hpp"
 #include "base/log.hpp"
-#include "platform/data_dirs.hpp"
+#include "base/log_targets.hpp"
 
 namespace qv::domain {
 namespace fs = std::filesystem;
@@ -40,9 +40,9 @@ int rename_no_replace(const fs::path& from, const fs::path& to) {
 void back_up(const fs::path& path) {
   auto moved = move_to_backup(path);
   if (moved) {
-    QV_LOG_INFO("domain", "Backed up corrupted state file to '{}'. It can be restored manually.", moved->string());
+    QV_LOG_INFO(log_target::kDomain, "Backed up corrupted state file to '{}'. It can be restored manually.", moved->string());
   } else {
-    QV_LOG_WARN("domain", "Failed to backup corrupted state file '{}' to '{}': {}", path.string(),
+    QV_LOG_WARN(log_target::kDomain, "Failed to backup corrupted state file '{}' to '{}': {}", path.string(),
                 (path.parent_path() / backup_file_name(path.filename().string())).string(), moved.error());
   }
 }
@@ -67,8 +67,9 @@ std::expected<fs::path, std::string> move_to_backup(const fs::path& path) {
 namespace detail {
 
 std::expected<void, SavedStateError> load_saved_state_bytes(
-    std::string_view file_name, const std::function<std::expected<void, std::string>(std::string_view)>& parse) {
-  const fs::path path = platform::data_path(file_name);
+    const fs::path& data_dir, std::string_view file_name,
+    const std::function<std::expected<void, std::string>(std::string_view)>& parse) {
+  const fs::path path = data_dir / file_name;
   auto bytes = read_file(path, kMaxStateBytes);
   if (!bytes) {
     if (bytes.error().code == std::errc::no_such_file_or_directory) {

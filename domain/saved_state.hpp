@@ -29,8 +29,8 @@ std::string backup_file_name(std::string_view file_name);
 // the path used.
 std::expected<std::filesystem::path, std::string> move_to_backup(const std::filesystem::path& path);
 
-// Reads and parses the file `file_name` of the data directory. `parse`
-// returns the record or the reader's error text.
+// Reads and parses the file `file_name` of the data directory `data_dir`.
+// `parse` returns the record or the reader's error text.
 template <class State>
 using StateParser = std::function<std::expected<State, std::string>(std::string_view)>;
 
@@ -38,13 +38,15 @@ namespace detail {
 // The untyped part: reads the bytes, backs the file up on a read error, and
 // calls `parse`, backing up again when it fails.
 std::expected<void, SavedStateError> load_saved_state_bytes(
-    std::string_view file_name, const std::function<std::expected<void, std::string>(std::string_view)>& parse);
+    const std::filesystem::path& data_dir, std::string_view file_name,
+    const std::function<std::expected<void, std::string>(std::string_view)>& parse);
 }  // namespace detail
 
 template <class State>
-std::expected<State, SavedStateError> load_saved_state(std::string_view file_name, const StateParser<State>& parse) {
+std::expected<State, SavedStateError> load_saved_state(const std::filesystem::path& data_dir, std::string_view file_name,
+                                                       const StateParser<State>& parse) {
   std::expected<State, std::string> parsed = std::unexpected(std::string());
-  auto done = detail::load_saved_state_bytes(file_name, [&](std::string_view bytes) -> std::expected<void, std::string> {
+  auto done = detail::load_saved_state_bytes(data_dir, file_name, [&](std::string_view bytes) -> std::expected<void, std::string> {
     parsed = parse(bytes);
     if (!parsed) return std::unexpected(parsed.error());
     return {};

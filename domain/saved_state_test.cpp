@@ -10,7 +10,6 @@
 
 #include "base/files.hpp"
 #include "base/json/json.hpp"
-#include "platform/scoped_env.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -50,7 +49,6 @@ std::string contents(const fs::path& p) {
 class SavedStateTest : public ::testing::Test {
  protected:
   qv::testing::TempDir dir;
-  platform::ScopedEnv env{"LANTERNWICK_DATA_PATH", dir.path().string()};
   void write(const std::string& name, const std::string& text) { ASSERT_TRUE(atomic_replace(dir.path() / name, text)); }
 };
 
@@ -62,13 +60,13 @@ TEST(BackupName, FromTheLastDot) {
 
 TEST_F(SavedStateTest, ReadsAValidFile) {
   write("saved-state.json", R"({"version":3})");
-  auto s = load_saved_state<MiniState>("saved-state.json", parse_mini);
+  auto s = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
   ASSERT_TRUE(s.has_value());
   EXPECT_EQ(s->version, 3);
 }
 
 TEST_F(SavedStateTest, MissingFileIsAFirstStartAndMovesNothing) {
-  auto s = load_saved_state<MiniState>("saved-state.json", parse_mini);
+  auto s = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
   ASSERT_FALSE(s.has_value());
   EXPECT_TRUE(s.error().first_start());
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -77,7 +75,7 @@ TEST_F(SavedStateTest, MissingFileIsAFirstStartAndMovesNothing) {
 TEST_F(SavedStateTest, CorruptFilesAreBackedUpWithoutReplacingEarlierBackups) {
   qv::testing::LogCapture log;
   write("saved-state.json", "{");
-  auto first = load_saved_state<MiniState>("saved-state.json", parse_mini);
+  auto first = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
   ASSERT_FALSE(first.has_value());
   EXPECT_EQ(first.error().kind, SavedStateError::Kind::Parse);
   EXPECT_FALSE(first.error().first_start());
@@ -89,13 +87,13 @@ TEST_F(SavedStateTest, CorruptFilesAreBackedUpWithoutReplacingEarlierBackups) {
 
   // A second broken file keeps the first backup.
   write("saved-state.json", "[second");
-  ASSERT_FALSE(load_saved_state<MiniState>("saved-state.json", parse_mini).has_value());
+  ASSERT_FALSE(load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini).has_value());
   EXPECT_EQ(contents(dir.path() / "saved-state_old.json"), "{");
   EXPECT_EQ(contents(dir.path() / "saved-state_old_2.json"), "[second");
 
   // A record-level failure (valid JSON, wrong shape) counts the same.
   write("state", "{}");
-  auto third = load_saved_state<MiniState>("state", parse_mini);
+  auto third = load_saved_state<MiniState>(dir.path(), "state", parse_mini);
   ASSERT_FALSE(third.has_value());
   EXPECT_NE(third.error().text.find("missing field `version`"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir.path() / "state_old"));
@@ -105,7 +103,7 @@ TEST_F(SavedStateTest, UnreadableFileIsKeptOutOfTheWriterReach) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   write("saved-state.json", R"({"version":1})");
   ASSERT_EQ(::chmod((dir.path() / "saved-state.json").c_str(), 0), 0);
-  auto s = load_saved_state<MiniState>("saved-state.json", parse_mini);
+  auto s = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
   ASSERT_FALSE(s.has_value());
   EXPECT_EQ(s.error().kind, SavedStateError::Kind::Io);
   EXPECT_FALSE(s.error().first_start());
@@ -116,7 +114,7 @@ TEST_F(SavedStateTest, UnreadableFileIsKeptOutOfTheWriterReach) {
 TEST_F(SavedStateTest, ReadErrorOtherThanMissingIsNotAFirstStart) {
   // A folder in place of the file: exists, cannot be read, is not moved.
   fs::create_directory(dir.path() / "saved-state.json");
-  auto s = load_saved_state<MiniState>("saved-state.json", parse_mini);
+  auto s = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
   ASSERT_FALSE(s.has_value());
   EXPECT_EQ(s.error().kind, SavedStateError::Kind::Io);
   EXPECT_FALSE(s.error().first_start());
@@ -128,7 +126,7 @@ TEST_F(SavedStateTest, FailedBackupIsLoggedAndTheParseErrorStillReturned) {
   qv::testing::LogCapture log;
   write("saved-state.json", "{");
   ASSERT_EQ(::chmod(dir.path().c_str(), 0500), 0);
-  auto s = load_saved_state<MiniState>("saved-state.json", parse_mini);
+  auto s = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
   ::chmod(dir.path().c_str(), 0700);
   ASSERT_FALSE(s.has_value());
   EXPECT_EQ(s.error().kind, SavedStateError::Kind::Parse);

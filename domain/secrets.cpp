@@ -1,13 +1,13 @@
 #include "domain/secrets.hpp"
 #include "base/json/record_table.hpp"
 
-#include <cstdlib>
 #include <system_error>
 
 #include <fmt/format.h>
 
 #include "base/files.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "platform/data_dirs.hpp"
 
@@ -16,11 +16,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kTarget = "domain::config::auth";
+constexpr std::string_view kTarget = log_target::kDomainConfigAuth;
 constexpr std::size_t kMaxAccountChars = 72;
 constexpr std::size_t kMaxSecretFileBytes = 1u << 20;
 
-fs::path secrets_dir() { return platform::data_path("secrets"); }
+fs::path secrets_dir(const fs::path& data_dir) { return data_dir / "secrets"; }
 
 // The file's text trimmed; none when missing, unreadable or blank.
 std::optional<SecretString> read_secret_file(const fs::path& path) {
@@ -52,7 +52,7 @@ void write_secret_file(const fs::path& path, std::string_view secret) {
 
 }  // namespace
 
-bool fixture_mode() { return std::getenv("QUORVANE_FIXTURE") != nullptr; }
+bool fixture_mode(const Switches& switches) { return switches.fixture.has_value(); }
 
 std::uint32_t fnv1a_32(std::string_view bytes) {
   std::uint32_t h = 0x811c9dc5u;
@@ -81,24 +81,28 @@ std::string secret_file_name(std::string_view key, std::string_view account) {
   return fmt::format("{}_{}", key, sanitized);
 }
 
-fs::path secret_file_path(std::string_view key, std::string_view account) {
-  return secrets_dir() / secret_file_name(key, account);
+fs::path secret_file_path(const fs::path& data_dir, std::string_view key, std::string_view account) {
+  return secrets_dir(data_dir) / secret_file_name(key, account);
 }
 
-void warn_if_secrets_in_files() {
-  if (!fixture_mode()) return;
-  QV_LOG_WARN(kTarget, "Fixture mode: secrets are kept in plain files under '{}'", secrets_dir().string());
+void warn_if_secrets_in_files(const Switches& switches) {
+  if (!fixture_mode(switches)) return;
+  QV_LOG_WARN(kTarget, "Fixture mode: secrets are kept in plain files under '{}'",
+              secrets_dir(platform::data_path(switches)).string());
 }
+
+SecretStore::SecretStore(platform::CredentialBackend& backend, const Switches& switches)
+    : backend_(backend), fixture_mode_(domain::fixture_mode(switches)), data_dir_(platform::data_path(switches)) {}
 
 bool SecretStore::credential_set(std::string_view service, std::string_view account, std::string_view secret) {
-  if (fixture_mode()) return false;
+  if (fixture_mode_) return false;
   return backend_.write(service, account, secret).has_value();
 }
 
 std::optional<SecretString> SecretStore::load_secret(std::string_view key, std::string_view service,
                                                      std::string_view account) {
-  const fs::path file = secret_file_path(key, account);
-  if (fixture_mode()) return read_secret_file(file);
+  const fs::path file = secret_file_path(data_dir_, key, account);
+  if (fixture_mode_) return read_secret_file(file);
   if (auto stored = backend_.read(service, account); stored && *stored && !(*stored)->empty()) {
     remove_quietly(file);
     return std::move(**stored);
@@ -117,8 +121,8 @@ std::optional<SecretString> SecretStore::load_secret(std::string_view key, std::
 
 void SecretStore::store_secret(std::string_view key, std::string_view service, std::string_view account,
                                std::string_view secret) {
-  const fs::path file = secret_file_path(key, account);
-  if (fixture_mode()) {
+  const fs::path file = secret_file_path(data_dir_, key, account);
+  if (fixture_mode_) {
     write_secret_file(file, secret);
     return;
   }
@@ -130,8 +134,8 @@ void SecretStore::store_secret(std::string_view key, std::string_view service, s
 }
 
 void SecretStore::delete_secret(std::string_view key, std::string_view service, std::string_view account) {
-  remove_quietly(secret_file_path(key, account));
-  if (!fixture_mode()) (void)backend_.remove(service, account);
+  remove_quietly(secret_file_path(data_dir_, key, account));
+  if (!fixture_mode_) (void)backend_.remove(service, account);
 }
 
 std::optional<StoredServerSecret> SecretStore::load_server_session(std::string_view server) {
@@ -198,8 +202,8 @@ std::expected<void, platform::CredentialError> SecretStore::credential_delete(st
   return backend_.remove(service, account);
 }
 
-void write_device_id_file(std::string_view id) {
-  const fs::path path = platform::data_path("device_id");
+void write_device_id_file(const fs::path& data_dir, std::string_view id) {
+  const fs::path path = data_dir / "device_id";
   std::error_code ec;
   fs::create_directories(path.parent_path(), ec);
   (void)atomic_replace(path, id);

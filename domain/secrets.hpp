@@ -15,6 +15,7 @@
 
 #include "base/json/json.hpp"
 #include "base/secret.hpp"
+#include "base/switches.hpp"
 #include "market/net/proxy.hpp"
 #include "market/proxy_scheme.hpp"
 #include "platform/credential_store.hpp"
@@ -42,23 +43,30 @@ struct ServerSession {
 using StoredServerSecret = std::variant<ServerSession, SecretString>;
 
 // Whether secrets are kept in files (QUORVANE_FIXTURE present, any value).
-bool fixture_mode();
+bool fixture_mode(const Switches& switches);
 
 // "{key}_{account}" with the account reduced to ASCII letters and digits
 // (anything else one "_" per character), cut to 72 characters plus "_" and
 // its FNV-1a hash when longer, "default" when empty.
 std::string secret_file_name(std::string_view key, std::string_view account);
-std::filesystem::path secret_file_path(std::string_view key, std::string_view account);
+// The file under "secrets" in the data directory `data_dir`.
+std::filesystem::path secret_file_path(const std::filesystem::path& data_dir, std::string_view key,
+                                       std::string_view account);
 
 // FNV-1a, 32 bits.
 std::uint32_t fnv1a_32(std::string_view bytes);
 
 // Logs a warning when secrets are kept in plain files; called at start-up.
-void warn_if_secrets_in_files();
+void warn_if_secrets_in_files(const Switches& switches);
 
 class SecretStore {
  public:
-  explicit SecretStore(platform::CredentialBackend& backend) : backend_(backend) {}
+  // `switches`: fixture mode and the data directory.
+  SecretStore(platform::CredentialBackend& backend, const Switches& switches);
+
+  bool fixture_mode() const { return fixture_mode_; }
+  // Where the secret files and the device id file live.
+  const std::filesystem::path& data_dir() const { return data_dir_; }
 
   std::optional<SecretString> load_secret(std::string_view key, std::string_view service, std::string_view account);
   void store_secret(std::string_view key, std::string_view service, std::string_view account,
@@ -86,10 +94,13 @@ class SecretStore {
 
  private:
   platform::CredentialBackend& backend_;
+  bool fixture_mode_ = false;
+  std::filesystem::path data_dir_;
 };
 
-// Writes the device id to "device_id" in the data directory; errors ignored.
-void write_device_id_file(std::string_view id);
+// Writes the device id to "device_id" in the data directory `data_dir`;
+// errors ignored.
+void write_device_id_file(const std::filesystem::path& data_dir, std::string_view id);
 
 }  // namespace qv::domain
 

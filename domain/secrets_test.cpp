@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 
 #include "base/files.hpp"
-#include "platform/scoped_env.hpp"
 #include "testing/log_capture.hpp"
+#include "testing/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::domain {
@@ -36,14 +36,18 @@ Proxy local_proxy(std::optional<ProxyAuth> auth) {
 
 class SecretsTest : public ::testing::Test {
  protected:
+  static Switches in_folder(const fs::path& data, std::optional<std::string> fixture = std::nullopt) {
+    Switches s = qv::testing::data_switches(data);
+    s.fixture = std::move(fixture);
+    return s;
+  }
+
   qv::testing::TempDir dir;
-  platform::ScopedEnv data{"LANTERNWICK_DATA_PATH", dir.path().string()};
-  platform::ScopedEnv fixture{"QUORVANE_FIXTURE", std::nullopt};
   platform::MemoryCredentialBackend backend;
-  SecretStore store{backend};
+  SecretStore store{backend, in_folder(dir.path())};
 
   fs::path legacy(std::string_view key, std::string_view account, std::string_view text, unsigned mode = 0644) {
-    fs::path p = secret_file_path(key, account);
+    fs::path p = secret_file_path(dir.path(), key, account);
     fs::create_directories(p.parent_path());
     std::ofstream(p) << text;
     ::chmod(p.c_str(), mode);
@@ -86,26 +90,31 @@ TEST_F(SecretsTest, BareAndBlankServerValues) {
 }
 
 TEST_F(SecretsTest, FixtureModeUsesOwnerOnlyFilesAndNeverTheStore) {
-  platform::ScopedEnv on("QUORVANE_FIXTURE", "");
+  const Switches on = in_folder(dir.path(), "");  // present, whatever its value
   qv::testing::LogCapture log;
-  warn_if_secrets_in_files();
-  EXPECT_TRUE(log.contains("secrets are kept in plain files"));
-  store.save_server_session("https://srv", ServerSession{SecretString("rt"), "dev_1", "u"});
+  warn_if_secrets_in_files(in_folder(dir.path()));
+  EXPECT_FALSE(log.contains("secrets are kept in plain files"));
+  warn_if_secrets_in_files(on);
+  EXPECT_TRUE(log.contains("Fixture mode: secrets are kept in plain files under '" + (dir.path() / "secrets").string() +
+                           "'"));
+  SecretStore files(backend, on);
+  EXPECT_TRUE(files.fixture_mode());
+  files.save_server_session("https://srv", ServerSession{SecretString("rt"), "dev_1", "u"});
   const fs::path file = dir.path() / "secrets" / "server_https___srv";
   EXPECT_EQ(contents(file), R"({"refresh_token":"rt","device_id":"dev_1","username":"u"})");
   EXPECT_EQ(mode_of(file), 0600u);
   EXPECT_EQ(mode_of(dir.path() / "secrets"), 0700u);
   EXPECT_EQ(backend.size(), 0u);
-  EXPECT_FALSE(store.credential_set("a", "b", "c"));
-  EXPECT_EQ(std::get<ServerSession>(store.load_server_session("https://srv").value()).username, "u");
+  EXPECT_FALSE(files.credential_set("a", "b", "c"));
+  EXPECT_EQ(std::get<ServerSession>(files.load_server_session("https://srv").value()).username, "u");
 
   // An older, world-readable file is tightened when it is rewritten.
   fs::path old = legacy("device", "id", "dev_old", 0644);
-  store.store_secret(kDeviceKey, kDeviceService, kDeviceAccount, "dev_new");
+  files.store_secret(kDeviceKey, kDeviceService, kDeviceAccount, "dev_new");
   EXPECT_EQ(contents(old), "dev_new");
   EXPECT_EQ(mode_of(old), 0600u);
 
-  store.delete_server_session("https://srv");
+  files.delete_server_session("https://srv");
   EXPECT_FALSE(fs::exists(file));
 }
 
@@ -169,25 +178,26 @@ TEST_F(SecretsTest, StoreFailureIsLoggedWithoutAFileFallback) {
 }
 
 TEST_F(SecretsTest, TradingCredentialOperationsReportErrors) {
-  platform::ScopedEnv on("QUORVANE_FIXTURE", "1");  // never consulted by these
-  EXPECT_TRUE(store.credential_delete(kLighterService, "mainnet").has_value());
-  EXPECT_FALSE(store.credential_read(kLighterService, "mainnet").value().has_value());
-  ASSERT_TRUE(store.credential_write(kLighterService, "mainnet", "").has_value());
-  EXPECT_FALSE(store.credential_read(kLighterService, "mainnet").value().has_value());  // empty is none
-  ASSERT_TRUE(store.credential_write(kLighterService, "mainnet", "key").has_value());
-  EXPECT_EQ(store.credential_read(kLighterService, "mainnet").value()->expose(), "key");
+  SecretStore files(backend, in_folder(dir.path(), "1"));  // fixture mode is never consulted by these
+  EXPECT_TRUE(files.credential_delete(kLighterService, "mainnet").has_value());
+  EXPECT_FALSE(files.credential_read(kLighterService, "mainnet").value().has_value());
+  ASSERT_TRUE(files.credential_write(kLighterService, "mainnet", "").has_value());
+  EXPECT_FALSE(files.credential_read(kLighterService, "mainnet").value().has_value());  // empty is none
+  ASSERT_TRUE(files.credential_write(kLighterService, "mainnet", "key").has_value());
+  EXPECT_EQ(files.credential_read(kLighterService, "mainnet").value()->expose(), "key");
   EXPECT_FALSE(fs::exists(dir.path() / "secrets"));
   backend.fail_everything(true);
-  auto err = store.credential_read(kLighterService, "mainnet");
+  auto err = files.credential_read(kLighterService, "mainnet");
   ASSERT_FALSE(err.has_value());
   EXPECT_EQ(err.error().kind, platform::CredentialError::Kind::Open);
-  EXPECT_FALSE(store.credential_write(kLighterService, "mainnet", "k").has_value());
-  EXPECT_FALSE(store.credential_delete(kLighterService, "mainnet").has_value());
+  EXPECT_FALSE(files.credential_write(kLighterService, "mainnet", "k").has_value());
+  EXPECT_FALSE(files.credential_delete(kLighterService, "mainnet").has_value());
 }
 
 TEST_F(SecretsTest, DeviceIdFile) {
-  platform::ScopedEnv nested("LANTERNWICK_DATA_PATH", (dir.path() / "a" / "b").string());
-  write_device_id_file("dev_00ff");
+  const SecretStore nested(backend, in_folder(dir.path() / "a" / "b"));
+  EXPECT_EQ(nested.data_dir(), dir.path() / "a" / "b");
+  write_device_id_file(nested.data_dir(), "dev_00ff");
   EXPECT_EQ(contents(dir.path() / "a" / "b" / "device_id"), "dev_00ff");
 }
 

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 extern char** environ;
@@ -40,8 +41,7 @@ TEST(MemoryCredentialBackend, MissingIsNotAnErrorAndFailuresAreReported) {
 }
 
 std::optional<std::string> find_program(const char* name) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  const std::string dirs = environment_value("PATH").value_or("/usr/bin:/bin");
   std::size_t start = 0;
   while (start <= dirs.size()) {
     std::size_t end = dirs.find(':', start);
@@ -55,7 +55,7 @@ std::optional<std::string> find_program(const char* name) {
 
 // Runs inside a private session bus with an unlocked keyring (see below).
 TEST(SecretServiceLive, RoundTripsThroughTheKeyring) {
-  if (std::getenv(kChildMarker) == nullptr) GTEST_SKIP() << "runs inside its own session bus";
+  if (!environment_value(kChildMarker)) GTEST_SKIP() << "runs inside its own session bus";
   auto store = make_secret_service_backend();
   const std::string service = "lanternwick.proxy";
   const std::string account = "http://127.0.0.1:8080";
@@ -79,7 +79,7 @@ TEST(SecretServiceLive, RoundTripsThroughTheKeyring) {
 // Starts this test program again under dbus-run-session with a fresh
 // gnome-keyring, its home in a temporary folder, running only the test above.
 TEST(SecretServiceLive, InPrivateSessionBus) {
-  if (std::getenv(kChildMarker) != nullptr) GTEST_SKIP();
+  if (environment_value(kChildMarker)) GTEST_SKIP();
   auto dbus = find_program("dbus-run-session");
   auto keyring = find_program("gnome-keyring-daemon");
   if (!dbus || !keyring) GTEST_SKIP() << "dbus-run-session or gnome-keyring-daemon not installed";
@@ -97,10 +97,10 @@ TEST(SecretServiceLive, InPrivateSessionBus) {
       "HOME=" + home.path().string(),
       "XDG_DATA_HOME=" + (home.path() / "data").string(),
       "XDG_RUNTIME_DIR=" + (home.path() / "runtime").string(),
-      "PATH=" + std::string(std::getenv("PATH") != nullptr ? std::getenv("PATH") : "/usr/bin:/bin"),
+      "PATH=" + environment_value("PATH").value_or("/usr/bin:/bin"),
   };
   for (const char* keep : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS"}) {
-    if (const char* v = std::getenv(keep)) env_texts.push_back(std::string(keep) + "=" + v);
+    if (const auto v = environment_value(keep)) env_texts.push_back(std::string(keep) + "=" + *v);
   }
   std::vector<char*> argv, envp;
   for (auto& a : args) argv.push_back(a.data());

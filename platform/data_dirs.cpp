@@ -1,6 +1,5 @@
 #include "platform/data_dirs.hpp"
 
-#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <system_error>
@@ -12,17 +11,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::optional<std::string_view> env(const char* name) {
-  const char* v = std::getenv(name);
-  if (v == nullptr) return std::nullopt;
-  return std::string_view(v);
+std::optional<std::string_view> env(const std::optional<std::string>& value) {
+  if (!value) return std::nullopt;
+  return std::string_view(*value);
 }
 
 // The XDG rule: the variable when it holds an absolute path, else HOME + the
 // default relative folder.
-std::optional<fs::path> xdg_dir(const char* variable, std::string_view home_relative) {
+std::optional<fs::path> xdg_dir(const Switches& switches, const std::optional<std::string>& variable,
+                                std::string_view home_relative) {
   if (auto v = env(variable); v && !v->empty() && (*v)[0] == '/') return fs::path(*v);
-  if (auto home = env("HOME"); home && !home->empty()) return fs::path(*home) / home_relative;
+  if (auto home = env(switches.home); home && !home->empty()) return fs::path(*home) / home_relative;
   return std::nullopt;
 }
 
@@ -33,9 +32,9 @@ fs::path joined(fs::path base, std::optional<std::string_view> sub) {
 
 // XDG_PICTURES_DIR from "$XDG_CONFIG_HOME/user-dirs.dirs": a line
 // XDG_PICTURES_DIR="$HOME/Pictures" or ="/absolute/path".
-std::optional<fs::path> xdg_pictures_dir() {
-  auto home = env("HOME");
-  auto config = xdg_dir("XDG_CONFIG_HOME", ".config");
+std::optional<fs::path> xdg_pictures_dir(const Switches& switches) {
+  auto home = env(switches.home);
+  auto config = xdg_dir(switches, switches.xdg_config_home, ".config");
   if (!config) return std::nullopt;
   std::ifstream in(*config / "user-dirs.dirs");
   constexpr std::string_view kKey = "XDG_PICTURES_DIR=\"";
@@ -58,31 +57,35 @@ std::optional<fs::path> xdg_pictures_dir() {
 
 }  // namespace
 
-std::optional<fs::path> roaming_app_data_dir() { return xdg_dir("XDG_DATA_HOME", ".local/share"); }
-std::optional<fs::path> local_app_data_dir() { return xdg_dir("XDG_CACHE_HOME", ".cache"); }
+std::optional<fs::path> roaming_app_data_dir(const Switches& switches) {
+  return xdg_dir(switches, switches.xdg_data_home, ".local/share");
+}
+std::optional<fs::path> local_app_data_dir(const Switches& switches) {
+  return xdg_dir(switches, switches.xdg_cache_home, ".cache");
+}
 
-fs::path data_path(std::optional<std::string_view> sub) {
-  if (auto v = env("LANTERNWICK_DATA_PATH"); v && is_valid_utf8(*v)) return joined(fs::path(*v), sub);
-  if (auto roaming = roaming_app_data_dir()) return joined(*roaming / "lanternwick", sub);
+fs::path data_path(const Switches& switches, std::optional<std::string_view> sub) {
+  if (auto v = env(switches.lanternwick_data_path); v && is_valid_utf8(*v)) return joined(fs::path(*v), sub);
+  if (auto roaming = roaming_app_data_dir(switches)) return joined(*roaming / "lanternwick", sub);
   return joined(fs::path(".") / "lanternwick", sub);
 }
 
-fs::path cache_path(std::optional<std::string_view> sub) {
-  if (auto local = local_app_data_dir()) return joined(*local / "quorvane", sub);
+fs::path cache_path(const Switches& switches, std::optional<std::string_view> sub) {
+  if (auto local = local_app_data_dir(switches)) return joined(*local / "quorvane", sub);
   std::error_code ec;
   fs::path cwd = fs::current_path(ec);
   if (ec) return joined(fs::path("quorvane"), sub);
   return joined(cwd / "quorvane", sub);
 }
 
-fs::path screenshot_dir() {
-  if (auto pictures = xdg_pictures_dir()) return *pictures;
-  if (auto home = env("HOME"); home && !home->empty()) {
+fs::path screenshot_dir(const Switches& switches) {
+  if (auto pictures = xdg_pictures_dir(switches)) return *pictures;
+  if (auto home = env(switches.home); home && !home->empty()) {
     const fs::path pictures = fs::path(*home) / "Pictures";
     std::error_code ec;
     if (fs::exists(fs::status(pictures, ec))) return pictures;
   }
-  return data_path("screenshots");
+  return data_path(switches, "screenshots");
 }
 
 }  // namespace qv::platform

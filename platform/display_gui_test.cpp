@@ -1,5 +1,6 @@
 // The display stack end to end under Xvfb: a window, the CJK + icon fonts,
 // 10,000 instanced GPU quads, and the frame read back as pixels and PNG.
+#include "base/switches.hpp"
 #include "platform/fonts.hpp"
 #include "platform/frame_capture.hpp"
 #include "platform/gpu_quads.hpp"
@@ -201,7 +202,7 @@ TEST_F(Display, RendersChineseTextIconsAndTenThousandGpuQuads) {
   EXPECT_TRUE(std::equal(frame->rgba.begin(), frame->rgba.end(), decoded));
   stbi_image_free(decoded);
   // QV_KEEP_FRAME=<path.png> keeps the frame for a look by eye.
-  if (const char* keep = std::getenv("QV_KEEP_FRAME")) (void)write_png(*frame, keep);
+  if (const auto keep = environment_value("QV_KEEP_FRAME")) (void)write_png(*frame, *keep);
 }
 
 TEST_F(Display, WakeEndsAWaitFromAnotherThreadAndIsHarmlessAfterClose) {

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "base/panic.hpp"
 #include "platform/log_files.hpp"
@@ -103,7 +104,7 @@ bool ErrorLog::open_session() {
     HoldingFlag holding;
     newly_opened = open_session_locked();
   }
-  if (newly_opened) QV_LOG_INFO("error_log", "error log → {}", path_.string());
+  if (newly_opened) QV_LOG_INFO(log_target::kErrorLog, "error log → {}", path_.string());
   return newly_opened;
 }
 
@@ -191,7 +192,7 @@ void error_log_report(std::string_view category, std::string message) {
 
 void error_log_report_str(std::string_view category, std::string_view message) {
   error_log_write_entry(category, message);
-  QV_LOG_ERROR("error_log", "[{}] {}", category, message);
+  QV_LOG_ERROR(log_target::kErrorLog, "[{}] {}", category, message);
 }
 
 bool in_panic_report() { return t_in_panic_report; }
@@ -225,7 +226,7 @@ void install_panic_hook() {
       error_log_write_panic(report.panic.text());
       // What the default hook does: one error record for the console.
       t_in_panic_report = true;
-      QV_LOG_ERROR("panic", "[PANIC] {}: {}", report.context, report.panic.text());
+      QV_LOG_ERROR(log_target::kPanic, "[PANIC] {}: {}", report.context, report.panic.text());
       t_in_panic_report = false;
     });
     g_previous_terminate = std::set_terminate(terminate_handler);

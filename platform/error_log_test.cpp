@@ -10,7 +10,6 @@
 
 #include "base/panic.hpp"
 #include "platform/log_switches.hpp"
-#include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/file_text.hpp"
 #include "testing/log_capture.hpp"
@@ -150,18 +149,24 @@ TEST_F(ErrorLogTest, PanicLineCarriesLocationAndBacktrace) {
       << text;
 }
 
-// The folder of the process's own error log: its path is fixed at first use.
+// The folder of the process's own error log, installed once for the program
+// with the error log switched on.
 const testing::TempDir& process_log_dir() {
   static const testing::TempDir dir;
+  static const bool installed = [] {
+    Switches s;
+    s.lanternwick_data_path = dir.path().string();
+    s.error_log = "1";
+    install_log_switches(log_switches(s));
+    return true;
+  }();
+  (void)installed;
   return dir;
 }
 
 // The process's own error log, as a worker thread's panic reaches it.
 TEST(ProcessErrorLogTest, PanicInAWorkerThreadWritesAPanicLineAndStillReportsOnTheConsole) {
   const testing::TempDir& dir = process_log_dir();
-  ScopedEnv data("LANTERNWICK_DATA_PATH", dir.path().string());
-  ScopedEnv local("QUORVANE_LOCAL", std::nullopt);
-  ScopedEnv on("QUORVANE_ERROR_LOG", "1");
   ASSERT_TRUE(error_log_enabled());
   ASSERT_EQ(error_log_path(), dir.path() / "error.log");
   install_panic_hook();
@@ -188,9 +193,6 @@ TEST(ProcessErrorLogTest, PanicInAWorkerThreadWritesAPanicLineAndStillReportsOnT
 TEST(ProcessErrorLogDeathTest, UncaughtPanicsAndForeignPayloadsAreLogged) {
   GTEST_FLAG_SET(death_test_style, "fast");  // the child shares the log's folder
   const testing::TempDir& dir = process_log_dir();
-  ScopedEnv data("LANTERNWICK_DATA_PATH", dir.path().string());
-  ScopedEnv local("QUORVANE_LOCAL", std::nullopt);
-  ScopedEnv on("QUORVANE_ERROR_LOG", std::nullopt);
   EXPECT_DEATH(
       {
         install_panic_hook();

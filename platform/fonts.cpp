@@ -1,6 +1,7 @@
 #include "platform/fonts.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "platform/icon_font.hpp"
 
 #include <stb_truetype.h>
@@ -22,7 +23,7 @@ extern const std::size_t kSourceCodePointCount;
 
 namespace {
 
-constexpr const char* kLogTarget = "platform::fonts";
+constexpr std::string_view kLogTarget = log_target::kPlatformFonts;
 constexpr float kMinPixelSize = 1.0f;
 constexpr float kMaxPixelSize = 256.0f;
 // Larger than any font file we expect (the CJK collection is about 19 MB).

@@ -6,6 +6,7 @@
 #include <chrono>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "platform/console.hpp"  // write_all
 #include "platform/log_files.hpp"
@@ -16,7 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kTarget = "footprint";
+constexpr std::string_view kTarget = log_target::kFootprint;
 
 std::string date_time_text(Clock& clock) { return local_time_text(clock.unix_millis(), "%Y-%m-%d %H:%M:%S", false); }
 

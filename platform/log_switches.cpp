@@ -1,6 +1,6 @@
 #include "platform/log_switches.hpp"
 
-#include <cstdlib>
+#include <atomic>
 #include <system_error>
 
 #include "base/text.hpp"
@@ -9,17 +9,39 @@
 namespace qv::platform {
 namespace fs = std::filesystem;
 
-std::optional<std::string> env_text(const char* name) {
-  const char* value = std::getenv(name);
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
+namespace {
+
+// Written once, before it is published; never destroyed, so that threads
+// still logging while the process exits find it.
+std::atomic<const LogSwitches*> g_installed{nullptr};
+
+const LogSwitches& installed() {
+  static const LogSwitches* const off = new LogSwitches;
+  const LogSwitches* s = g_installed.load(std::memory_order_acquire);
+  return s != nullptr ? *s : *off;
 }
 
-bool env_flag(const char* name) {
-  auto value = env_text(name);
-  if (!value) return false;
-  if (*value == "1") return true;
-  const std::string lowered = ascii_lower(*value);
+fs::path log_folder(const Switches& switches) {
+  if (env_text(switches.local)) {
+    std::error_code ec;
+    fs::path cwd = fs::current_path(ec);
+    if (!ec && !cwd.empty()) return cwd;
+  }
+  return data_path(switches);
+}
+
+}  // namespace
+
+std::optional<std::string> env_text(const std::optional<std::string>& value) {
+  if (!value || !is_valid_utf8(*value)) return std::nullopt;
+  return value;
+}
+
+bool env_flag(const std::optional<std::string>& value) {
+  auto text = env_text(value);
+  if (!text) return false;
+  if (*text == "1") return true;
+  const std::string lowered = ascii_lower(*text);
   return lowered == "yes" || lowered == "true" || lowered == "local";
 }
 
@@ -35,33 +57,31 @@ bool running_from_deps_folder() {
   return exe.parent_path().filename() == "deps";
 }
 
-bool error_log_enabled() {
-  static const bool on = log_switch(env_text("QUORVANE_ERROR_LOG"), !running_from_deps_folder());
-  return on;
+LogSwitches log_switches(const Switches& switches) {
+  LogSwitches out;
+  out.error_log = log_switch(env_text(switches.error_log), !running_from_deps_folder());
+  out.kline_history_log = log_switch(env_text(switches.kline_history_log), false);
+  out.footprint_pipeline_log = log_switch(env_text(switches.footprint_pipeline_log), false);
+  out.fp_profile = log_switch(env_text(switches.fp_profile), false);
+  out.folder = log_folder(switches);
+  return out;
 }
 
-bool kline_history_log_enabled() {
-  static const bool on = log_switch(env_text("QUORVANE_KLINE_HISTORY_LOG"), false);
-  return on;
+fs::path log_file_path(const Switches& switches, std::string_view file_name) {
+  return log_folder(switches) / file_name;
 }
 
-bool footprint_pipeline_log_enabled() {
-  static const bool on = log_switch(env_text("QUORVANE_FOOTPRINT_PIPELINE_LOG"), false);
-  return on;
+void install_log_switches(const LogSwitches& switches) {
+  const LogSwitches* expected = nullptr;
+  auto* kept = new LogSwitches(switches);
+  if (!g_installed.compare_exchange_strong(expected, kept, std::memory_order_acq_rel)) delete kept;
 }
 
-bool fp_profile_enabled() {
-  static const bool on = log_switch(env_text("QUORVANE_FP_PROFILE"), false);
-  return on;
-}
+bool error_log_enabled() { return installed().error_log; }
+bool kline_history_log_enabled() { return installed().kline_history_log; }
+bool footprint_pipeline_log_enabled() { return installed().footprint_pipeline_log; }
+bool fp_profile_enabled() { return installed().fp_profile; }
 
-fs::path log_file_path(std::string_view file_name) {
-  if (env_text("QUORVANE_LOCAL")) {
-    std::error_code ec;
-    fs::path cwd = fs::current_path(ec);
-    if (!ec && !cwd.empty()) return cwd / file_name;
-  }
-  return data_path(file_name);
-}
+fs::path log_file_path(std::string_view file_name) { return installed().folder / file_name; }
 
 }  // namespace qv::platform

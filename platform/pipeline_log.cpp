@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "platform/log_files.hpp"
 #include "platform/log_switches.hpp"
@@ -59,7 +60,7 @@ const PipelineLogKind kFootprintPipelineLogKind{
     .title = "Footprint Pipeline",
     .legend = kFootprintLegend,
     .stage_width = 10,
-    .target = "footprint_pipeline",
+    .target = log_target::kFootprintPipeline,
     .opened_text = "footprint pipeline log",
     .file_only_stages = {},
     .file_lock_name = "footprint pipeline log mutex",
@@ -71,7 +72,7 @@ const PipelineLogKind kKlineHistoryLogKind{
     .title = "Kline History",
     .legend = kKlineLegend,
     .stage_width = 14,
-    .target = "kline_history",
+    .target = log_target::kKlineHistory,
     .opened_text = "kline history log",
     .file_only_stages = kKlineFileOnlyStages,
     .file_lock_name = "kline history log mutex",

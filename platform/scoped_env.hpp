@@ -1,5 +1,8 @@
 // Sets or removes one environment variable for a scope and restores the
-// earlier state afterwards. For tests and tools that run single-threaded.
+// earlier state afterwards. For tests and tools that run single-threaded, and
+// only for variables that libraries read (TZ, DISPLAY, http_proxy): the
+// program's own switches are set on the Switches record instead, and naming
+// one here panics.
 #pragma once
 
 #include <cstdlib>
@@ -8,13 +11,15 @@
 #include <string>
 #include <utility>
 
+#include "base/switches.hpp"
+
 namespace qv::platform {
 
 class ScopedEnv {
  public:
   // value none: the variable is removed for the scope.
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+  ScopedEnv(std::string name, std::optional<std::string> value)
+      : name_(std::move(name)), old_(environment_value(name_)) {
     if (value) {
       ::setenv(name_.c_str(), value->c_str(), 1);
     } else {

@@ -1,6 +1,7 @@
 #include "platform/window.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/panic.hpp"
 #include "platform/frame_capture.hpp"
 
@@ -20,7 +21,7 @@ namespace qv::platform {
 
 namespace {
 
-constexpr const char* kLogTarget = "platform::window";
+constexpr std::string_view kLogTarget = log_target::kPlatformWindow;
 
 // GLFW is process-wide. The first window initialises it and it stays so until
 // the process ends: ending it unloads the GL driver, which gains nothing when

@@ -3,33 +3,18 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "platform/scoped_env.hpp"
 
 namespace qv::platform {
 namespace {
 
-// Removes a variable from this process's environment for the scope.
-class UnsetEnv {
- public:
-  explicit UnsetEnv(const char* name) : name_(name) {
-    if (const char* v = std::getenv(name)) saved_ = v;
-    ::unsetenv(name);
-  }
-  ~UnsetEnv() {
-    if (saved_) ::setenv(name_, saved_->c_str(), 1);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> saved_;
-};
-
 TEST(Window, CreationWithoutDisplayIsAnError) {
   // This test binary starts no threads, so changing its environment is safe.
-  UnsetEnv display("DISPLAY");
-  UnsetEnv wayland("WAYLAND_DISPLAY");
+  ScopedEnv display("DISPLAY", std::nullopt);
+  ScopedEnv wayland("WAYLAND_DISPLAY", std::nullopt);
   auto window = Window::create({});
   ASSERT_FALSE(window);
   EXPECT_NE(window.error().message.find("cannot initialise GLFW"), std::string::npos)

@@ -1,6 +1,7 @@
 #include "storage/hour_stores.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "storage/chunk.hpp"
 #include "storage/series_dirs.hpp"
 
@@ -14,8 +15,8 @@
 namespace qv::storage {
 namespace {
 
-constexpr std::string_view kObTarget = "storage::ob_store";
-constexpr std::string_view kLiqTarget = "storage::liquidation_store";
+constexpr std::string_view kObTarget = log_target::kStorageObStore;
+constexpr std::string_view kLiqTarget = log_target::kStorageLiquidationStore;
 constexpr std::string_view kObMagic = "QVO1";
 constexpr std::string_view kLiqMagic = "QVL1";
 

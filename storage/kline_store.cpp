@@ -1,6 +1,7 @@
 #include "storage/kline_store.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "storage/chunk.hpp"
@@ -15,7 +16,7 @@
 namespace qv::storage {
 namespace {
 
-constexpr std::string_view kTarget = "storage::store";
+constexpr std::string_view kTarget = log_target::kStorageStore;
 constexpr std::string_view kMagic = "QVK1";
 
 // The exponent d of a scale 10^d (0..11), or none.

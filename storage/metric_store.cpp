@@ -1,5 +1,6 @@
 #include "storage/metric_store.hpp"
 
+#include "base/log_targets.hpp"
 #include "storage/chunk.hpp"
 #include "storage/series_dirs.hpp"
 
@@ -12,7 +13,7 @@
 namespace qv::storage {
 namespace {
 
-constexpr std::string_view kTarget = "storage::metric_store";
+constexpr std::string_view kTarget = log_target::kStorageMetricStore;
 constexpr std::string_view kMagic = "QVM1";
 
 fs::path week_file(const fs::path& dir, std::string_view week) { return dir / fmt::format("{}.qvm.zst", week); }

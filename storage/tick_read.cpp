@@ -1,6 +1,7 @@
 // Range reads of the tick store: the shard walk, its read-time upkeep and the
 // collecting form.
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "storage/keys.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
@@ -15,7 +16,7 @@
 namespace qv::storage {
 namespace {
 
-constexpr std::string_view kTraceTarget = "footprint";
+constexpr std::string_view kTraceTarget = log_target::kFootprint;
 constexpr ReadMillis kSlowShardMs = 250;
 
 ReadMillis whole_ms(Clock::Duration d) {

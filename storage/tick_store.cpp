@@ -1,6 +1,7 @@
 #include "storage/tick_store.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "storage/chunk.hpp"
 #include "storage/series_dirs.hpp"
 #include "storage/tick_chunk.hpp"
@@ -16,7 +17,7 @@
 namespace qv::storage {
 namespace {
 
-constexpr std::string_view kTarget = "storage::tick_store";
+constexpr std::string_view kTarget = log_target::kStorageTickStore;
 
 std::uint64_t hour_of(std::uint64_t t) { return t - t % kHourMs; }
 

@@ -1,6 +1,7 @@
 #include "storage/tick_wal.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "storage/chunk.hpp"
 #include "storage/keys.hpp"
@@ -17,7 +18,7 @@ namespace qv::storage {
 namespace {
 
 constexpr std::string_view kMagic = "QVW1";
-constexpr std::string_view kTarget = "storage::tick_store";
+constexpr std::string_view kTarget = log_target::kStorageTickStore;
 
 bool in_hour(std::uint64_t t, std::uint64_t hour_ms) { return t >= hour_ms && t < sat_add(hour_ms, kHourMs); }
 

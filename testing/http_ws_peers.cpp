@@ -23,6 +23,7 @@
 #include <mutex>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/panic.hpp"
 #include "testing/detail/any_stream.hpp"
 #include "testing/detail/http_wire.hpp"
@@ -156,7 +157,7 @@ struct HttpServer::Impl {
     try {
       return h(req);
     } catch (const std::exception& e) {
-      QV_LOG_ERROR("testing", "http server handler threw: {}", e.what());
+      QV_LOG_ERROR(log_target::kTesting, "http server handler threw: {}", e.what());
       return HttpResponse::text(500, "handler threw");
     }
   }

@@ -1,5 +1,5 @@
 // The installation's device identity, sent with every sign-in. Kept in the
-// file "device_id" of the data directory and in the credential store entry
+// file "device_id" of the store's data directory and in the credential store entry
 // ("lanternwick.device", "id").
 #pragma once
 

@@ -9,8 +9,8 @@
 #include "domain/secrets.hpp"
 #include "platform/credential_store.hpp"
 #include "platform/device_id.hpp"
-#include "platform/scoped_env.hpp"
 #include "testing/file_text.hpp"
+#include "testing/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
@@ -24,10 +24,8 @@ class DeviceIdTest : public ::testing::Test {
   std::optional<std::string> stored() { return backend.peek(domain::kDeviceService, domain::kDeviceAccount); }
 
   testing::TempDir dir;
-  platform::ScopedEnv data{"LANTERNWICK_DATA_PATH", dir.path().string()};
-  platform::ScopedEnv no_fixture{"QUORVANE_FIXTURE", std::nullopt};
   platform::MemoryCredentialBackend backend;
-  domain::SecretStore store{backend};
+  domain::SecretStore store{backend, testing::data_switches(dir.path())};
 };
 
 TEST_F(DeviceIdTest, NewIdsAre128RandomBitsInHex) {

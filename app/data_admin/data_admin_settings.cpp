@@ -4,7 +4,6 @@
 #include "base/files.hpp"
 #include "base/json/json.hpp"
 #include "base/text.hpp"
-#include "platform/data_dirs.hpp"
 
 #include <algorithm>
 #include <array>
@@ -141,12 +140,12 @@ std::string data_admin_settings_text(const DataAdminSettings& settings) {
   return json::write(settings.normalized(), json::Style::Pretty);
 }
 
-std::filesystem::path data_admin_settings_path() { return platform::data_path(kDataAdminFileName); }
+std::filesystem::path data_admin_settings_path(const std::filesystem::path& data_dir) {
+  return data_dir / kDataAdminFileName;
+}
 
-DataAdminSettings load_data_admin_settings() { return DataAdminSettings::load_from(data_admin_settings_path()); }
-
-std::expected<void, std::string> write_data_admin_settings(const DataAdminSettings& settings) {
-  return write_data_admin_settings(settings, platform::data_path());
+DataAdminSettings load_data_admin_settings(const std::filesystem::path& data_dir) {
+  return DataAdminSettings::load_from(data_admin_settings_path(data_dir));
 }
 
 std::expected<void, std::string> write_data_admin_settings(const DataAdminSettings& settings,

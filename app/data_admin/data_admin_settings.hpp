@@ -78,13 +78,11 @@ std::optional<DataAdminSettings> parse_data_admin_settings(std::string_view text
 // no final line break.
 std::string data_admin_settings_text(const DataAdminSettings& settings);
 
-// "data-admin.json" under the data directory.
-std::filesystem::path data_admin_settings_path();
-DataAdminSettings load_data_admin_settings();
-// Writes the normalised record to "data-admin.json" in `data_dir` (default:
-// the data directory), replacing the file atomically; the error's text on
-// failure.
-std::expected<void, std::string> write_data_admin_settings(const DataAdminSettings& settings);
+// "data-admin.json" under the data directory `data_dir`.
+std::filesystem::path data_admin_settings_path(const std::filesystem::path& data_dir);
+DataAdminSettings load_data_admin_settings(const std::filesystem::path& data_dir);
+// Writes the normalised record to "data-admin.json" in `data_dir`, replacing
+// the file atomically; the error's text on failure.
 std::expected<void, std::string> write_data_admin_settings(const DataAdminSettings& settings,
                                                            const std::filesystem::path& data_dir);
 

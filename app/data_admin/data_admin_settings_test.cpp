@@ -1,6 +1,5 @@
 #include "app/data_admin/data_admin_settings.hpp"
 
-#include "platform/scoped_env.hpp"
 #include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -167,11 +166,10 @@ TEST(DataAdminSettingsWrite, ExactBytesAndRoundTrip) {
   EXPECT_EQ(DataAdminSettings::load_from(dir.path() / "data-admin.json"), s.normalized());
   EXPECT_NE(testing::file_text(dir.path() / "data-admin.json").find("\"default_min_ticksize\": 0.1,"), std::string::npos);
 
-  // The default path follows the data directory.
-  platform::ScopedEnv data("LANTERNWICK_DATA_PATH", (dir.path() / "env").string());
-  EXPECT_EQ(data_admin_settings_path(), dir.path() / "env" / "data-admin.json");
-  ASSERT_TRUE(write_data_admin_settings(s));
-  EXPECT_EQ(load_data_admin_settings(), s.normalized());
+  // The file of a data directory, created with it.
+  EXPECT_EQ(data_admin_settings_path(dir.path() / "env"), dir.path() / "env" / "data-admin.json");
+  ASSERT_TRUE(write_data_admin_settings(s, dir.path() / "env"));
+  EXPECT_EQ(load_data_admin_settings(dir.path() / "env"), s.normalized());
 
   // A data directory that is a file: the I/O error is returned.
   std::ofstream(dir.path() / "plain") << "x";

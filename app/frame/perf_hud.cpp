@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <system_error>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "base/text.hpp"
 #include "platform/data_dirs.hpp"
@@ -119,16 +119,16 @@ std::optional<fs::path> choose_csv_path(const std::optional<std::string>& baseli
   return fs::path(std::string(value));
 }
 
-std::optional<fs::path> csv_path_from_env(const Clock& clock) {
+std::optional<fs::path> csv_path_from_switches(const Switches& switches, const Clock& clock) {
   std::optional<std::string> baseline;
-  if (const char* v = std::getenv("QUORVANE_PERF_BASELINE"); v && is_valid_utf8(v)) baseline = v;
-  const bool local_set = std::getenv("QUORVANE_LOCAL") != nullptr;
+  if (const auto& v = switches.perf_baseline; v && is_valid_utf8(*v)) baseline = v;
+  const bool local_set = switches.local.has_value();
   std::optional<fs::path> working_dir;
   std::error_code ec;
   if (fs::path cwd = fs::current_path(ec); !ec) working_dir = std::move(cwd);
   // Whole seconds, truncated.
   const std::string stamp = platform::local_time_text(clock.unix_millis() / 1000 * 1000, "%Y%m%d-%H%M%S", false);
-  return choose_csv_path(baseline, local_set, platform::data_path(), working_dir, stamp);
+  return choose_csv_path(baseline, local_set, platform::data_path(switches), working_dir, stamp);
 }
 
 fs::path rotated_path(const fs::path& csv) {
@@ -213,7 +213,8 @@ PerfHud::PerfHud(Clock& clock, std::optional<fs::path> csv_path, perf_hud::Proce
   if (csv_path) open_csv(*csv_path);
 }
 
-PerfHud::PerfHud() : PerfHud(system_clock(), perf_hud::csv_path_from_env(system_clock())) {}
+PerfHud::PerfHud(const Switches& switches)
+    : PerfHud(system_clock(), perf_hud::csv_path_from_switches(switches, system_clock())) {}
 
 PerfHud::~PerfHud() = default;
 
@@ -236,7 +237,7 @@ void PerfHud::open_csv(const fs::path& path) {
   csv_ = std::move(csv);
   csv_path_ = path;
   csv_bytes_ = size;
-  QV_LOG_INFO("performance", "performance baseline -> {}", path.string());
+  QV_LOG_INFO(log_target::kPerformance, "performance baseline -> {}", path.string());
 }
 
 void perf_hud_record_frame(PerfHud& hud, bool recording) {

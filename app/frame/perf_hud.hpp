@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
+#include "base/switches.hpp"
 
 namespace qv::app {
 
@@ -101,9 +102,9 @@ std::optional<std::filesystem::path> choose_csv_path(const std::optional<std::st
                                                      const std::optional<std::filesystem::path>& working_dir,
                                                      std::string_view local_stamp);
 
-// choose_csv_path with this process's environment, data folder, working
-// folder and local time on `clock`.
-std::optional<std::filesystem::path> csv_path_from_env(const Clock& clock);
+// choose_csv_path with the switches, their data folder, this process's
+// working folder and the local time on `clock`.
+std::optional<std::filesystem::path> csv_path_from_switches(const Switches& switches, const Clock& clock);
 
 // The rotated name of a CSV: its extension replaced by "csv.1".
 std::filesystem::path rotated_path(const std::filesystem::path& csv);
@@ -134,8 +135,8 @@ class PerfHud {
   // CSV). A CSV that cannot be opened is simply absent.
   PerfHud(Clock& clock, std::optional<std::filesystem::path> csv_path,
           perf_hud::ProcessProbe probe = perf_hud::real_process_probe());
-  // The CSV chosen by the environment, on the real clock.
-  PerfHud();
+  // The CSV chosen by the switches, on the real clock.
+  explicit PerfHud(const Switches& switches);
   ~PerfHud();
   PerfHud(const PerfHud&) = delete;
   PerfHud& operator=(const PerfHud&) = delete;

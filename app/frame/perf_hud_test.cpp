@@ -9,9 +9,9 @@
 #include <sstream>
 
 #include "platform/headless_imgui.hpp"
-#include "platform/scoped_env.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/file_text.hpp"
+#include "testing/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
@@ -97,23 +97,17 @@ TEST(PerfHudCsvPath, EnvironmentChoices) {
   EXPECT_EQ(perf_hud::rotated_path("TRUE"), fs::path("TRUE.csv.1"));
 }
 
-TEST(PerfHudCsvPath, ReadFromTheProcessEnvironment) {
+TEST(PerfHudCsvPath, ReadFromTheSwitches) {
   testing::TempDir data;
   testing::FakeClock clock;
-  platform::ScopedEnv data_env("LANTERNWICK_DATA_PATH", data.path().string());
-  platform::ScopedEnv local_env("QUORVANE_LOCAL", std::nullopt);
+  Switches switches = testing::data_switches(data.path());
+  EXPECT_EQ(perf_hud::csv_path_from_switches(switches, clock), data.path() / "perf-health.csv");
+  switches.perf_baseline = "\xff\xfe";  // not UTF-8: as if unset
+  EXPECT_EQ(perf_hud::csv_path_from_switches(switches, clock), data.path() / "perf-health.csv");
   {
-    platform::ScopedEnv env("QUORVANE_PERF_BASELINE", std::nullopt);
-    EXPECT_EQ(perf_hud::csv_path_from_env(clock), data.path() / "perf-health.csv");
-  }
-  {
-    platform::ScopedEnv env("QUORVANE_PERF_BASELINE", "\xff\xfe");  // not UTF-8: as if unset
-    EXPECT_EQ(perf_hud::csv_path_from_env(clock), data.path() / "perf-health.csv");
-  }
-  {
-    platform::ScopedEnv env("QUORVANE_PERF_BASELINE", "on");
-    platform::ScopedEnv local("QUORVANE_LOCAL", "");
-    const auto path = perf_hud::csv_path_from_env(clock);
+    switches.perf_baseline = "on";
+    switches.local = "";  // set, whatever its value
+    const auto path = perf_hud::csv_path_from_switches(switches, clock);
     ASSERT_TRUE(path);
     EXPECT_EQ(path->parent_path(), fs::current_path());
     const std::string name = path->filename().string();

@@ -1,6 +1,7 @@
 #include "app/history/order_book_cache.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 #include <string>
 
@@ -13,7 +14,7 @@ bool persist_live_order_book_samples(const RuntimeHandle& runtime, const std::op
   spawn_app_blocking(runtime, "ob-live-cache",
                      [store = *store, key = std::move(key), ticker, samples = std::move(samples)]() mutable {
                        if (auto written = store.write_hour(key, samples); !written) {
-                         QV_LOG_WARN("app::exchange_app", "OB local live cache {}: {}", ticker, written.error());
+                         QV_LOG_WARN(log_target::kAppExchangeApp, "OB local live cache {}: {}", ticker, written.error());
                        }
                      });
   return true;

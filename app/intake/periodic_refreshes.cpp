@@ -1,5 +1,7 @@
 #include "app/intake/periodic_refreshes.hpp"
 
+#include "base/log_targets.hpp"
+
 #include <algorithm>
 #include <chrono>
 
@@ -13,7 +15,7 @@ std::vector<market::Ticker> watchlist_tickers(const std::vector<std::vector<std:
       auto parsed = market::Ticker::parse(symbol);
       if (!parsed) {
         if (logged.insert(symbol).second) {
-          QV_LOG_WARN("app::data_app", "watchlist symbol {:?} skipped: {}", symbol, market::to_string(parsed.error()));
+          QV_LOG_WARN(log_target::kAppDataApp, "watchlist symbol {:?} skipped: {}", symbol, market::to_string(parsed.error()));
         }
         continue;
       }
@@ -49,7 +51,7 @@ std::optional<std::string> guard_paper_runner(PaperRunnerEnv& env, bool main_pro
   }
   if (!reason) return std::nullopt;
   env.pause_paper_runner(*reason);
-  QV_LOG_WARN("app::paper_strategy_runner", "Paper strategy runner paused: {}", *reason);
+  QV_LOG_WARN(log_target::kAppPaperStrategyRunner, "Paper strategy runner paused: {}", *reason);
   return reason;
 }
 

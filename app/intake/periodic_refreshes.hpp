@@ -6,6 +6,7 @@
 
 #include "app/intake/intake_outcome.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "market/ticker.hpp"
 
 #include <fmt/format.h>
@@ -67,7 +68,7 @@ bool reload_data_admin_if_due(Clock::Instant& last_check, const Settings& curren
   if (loaded == current) return false;
   std::vector<std::string> quoted;
   for (const auto& s : loaded.tick_allowlist) quoted.push_back(fmt::format("\"{}\"", s));
-  QV_LOG_INFO("app::data_app",
+  QV_LOG_INFO(log_target::kAppDataApp,
               "data-admin.json reloaded (retention {}d, vision hour {}, auto {}, viewport {}h, footprint_cache {}, "
               "tick_allowlist [{}])",
               loaded.tick_retention_days, loaded.vision_poll_hour_utc, loaded.auto_vision_ingest,

@@ -17,6 +17,7 @@
 
 #include "base/json/json.hpp"
 #include "base/secret.hpp"
+#include "base/switches.hpp"
 #include "market/proxy_scheme.hpp"
 
 namespace qv::app {
@@ -44,18 +45,18 @@ struct IsolatedWindowLaunch {
 
 // True when `path` names a file directly inside the data directory's
 // "isolated-windows" folder whose name ends with `suffix`.
-bool is_isolated_window_file(const std::filesystem::path& path, std::string_view suffix);
+bool is_isolated_window_file(const std::filesystem::path& path, std::string_view suffix, const Switches& switches);
 
 // Looks for the switch in `args` (the process arguments without the program
 // path). None: no switch. The launch file is deleted once its path has passed
 // the check, whether it could be read or not.
 std::expected<std::optional<IsolatedWindowLaunch>, std::string> parse_isolated_window_launch(
-    std::span<const std::string> args);
+    std::span<const std::string> args, const Switches& switches);
 
 // After the window's run: deletes `cache_root` when it lies directly inside
 // the cache directory's "isolated-windows" folder, and the stop file when it
 // is a ".shutdown" file of the data directory's folder. Errors are ignored.
-void isolated_launch_cleanup(const IsolatedWindowLaunch& launch);
+void isolated_launch_cleanup(const IsolatedWindowLaunch& launch, const Switches& switches);
 
 }  // namespace qv::app
 

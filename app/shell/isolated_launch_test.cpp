@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "platform/scoped_env.hpp"
+#include "testing/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
@@ -18,8 +18,11 @@ class IsolatedLaunchTest : public ::testing::Test {
   fs::path data = dir.path() / "data";
   fs::path windows = data / "isolated-windows";
   fs::path cache_windows = dir.path() / "quorvane" / "isolated-windows";
-  platform::ScopedEnv data_env{"LANTERNWICK_DATA_PATH", data.string()};
-  platform::ScopedEnv cache_env{"XDG_CACHE_HOME", dir.path().string()};
+  Switches switches = [this] {
+    Switches s = testing::data_switches(data);
+    s.xdg_cache_home = dir.path().string();
+    return s;
+  }();
 };
 
 TEST_F(IsolatedLaunchTest, FilesMustLieDirectlyInTheFolder) {
@@ -32,7 +35,7 @@ TEST_F(IsolatedLaunchTest, FilesMustLieDirectlyInTheFolder) {
                         Case{windows / ".." / "isolated-windows" / "a.launch.json", false},
                         Case{data / "a.launch.json", false}, Case{fs::path("a.launch.json"), false},
                         Case{windows / "a\xff.launch.json", false}}) {
-    EXPECT_EQ(is_isolated_window_file(c.path, ".launch.json"), c.ok) << c.path;
+    EXPECT_EQ(is_isolated_window_file(c.path, ".launch.json", switches), c.ok) << c.path;
   }
 }
 
@@ -61,7 +64,7 @@ TEST_F(IsolatedLaunchTest, RecordChecks) {
     const fs::path file = windows / "w.launch.json";
     std::ofstream(file) << c.body;
     const std::vector<std::string> args{std::string(kIsolatedWindowSwitch), file.string()};
-    auto launch = parse_isolated_window_launch(args);
+    auto launch = parse_isolated_window_launch(args, switches);
     EXPECT_FALSE(fs::exists(file));
     if (c.error.empty()) {
       ASSERT_TRUE(launch.has_value()) << launch.error();
@@ -73,7 +76,7 @@ TEST_F(IsolatedLaunchTest, RecordChecks) {
     }
   }
   const std::vector<std::string> none{"--other"};
-  auto absent = parse_isolated_window_launch(none);
+  auto absent = parse_isolated_window_launch(none, switches);
   ASSERT_TRUE(absent.has_value());
   EXPECT_FALSE(absent->has_value());
 }
@@ -87,14 +90,14 @@ TEST_F(IsolatedLaunchTest, CleanupDeletesOnlyWhatLiesInTheFolders) {
   IsolatedWindowLaunch launch;
   launch.cache_root = (cache_windows / "w").string();
   launch.shutdown_path = (windows / "w.shutdown").string();
-  isolated_launch_cleanup(launch);
+  isolated_launch_cleanup(launch, switches);
   EXPECT_FALSE(fs::exists(cache_windows / "w"));
   EXPECT_FALSE(fs::exists(windows / "w.shutdown"));
 
   launch.cache_root = outside.string();
   launch.shutdown_path = (outside / "x.shutdown").string();
   std::ofstream(outside / "x.shutdown") << "";
-  isolated_launch_cleanup(launch);
+  isolated_launch_cleanup(launch, switches);
   EXPECT_TRUE(fs::exists(outside / "x.shutdown"));
 }
 

@@ -4,17 +4,20 @@
 
 #include <mutex>
 
+#include "base/log_targets.hpp"
 #include "platform/error_log.hpp"
 #include "platform/log_switches.hpp"
 
 namespace qv::app {
 namespace {
 
-bool is_book_target(std::string_view target) { return target == "book_transport" || target == "book_audit"; }
+bool is_book_target(std::string_view target) {
+  return target == log_target::kBookTransport || target == log_target::kBookAudit;
+}
 
 // The records copied into the error log.
 bool forwarded(log::Level level, std::string_view target) {
-  if (level == log::Level::Error || level == log::Level::Warn) return target != "error_log";
+  if (level == log::Level::Error || level == log::Level::Warn) return target != log_target::kErrorLog;
   return level == log::Level::Info && is_book_target(target);
 }
 
@@ -35,10 +38,11 @@ void forward_record_to_error_log(const log::Record& record, platform::ErrorLog& 
   error_log.write_entry(category, fmt::format("{}: {}", record.target, record.text));
 }
 
-void init_logging() {
+void init_logging(const Switches& switches) {
   static std::once_flag once;
-  std::call_once(once, [] {
-    log::init_from_env();
+  std::call_once(once, [&] {
+    log::init_from_switches(switches);
+    platform::install_log_switches(platform::log_switches(switches));
     const bool on = platform::error_log_enabled();
     if (on) {
       log::set_hook(std::make_shared<AppLogger>(platform::error_log_state(), true));

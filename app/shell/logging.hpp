@@ -12,6 +12,10 @@
 
 #include "base/log.hpp"
 
+namespace qv {
+struct Switches;
+}
+
 namespace qv::platform {
 class ErrorLog;
 }
@@ -34,8 +38,8 @@ class AppLogger final : public log::RecordHook {
 void forward_record_to_error_log(const log::Record& record, platform::ErrorLog& error_log);
 
 // Once, first, on the main thread: the console filter (SPDLOG_LEVEL, default
-// "warn,footprint=debug"), the AppLogger hook, and the panic hook when the
-// error log is on.
-void init_logging();
+// "warn,footprint=debug"), the switches of the diagnostic log files, the
+// AppLogger hook, and the panic hook when the error log is on.
+void init_logging(const Switches& switches);
 
 }  // namespace qv::app

@@ -12,6 +12,7 @@
 #include "domain/secrets.hpp"
 #include "market/net/url.hpp"
 #include "platform/console.hpp"
+#include "platform/data_dirs.hpp"
 
 namespace qv::app {
 namespace {
@@ -36,14 +37,15 @@ namespace {
 
 using Failure = std::unexpected<std::string>;
 
-Network saved_or_default_network() {
+Network saved_or_default_network(const Switches& switches) {
   auto state = domain::load_saved_state<SavedNetwork>(
-      "saved-state.json", [](std::string_view bytes) -> std::expected<SavedNetwork, std::string> {
+      platform::data_path(switches), "saved-state.json",
+      [](std::string_view bytes) -> std::expected<SavedNetwork, std::string> {
         auto read = json::read<SavedNetwork>(bytes);
         if (!read) return std::unexpected(read.error().to_string());
         return std::move(*read);
       });
-  Network network = state ? std::move(state->network) : default_network();
+  Network network = state ? std::move(state->network) : default_network(switches);
   network.migrate_server_url();
   return network;
 }
@@ -57,7 +59,8 @@ bool acceptable_server_url(std::string_view address) {
 }  // namespace
 
 std::expected<void, std::string> run_login_command(const std::optional<std::string>& email_arg, bool direct,
-                                                   domain::SecretStore& store, ConsoleFds console) {
+                                                   domain::SecretStore& store, const Switches& switches,
+                                                   ConsoleFds console) {
   std::string email_line;
   if (email_arg) {
     email_line = *email_arg;
@@ -71,7 +74,7 @@ std::expected<void, std::string> run_login_command(const std::optional<std::stri
   const std::string email(trim_white_space(email_line));
   if (email.find('@') == std::string::npos) return Failure("请输入有效的邮箱地址");
 
-  Network network = saved_or_default_network();
+  Network network = saved_or_default_network(switches);
   const std::string server = network.server_url.value_or("");
   if (!acceptable_server_url(server)) return Failure("登录服务器地址无效");
   if (is_insecure_remote_server_url(server)) return Failure("远程登录服务器必须使用 HTTPS 或 WSS");

@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+namespace qv {
+struct Switches;
+}
+
 namespace qv::domain {
 class SecretStore;
 }
@@ -21,9 +25,12 @@ struct ConsoleFds {
 };
 
 // Nothing on success ("登录成功，正在打开 Zeltrix…" has been written), else the
-// Chinese error text to print before exiting with code 1.
+// Chinese error text to print before exiting with code 1. `switches`: the
+// data directory of the saved network settings, and the server address
+// used without them.
 std::expected<void, std::string> run_login_command(const std::optional<std::string>& email, bool direct,
-                                                   domain::SecretStore& store, ConsoleFds console = {});
+                                                   domain::SecretStore& store, const Switches& switches,
+                                                   ConsoleFds console = {});
 
 // The user's message for an account service error text: the first rule of
 // the table that matches the Unicode lower-cased text.

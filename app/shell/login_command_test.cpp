@@ -16,15 +16,14 @@
 
 #include "domain/secrets.hpp"
 #include "platform/credential_store.hpp"
-#include "platform/scoped_env.hpp"
 #include "testing/http_server.hpp"
+#include "testing/switches.hpp"
 #include "testing/temp_dir.hpp"
 
 namespace qv::app {
 namespace {
 
 namespace fs = std::filesystem;
-using platform::ScopedEnv;
 using testing::HttpResponse;
 
 constexpr const char* kTokens =
@@ -69,14 +68,11 @@ class Pty {
 class LoginCommandTest : public ::testing::Test {
  protected:
   void SetUp() override { use_server(server.url("/")); }
-  void use_server(const std::string& url) {
-    server_env.reset();
-    server_env.emplace("QUORVANE_SERVER_URL", url);
-  }
+  void use_server(const std::string& url) { switches.server_url = url; }
   std::string server_url() const { return server.url("/"); }
 
   std::expected<void, std::string> login(std::optional<std::string> email, bool direct, ConsoleFds console) {
-    return run_login_command(email, direct, store, console);
+    return run_login_command(email, direct, store, switches, console);
   }
 
   // Runs the command on the terminal, answering the two prompts.
@@ -92,12 +88,10 @@ class LoginCommandTest : public ::testing::Test {
   }
 
   testing::TempDir dir;
-  ScopedEnv data{"LANTERNWICK_DATA_PATH", dir.path().string()};
-  ScopedEnv no_fixture{"QUORVANE_FIXTURE", std::nullopt};
+  Switches switches = testing::data_switches(dir.path());
   testing::HttpServer server;
-  std::optional<ScopedEnv> server_env;
   platform::MemoryCredentialBackend backend;
-  domain::SecretStore store{backend};
+  domain::SecretStore store{backend, switches};
   Pty pty;
 };
 

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "market/http/http_client.hpp"
 #include "platform/system_info.hpp"
 
@@ -52,7 +53,7 @@ const FootprintResources& footprint_resources() {
     const auto cores = platform::available_cpu_count();
     const auto memory = platform::installed_memory_kib();
     FootprintResources r = compute_footprint_resources(cores, memory);
-    QV_LOG_INFO("app::footprint_resources", "{}", footprint_resources_line(cores, memory, r));
+    QV_LOG_INFO(log_target::kAppFootprintResources, "{}", footprint_resources_line(cores, memory, r));
     return r;
   }();
   return resources;

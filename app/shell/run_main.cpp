@@ -71,7 +71,7 @@ void install_close_signals() {
 }  // namespace
 
 std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
-                                         std::optional<IsolatedWindowLaunch> launch) {
+                                         std::optional<IsolatedWindowLaunch> launch, const Switches& switches) {
   platform::WindowOptions window_options;
   window_options.title = options.title;
   window_options.width = static_cast<int>(std::lround(options.inner_size.width));
@@ -92,8 +92,8 @@ std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
   install_close_signals();
   WindowFrameHost host(window, kMaxWaitSeconds);
   auto secrets_backend = platform::make_secret_service_backend();
-  domain::SecretStore secrets(*secrets_backend);
-  App app(host, App::Options{std::move(launch), &secrets});
+  domain::SecretStore secrets(*secrets_backend, switches);
+  App app(host, App::Options{std::move(launch), &secrets, nullptr, std::nullopt, switches});
 
   while (!window.should_close()) {
     if (g_close_requested.load()) {
@@ -108,11 +108,11 @@ std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
   return {};
 }
 
-int run_main(std::span<const std::string> args) {
+int run_main(std::span<const std::string> args, const Switches& switches) {
   // Per-monitor DPI awareness and attaching to the parent console have no
   // meaning here: the window system supplies the content scale, and the
   // process keeps the terminal it was started from.
-  init_logging();
+  init_logging(switches);
 
   const Command command = parse_command_line(args);
   if (const auto* error = std::get_if<UsageError>(&command)) {
@@ -125,14 +125,14 @@ int run_main(std::span<const std::string> args) {
   }
   if (const auto* login = std::get_if<LoginCommand>(&command)) {
     auto backend = platform::make_secret_service_backend();
-    domain::SecretStore store(*backend);
-    if (auto signed_in = run_login_command(login->email, login->direct, store); !signed_in) {
+    domain::SecretStore store(*backend, switches);
+    if (auto signed_in = run_login_command(login->email, login->direct, store, switches); !signed_in) {
       write_line(stderr, signed_in.error());
       return 1;
     }
   }
 
-  auto launch = parse_isolated_window_launch(args);
+  auto launch = parse_isolated_window_launch(args, switches);
   if (!launch) {
     // A child whose window never opened must not look like a normal end.
     write_line(stderr, launch.error());
@@ -140,12 +140,12 @@ int run_main(std::span<const std::string> args) {
   }
   std::expected<void, std::string> result;
   if (!*launch) {
-    result = run_gui(main_window_options(), std::nullopt);
+    result = run_gui(main_window_options(), std::nullopt, switches);
   } else {
     const NativeWindowOptions options = isolated_window_options(**launch);
     const IsolatedWindowLaunch kept = **launch;
-    result = run_gui(options, std::move(**launch));
-    isolated_launch_cleanup(kept);
+    result = run_gui(options, std::move(**launch), switches);
+    isolated_launch_cleanup(kept, switches);
   }
   if (!result) {
     write_line(stderr, "Error: " + result.error());

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/shell/isolated_launch.hpp"
+#include "base/switches.hpp"
 
 namespace qv::app {
 
@@ -37,9 +38,10 @@ NativeWindowOptions isolated_window_options(const IsolatedWindowLaunch& launch);
 // The GUI platform's run: blocks until the window has closed; the error is a
 // printable description.
 std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
-                                         std::optional<IsolatedWindowLaunch> launch);
+                                         std::optional<IsolatedWindowLaunch> launch, const Switches& switches);
 
-// Runs the process; returns its exit code. `args`: without the program path.
-int run_main(std::span<const std::string> args);
+// Runs the process; returns its exit code. `args`: without the program path;
+// `switches`: the environment, read once at start-up.
+int run_main(std::span<const std::string> args, const Switches& switches);
 
 }  // namespace qv::app

@@ -17,9 +17,9 @@ bool is_legacy_official(std::string_view stripped) {
 
 }  // namespace
 
-Network default_network() {
+Network default_network(const Switches& switches) {
   Network n;
-  if (auto env = platform::env_text("QUORVANE_SERVER_URL")) {
+  if (auto env = platform::env_text(switches.server_url)) {
     std::string_view trimmed = trim_white_space(*env);
     if (!trimmed.empty()) n.server_url = std::string(trimmed);
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "base/json/json.hpp"
+#include "base/switches.hpp"
 #include "market/net/proxy.hpp"
 
 namespace qv::app {
@@ -34,9 +35,9 @@ struct Network {
   bool operator==(const Network&) const = default;
 };
 
-// No proxy, `server_url` from QUORVANE_SERVER_URL (trimmed, when not empty)
-// or the default address, trades from the exchanges.
-Network default_network();
+// No proxy, `server_url` from QUORVANE_SERVER_URL (trimmed, when not empty
+// and valid UTF-8) or the default address, trades from the exchanges.
+Network default_network(const Switches& switches);
 
 // The address without surrounding white space, trailing "/" and leading
 // "wss://", "ws://", "https://", "http://" prefixes (each tried in this

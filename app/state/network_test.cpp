@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/scoped_env.hpp"
 
 namespace qv::app {
 namespace {
@@ -72,14 +71,14 @@ TEST(NetworkTest, MigrationOfServerAddresses) {
   }
 }
 
-TEST(NetworkTest, DefaultNetworkTakesTheServerFromTheEnvironment) {
-  {
-    platform::ScopedEnv env("QUORVANE_SERVER_URL", "  http://127.0.0.1:5000 ");
-    EXPECT_EQ(default_network().server_url, "http://127.0.0.1:5000");
-  }
-  for (std::optional<std::string> v : {std::optional<std::string>(), std::optional<std::string>("   ")}) {
-    platform::ScopedEnv env("QUORVANE_SERVER_URL", v);
-    Network n = default_network();
+TEST(NetworkTest, DefaultNetworkTakesTheServerFromTheSwitches) {
+  Switches switches;
+  switches.server_url = "  http://127.0.0.1:5000 ";
+  EXPECT_EQ(default_network(switches).server_url, "http://127.0.0.1:5000");
+  for (std::optional<std::string> v : {std::optional<std::string>(), std::optional<std::string>("   "),
+                                       std::optional<std::string>("http://\xff")}) {
+    switches.server_url = v;
+    Network n = default_network(switches);
     EXPECT_EQ(n.server_url, std::string(kDefaultServerUrl));
     EXPECT_FALSE(n.proxy.has_value());
     EXPECT_EQ(n.trade_fetch_mode, TradeFetchMode::Exchange);

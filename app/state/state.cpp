@@ -7,6 +7,7 @@
 #include "base/files.hpp"
 #include "base/json/json.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "domain/saved_state.hpp"
 
 template <>
@@ -85,7 +86,7 @@ std::string write_state_text(const State& state) {
   State clean_copy;
   const State* source = &state;
   if (!std::isfinite(state.scale_factor)) {
-    QV_LOG_WARN("app::state", "non-finite scale_factor written as 1.0");
+    QV_LOG_WARN(log_target::kAppState, "non-finite scale_factor written as 1.0");
     clean_copy = state;
     clean_copy.scale_factor = 1.0f;
     source = &clean_copy;
@@ -108,11 +109,12 @@ std::string write_state_text(const State& state) {
   return out.dump(2);
 }
 
-std::optional<State> load_saved_state_file() {
-  auto loaded = domain::load_saved_state<State>(kSavedStateFile, [](std::string_view bytes) { return read_state_text(bytes); });
+std::optional<State> load_saved_state_file(const std::filesystem::path& data_dir) {
+  auto loaded = domain::load_saved_state<State>(data_dir, kSavedStateFile,
+                                                [](std::string_view bytes) { return read_state_text(bytes); });
   if (!loaded) {
     if (!loaded.error().first_start()) {
-      QV_LOG_WARN("app::state", "saved state not used: {}", loaded.error().to_string());
+      QV_LOG_WARN(log_target::kAppState, "saved state not used: {}", loaded.error().to_string());
     }
     return std::nullopt;
   }

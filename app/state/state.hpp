@@ -58,10 +58,10 @@ std::expected<State, std::string> read_state_text(std::string_view text);
 // as 1.0; "last_drawing_settings" is left out when null, [] or {}.
 std::string write_state_text(const State& state);
 
-// Reads "saved-state.json" of the data directory. Nothing when there is no
-// file or it cannot be read or parsed (an unparsable file is moved aside by
-// the saved-state loader first).
-std::optional<State> load_saved_state_file();
+// Reads "saved-state.json" of the data directory `data_dir`. Nothing when
+// there is no file or it cannot be read or parsed (an unparsable file is
+// moved aside by the saved-state loader first).
+std::optional<State> load_saved_state_file(const std::filesystem::path& data_dir);
 
 // Replaces "saved-state.json" in `data_dir` atomically; the error text on
 // failure.

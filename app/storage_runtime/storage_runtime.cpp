@@ -1,7 +1,7 @@
 #include "app/storage_runtime/storage_runtime.hpp"
 
 #include "base/log.hpp"
-#include "platform/data_dirs.hpp"
+#include "base/log_targets.hpp"
 #include "storage/footprint_folder.hpp"
 #include "storage/hour_stores.hpp"
 #include "storage/kline_store.hpp"
@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::string_view kTarget = "app::storage_runtime";
-constexpr std::string_view kPruneTarget = "app::kline_history";
+constexpr std::string_view kTarget = log_target::kAppStorageRuntime;
+constexpr std::string_view kPruneTarget = log_target::kAppKlineHistory;
 constexpr std::uint64_t kDayMs = 86'400'000;
 
 template <class Store>
@@ -91,17 +91,17 @@ void open_normal(StorageRuntime& out, const RuntimeHandle& runtime) {
 }  // namespace
 
 StorageRuntime open_local_stores(std::optional<FixtureScenario> fixture, const RuntimeHandle& runtime,
-                                 DataAdminSettings settings, std::optional<fs::path> root_override,
-                                 bool shared_core_window) {
+                                 DataAdminSettings settings, const fs::path& data_dir,
+                                 std::optional<fs::path> root_override, bool shared_core_window) {
   StorageRuntime out;
-  out.root = root_override ? std::move(*root_override) : platform::data_path();
+  out.root = root_override ? std::move(*root_override) : data_dir;
   out.settings = std::move(settings);
   out.opened_at = system_clock().now();
   if (fixture) return out;
   if (shared_core_window) {
     // The main process's ticks, whatever the root: read-only, and nothing is
     // created when the folder is missing.
-    const fs::path ticks = platform::data_path("ticks");
+    const fs::path ticks = data_dir / "ticks";
     if (!storage::path_exists(ticks)) return out;
     if (auto store = storage::TickStore::open(ticks, system_clock(), /*read_only=*/true)) {
       store->set_retention_days(out.settings.tick_retention_days);

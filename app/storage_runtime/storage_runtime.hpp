@@ -62,10 +62,10 @@ struct StorageRuntime {
 // opened or created. In an isolated window joined to the shared Core only the
 // data directory's "ticks" is opened, read-only, and only when it exists.
 // Otherwise the six stores are opened under `root_override` (else the data
-// directory), each independently of the others. Never fails.
+// directory `data_dir`), each independently of the others. Never fails.
 StorageRuntime open_local_stores(std::optional<FixtureScenario> fixture, const RuntimeHandle& runtime,
-                                 DataAdminSettings settings, std::optional<std::filesystem::path> root_override,
-                                 bool shared_core_window);
+                                 DataAdminSettings settings, const std::filesystem::path& data_dir,
+                                 std::optional<std::filesystem::path> root_override, bool shared_core_window);
 
 // Makes `settings` the active record: the tick retention goes to both tick
 // slots, the kline retention to the kline store followed by a prune job.

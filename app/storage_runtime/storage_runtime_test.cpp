@@ -1,7 +1,6 @@
 #include "app/storage_runtime/storage_runtime.hpp"
 
 #include "base/runtime.hpp"
-#include "platform/scoped_env.hpp"
 #include "storage/footprint_folder.hpp"
 #include "storage/hour_stores.hpp"
 #include "storage/kline_store.hpp"
@@ -38,7 +37,6 @@ class StorageRuntimeTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
   fs::path data = dir.path() / "data";
-  platform::ScopedEnv data_env{"LANTERNWICK_DATA_PATH", data.string()};
   Runtime runtime{RuntimeOptions{.name = "stores", .worker_threads = 1, .blocking_threads = 1}};
   RuntimeHandle handle{runtime};
 
@@ -55,7 +53,8 @@ TEST_F(StorageRuntimeTest, FixtureModeOpensAndCreatesNothing) {
   DataAdminSettings settings;
   settings.tick_retention_days = 9;
   const StorageRuntime stores =
-      open_local_stores(FixtureScenario::FootprintDemo, handle, settings, std::nullopt, /*shared_core_window=*/false);
+      open_local_stores(FixtureScenario::FootprintDemo, handle, settings, data, std::nullopt,
+                        /*shared_core_window=*/false);
   EXPECT_FALSE(fs::exists(data));
   EXPECT_EQ(stores.root, data);
   EXPECT_EQ(stores.settings, settings);
@@ -65,7 +64,7 @@ TEST_F(StorageRuntimeTest, FixtureModeOpensAndCreatesNothing) {
 
 TEST_F(StorageRuntimeTest, JoinedWindowOpensOnlyTheMainTicksReadOnlyWhenTheyExist) {
   const fs::path cache_root = dir.path() / "window";
-  StorageRuntime none = open_local_stores(std::nullopt, handle, {}, cache_root, /*shared_core_window=*/true);
+  StorageRuntime none = open_local_stores(std::nullopt, handle, {}, data, cache_root, /*shared_core_window=*/true);
   EXPECT_FALSE(none.shared_tick_store);
   EXPECT_FALSE(fs::exists(data));
   EXPECT_FALSE(fs::exists(cache_root));
@@ -74,7 +73,7 @@ TEST_F(StorageRuntimeTest, JoinedWindowOpensOnlyTheMainTicksReadOnlyWhenTheyExis
   DataAdminSettings settings;
   settings.tick_retention_days = 0;
   testing::LogCapture logs;
-  StorageRuntime joined = open_local_stores(std::nullopt, handle, settings, cache_root, true);
+  StorageRuntime joined = open_local_stores(std::nullopt, handle, settings, data, cache_root, true);
   ASSERT_TRUE(joined.shared_tick_store);
   EXPECT_TRUE(joined.shared_tick_store->read_only());
   EXPECT_EQ(joined.shared_tick_store->root(), data / "ticks");
@@ -92,7 +91,7 @@ TEST_F(StorageRuntimeTest, NormalStartOpensTheSixStoresInOrder) {
   settings.tick_retention_days = 0;  // counted as 1
   settings.kline_retention.h4 = 12;
   testing::LogCapture logs;
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, settings, std::nullopt, false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, settings, data, std::nullopt, false);
   EXPECT_EQ(folders(data),
             (std::vector<std::string>{"footprints", "klines", "liquidations", "metrics", "order_books", "ticks"}));
   const std::string root = data.string();
@@ -117,7 +116,7 @@ TEST_F(StorageRuntimeTest, AStoreThatCannotOpenLeavesOnlyItsSlotEmpty) {
   std::ofstream(data / "klines") << "not a folder";
   std::ofstream(data / "order_books") << "not a folder";
   testing::LogCapture logs(log::Level::Warn);
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, std::nullopt, false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, std::nullopt, false);
   EXPECT_FALSE(stores.kline_store);
   EXPECT_FALSE(stores.ob_store);
   EXPECT_TRUE(stores.footprint_store && stores.tick_store && stores.metric_store && stores.liquidation_store);
@@ -130,7 +129,7 @@ TEST_F(StorageRuntimeTest, AStoreThatCannotOpenLeavesOnlyItsSlotEmpty) {
 }
 
 TEST_F(StorageRuntimeTest, ReopensReplaceTheirSlotAndLeaveOldHandlesWorking) {
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, dir.path() / "root", false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, dir.path() / "root", false);
   ASSERT_TRUE(stores.kline_store);
   const auto old_klines = stores.kline_store;
   const SeriesKey key{Exchange::BybitLinear, "SOLUSDT", Timeframe::M1};
@@ -167,7 +166,7 @@ TEST_F(StorageRuntimeTest, ReopensReplaceTheirSlotAndLeaveOldHandlesWorking) {
 }
 
 TEST_F(StorageRuntimeTest, AppliedSettingsReachBothTickSlotsAndTheKlineStore) {
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, std::nullopt, false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, std::nullopt, false);
   ASSERT_TRUE(stores.tick_store);
   stores.shared_tick_store = std::make_shared<storage::TickStore>(*storage::TickStore::open(data / "ticks", system_clock(), true));
   DataAdminSettings next;

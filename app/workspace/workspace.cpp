@@ -11,6 +11,7 @@
 #include "app/state/state.hpp"
 #include "base/json/value.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "market/persist_stream.hpp"
 
 namespace qv::app {
@@ -74,7 +75,7 @@ OpenWorkspaceTab workspace_tab_record(const WorkspaceTab& tab) {
 WorkspaceTab isolated_window_tab(const nlohmann::json& saved) {
   auto record = json::read_value<OpenWorkspaceTab>(saved);
   if (record) return workspace_tab_from_record(std::move(*record));
-  QV_LOG_WARN("app::workspace", "the isolated window's tab does not read: {}", record.error().to_string());
+  QV_LOG_WARN(log_target::kAppWorkspace, "the isolated window's tab does not read: {}", record.error().to_string());
   WorkspaceTab tab;
   if (auto id = saved.is_object() ? saved.find("tab_id") : saved.end(); id != saved.end() && id->is_string()) {
     tab.tab_id = id->get<std::string>();

@@ -1,12 +1,13 @@
 #include "market/http/decode.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "market/http/request.hpp"
 
 namespace qv::market::http {
 namespace {
-constexpr std::string_view kTarget = "market::adapter::http";
+constexpr std::string_view kTarget = log_target::kMarketAdapterHttp;
 
 AdapterError logged(std::string message) {
   QV_LOG_ERROR(kTarget, "{}", message);
@@ -40,7 +41,7 @@ bool log_unsupported_ticker(Exchange exchange, std::string_view symbol, bool war
     char32_t c = ch ? ch->code_point : U'\uFFFD';
     std::size_t len = ch ? ch->length : 1;
     if (!(c == U'-' || c == U'_' || is_alphanumeric(c))) {
-      if (warn) QV_LOG_WARN("market::adapter", "Unsupported ticker: '{}': {}", to_string(exchange), symbol);
+      if (warn) QV_LOG_WARN(log_target::kMarketAdapter, "Unsupported ticker: '{}': {}", to_string(exchange), symbol);
       return false;
     }
     rest.remove_prefix(len);

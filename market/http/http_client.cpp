@@ -7,12 +7,13 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/offline.hpp"
 
 namespace qv::market::http {
 namespace {
 
-constexpr std::string_view kTarget = "market::adapter::http";
+constexpr std::string_view kTarget = log_target::kMarketAdapterHttp;
 
 bool ascii_iequal(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;

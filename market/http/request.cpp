@@ -3,12 +3,13 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 
 namespace qv::market::http {
 namespace {
 
-constexpr std::string_view kTarget = "market::adapter::http";
+constexpr std::string_view kTarget = log_target::kMarketAdapterHttp;
 
 std::string lossy_utf8(std::string&& bytes) {
   if (is_valid_utf8(bytes)) return std::move(bytes);

@@ -12,6 +12,7 @@
 
 #include "base/channel_async.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/timer.hpp"
 
 namespace qv::market::net {
@@ -208,7 +209,7 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
     if (has_depth && now - last_sample >= limits.sample_interval) {
       last_sample = now;
       if (auto wire = wire_timestamps(payload)) {
-        QV_LOG_INFO("book_transport",
+        QV_LOG_INFO(log_target::kBookTransport,
                     "stage=wire streams={} received_ms={} read_wait_ms={} bytes={} wire_ts={} wire_cts={} wire_E={} "
                     "wire_T={} wire_time={} wire_timestamp={} reader_handoff_max_ms={} reader_loop_gap_max_ms={}",
                     [&] {

@@ -2,6 +2,7 @@
 #include "base/json/record_table.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "market/net/url.hpp"
 
@@ -88,7 +89,7 @@ std::expected<std::string, std::string> Proxy::full_url() const {
 std::string Proxy::to_url_string() const {
   auto url = full_url();
   if (url) return std::move(*url);
-  QV_LOG_WARN("market::adapter::proxy", "Proxy::to_url_string fallback: {}", url.error());
+  QV_LOG_WARN(log_target::kMarketAdapterProxy, "Proxy::to_url_string fallback: {}", url.error());
   return plain_url();
 }
 

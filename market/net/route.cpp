@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/timer.hpp"
 #include "market/net/byte_stream.hpp"
 #include "base/text.hpp"
@@ -214,7 +215,7 @@ asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock,
     if (!*r) co_return Result(std::unexpected(stream_error(r->error())));
     co_return std::move(**r);
   }
-  QV_LOG_INFO("market::adapter::proxy", "Using proxy for WS: {}", proxy->redacted_url());
+  QV_LOG_INFO(log_target::kMarketAdapterProxy, "Using proxy for WS: {}", proxy->redacted_url());
   switch (proxy->scheme) {
     case ProxyScheme::Http:
     case ProxyScheme::Https: {

@@ -1,6 +1,7 @@
 #include "market/rest/port_async.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace qv::market::rest {
 
@@ -24,7 +25,7 @@ Awaitable<Result<DepthSnapshot>> RequestPort::priority_depth_snapshot(Ticker tic
   auto started = clock.now();
   auto result = co_await exchange<FetchDepthSnapshot>(Lane::Priority, std::move(ticker));
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started).count();
-  QV_LOG_INFO("depth_startup", "priority snapshot queue_and_fetch_ms={} ok={}", ms, result.has_value());
+  QV_LOG_INFO(log_target::kDepthStartup, "priority snapshot queue_and_fetch_ms={} ok={}", ms, result.has_value());
   co_return result;
 }
 

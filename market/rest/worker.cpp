@@ -1,5 +1,7 @@
 #include "market/rest/worker.hpp"
 
+#include "base/log_targets.hpp"
+
 namespace qv::market::rest {
 
 AdapterError unsupported_fetch(std::string_view name) {
@@ -9,7 +11,7 @@ AdapterError unsupported_fetch(std::string_view name) {
 namespace detail {
 
 void log_depth_startup(const Ticker& ticker, std::uint64_t fetch_ms, bool ok) {
-  QV_LOG_INFO("depth_startup", "snapshot {} {} fetch_ms={} ok={}", to_string(ticker.exchange()), ticker.as_str(),
+  QV_LOG_INFO(log_target::kDepthStartup, "snapshot {} {} fetch_ms={} ok={}", to_string(ticker.exchange()), ticker.as_str(),
               fetch_ms, ok);
 }
 
@@ -49,6 +51,6 @@ Next next_request(PortReceivers& rx, std::uint64_t& streak, PortRequest& out) {
 
 namespace qv::market::rest {
 void log_spawn_failure(Venue venue, const AdapterError& error) {
-  QV_LOG_ERROR("market::adapter::client", "Failed to spawn {} adapter: {}", display_name(venue), error);
+  QV_LOG_ERROR(log_target::kMarketAdapterClient, "Failed to spawn {} adapter: {}", display_name(venue), error);
 }
 }  // namespace qv::market::rest

@@ -8,6 +8,7 @@
 
 #include "base/channel_async.hpp"
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
 #include "base/timer.hpp"
@@ -242,7 +243,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
           const auto age_ms = static_cast<std::int64_t>(wall_ms) > static_cast<std::int64_t>(source_ms)
                                   ? static_cast<std::uint64_t>(wall_ms) - source_ms
                                   : 0;
-          QV_LOG_INFO("book_transport",
+          QV_LOG_INFO(log_target::kBookTransport,
                       "stage=adapter stream={} source_ms={} source_age_ms={} raw_queue_ms={} drained={} "
                       "reconcile_ms={} event_send_wait_ms={} tick_late_max_ms={}",
                       stream, source_ms, age_ms, raw_queue_ms, drained, reconcile_ms, send_wait_ms,
@@ -266,13 +267,13 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     { auto drop = std::move(raw_rx); }
     auto io_outcome = co_await io_done.recv();
     if (io_outcome && *io_outcome) {
-      QV_LOG_ERROR("market::adapter::ws", "WebSocket I/O task panicked (reconnecting): {}", **io_outcome);
+      QV_LOG_ERROR(log_target::kMarketAdapterWs, "WebSocket I/O task panicked (reconnecting): {}", **io_outcome);
     }
     if (consumer_gone) co_return;
 
     std::string reason = end_reason.value_or("I/O task exited");
     if (reason.starts_with("depth recovery:")) {
-      QV_LOG_WARN("book_transport", "{}; reconnect_backoff_base_ms={}", reason,
+      QV_LOG_WARN(log_target::kBookTransport, "{}; reconnect_backoff_base_ms={}", reason,
                   std::chrono::duration_cast<std::chrono::milliseconds>(backoff).count());
       if (watchdog.has_long_stale_entry(clock.now())) hooks.on_stale_depth();
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 namespace qv::market {
 
@@ -20,7 +21,7 @@ std::vector<StreamEvent> flush_trade_buffers(TradeBuffers& buffers, const Ticker
       if (trades.size() > TradeBuffers::kUnknownTickerCap) {
         trades.erase(trades.begin(), trades.end() - static_cast<std::ptrdiff_t>(TradeBuffers::kUnknownTickerCap));
         if (buffers.warned_.insert(ticker).second) {
-          QV_LOG_WARN("market::adapter::ws", "Trades of {} have no ticker information; keeping the latest {}",
+          QV_LOG_WARN(log_target::kMarketAdapterWs, "Trades of {} have no ticker information; keeping the latest {}",
                       ticker.as_str(), TradeBuffers::kUnknownTickerCap);
         }
       }

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/panic.hpp"
 #include "testing/detail/support.hpp"
 
@@ -33,7 +34,7 @@ void Runner::shutdown(std::function<void()> closer) {
   // Everything was closed, so the loop runs dry at once; a stuck handler is
   // a fault in the peer, reported instead of hanging the test run.
   if (finished_.get_future().wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
-    QV_LOG_ERROR("testing", "test peer '{}' did not drain; stopping its loop", name_);
+    QV_LOG_ERROR(log_target::kTesting, "test peer '{}' did not drain; stopping its loop", name_);
     io_.stop();
   }
   thread_.join();

@@ -8,6 +8,7 @@
 #include <boost/asio/co_spawn.hpp>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/timer.hpp"
 #include "market/rest/port_async.hpp"
 
@@ -15,7 +16,7 @@ namespace qv::market::binance {
 namespace {
 
 namespace asio = boost::asio;
-constexpr std::string_view kTarget = "market::adapter::hub::binance::stream";
+constexpr std::string_view kTarget = log_target::kMarketAdapterBinanceStream;
 
 std::uint64_t elapsed_ms(Clock& clock, Clock::Instant since) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - since).count();
@@ -34,10 +35,10 @@ asio::awaitable<void> run_snapshot_worker(Clock& clock, rest::RequestPort reques
   CloseOnExit guard{slot};
   if (delay.count() != 0) co_await sleep_for(clock, delay);
   auto started = clock.now();
-  QV_LOG_INFO("book_transport", "stage=depth_snapshot_request ticker={}", ticker);
+  QV_LOG_INFO(log_target::kBookTransport, "stage=depth_snapshot_request ticker={}", ticker);
   // The worker that serves the request writes the queue-and-fetch record.
   auto result = co_await requests.exchange<rest::FetchDepthSnapshot>(rest::Lane::Priority, ticker);
-  QV_LOG_INFO("book_transport", "stage=depth_snapshot_result ticker={} request_elapsed_ms={} ok={}", ticker,
+  QV_LOG_INFO(log_target::kBookTransport, "stage=depth_snapshot_result ticker={} request_elapsed_ms={} ok={}", ticker,
               elapsed_ms(clock, started), result.has_value());
   (void)slot->put(std::move(result));
 }

@@ -9,6 +9,7 @@
 #include "base/json/value.hpp"
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/numbers.hpp"
 #include "base/panic.hpp"
 #include "base/text.hpp"
@@ -69,7 +70,7 @@ std::optional<Ticker> ticker_for(std::string_view symbol, Exchange exchange, boo
   if (!http::log_unsupported_ticker(exchange, symbol, warn)) return std::nullopt;
   auto t = Ticker::create(symbol, exchange);
   if (!t) {
-    QV_LOG_WARN("market::adapter", "Unsupported ticker: '{}': {} ({})", to_string(exchange), symbol,
+    QV_LOG_WARN(log_target::kMarketAdapter, "Unsupported ticker: '{}': {} ({})", to_string(exchange), symbol,
                 to_string(t.error()));
     return std::nullopt;
   }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/log_targets.hpp"
 #include "market/adapter_error.hpp"
 #include "market/http/request.hpp"
 #include "market/rest/port.hpp"
@@ -36,7 +37,7 @@ struct BinanceUrls {
   const std::string& base(MarketKind market) const;
 };
 
-inline constexpr std::string_view kFetchTarget = "market::adapter::hub::binance::fetch";
+inline constexpr std::string_view kFetchTarget = log_target::kMarketAdapterBinanceFetch;
 inline constexpr std::string_view kWrongWorker = "Binance request routed to wrong market worker";
 inline constexpr std::uint64_t kThirtyDaysMs = 2'592'000'000;
 

@@ -63,11 +63,9 @@ TEST(BinanceStreams, SizeConversionAndAdaptiveSwitch) {
             (SizeConversion{1.0, 2, static_cast<std::uint8_t>(SizeUnit::Contracts)}));
   EXPECT_EQ(trade_size_conversion(info("BTCUSDT", Exchange::BinanceSpot), MarketKind::Spot), (SizeConversion{std::nullopt, 0, 0}));
   for (auto [value, on] : {std::pair{"1", true}, {"true", false}, {"01", false}, {"1 ", false}, {"", false}}) {
-    setenv("QUORVANE_BINANCE_ADAPTIVE_DEPTH", value, 1);
-    EXPECT_EQ(adaptive_depth_from_env(), on) << '"' << value << '"';
+    EXPECT_EQ(adaptive_depth_switch(std::string(value)), on) << '"' << value << '"';
   }
-  unsetenv("QUORVANE_BINANCE_ADAPTIVE_DEPTH");
-  EXPECT_FALSE(adaptive_depth_from_env());
+  EXPECT_FALSE(adaptive_depth_switch(std::nullopt));
 }
 
 std::string kline_frame(std::string_view symbol, std::string_view interval, std::uint64_t t, std::string_view o,

@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "base/log.hpp"
+#include "base/log_targets.hpp"
 #include "base/text.hpp"
 #include "market/payload/received_values.hpp"
 #include "market/venues/binance/rest.hpp"
@@ -20,7 +21,7 @@ namespace qv::market::binance {
 namespace {
 
 namespace asio = boost::asio;
-constexpr std::string_view kTarget = "market::adapter::hub::binance::stream";
+constexpr std::string_view kTarget = log_target::kMarketAdapterBinanceStream;
 
 std::string lower_symbol(const Ticker& t) { return to_lower_unicode(t.as_str()); }
 
@@ -117,10 +118,7 @@ std::optional<BinanceLiquidation> binance_liquidation_from_force_order(const Str
   return BinanceLiquidation{order.symbol, order.trade_time, Price::from_f64(price), Qty::from_f64(qty), sell};
 }
 
-bool adaptive_depth_from_env() {
-  const char* v = std::getenv("QUORVANE_BINANCE_ADAPTIVE_DEPTH");
-  return v != nullptr && std::string_view(v) == "1";
-}
+bool adaptive_depth_switch(const std::optional<std::string>& value) { return value == "1"; }
 
 // --- trades ---------------------------------------------------------------------------
 
@@ -273,7 +271,7 @@ std::uint32_t DepthHooks::push_interval_ms() const {
 Task<std::expected<net::WsConnection, std::string>> DepthHooks::connect() {
   auto executor = co_await asio::this_coro::executor;
   std::string topic = depth_topic(config_.info.ticker, push_interval_ms());
-  QV_LOG_INFO("book_transport", "stage=depth_connect ticker={} subscription={} adaptive_fallback={} proxy={}",
+  QV_LOG_INFO(log_target::kBookTransport, "stage=depth_connect ticker={} subscription={} adaptive_fallback={} proxy={}",
               config_.info.ticker, topic, cadence_fallback_,
               config_.proxy ? config_.proxy->plain_url() : std::string("direct"));
   auto ws = co_await connect_combined_stream(*config_.clock, config_.endpoints, std::move(topic), config_.proxy,
@@ -329,7 +327,7 @@ void DepthHooks::on_stale_depth() {
   last_stale_at_ = now;
   if (since > std::chrono::seconds(120)) return;
   cadence_fallback_ = true;
-  QV_LOG_WARN("book_transport",
+  QV_LOG_WARN(log_target::kBookTransport,
               "stage=depth_cadence_fallback ticker={} from_ms=100 to_ms=500 reason=repeated_stale_depth "
               "fresh_snapshot_required=true",
               config_.info.ticker);
@@ -363,7 +361,7 @@ Receiver<StreamEvent> subscribe_depth(const StreamContext& ctx, rest::RequestPor
                                       StreamTicksize depth_aggr, PushFrequency push_freq,
                                       std::optional<net::Proxy> proxy) {
   DepthHooks::Config config{ctx.clock, ctx.endpoints, std::move(requests), info, depth_aggr, push_freq,
-                            std::move(proxy), adaptive_depth_from_env(), ctx.book_changes};
+                            std::move(proxy), ctx.adaptive_depth, ctx.book_changes};
   auto hooks = std::make_unique<DepthHooks>(std::move(config));
   std::vector<StreamKind> kinds{hooks->stream_kind()};
   return spawn_stream_task(*ctx.runtime, *ctx.clock, "binance-depth", std::move(hooks),

@@ -103,8 +103,8 @@ struct BinanceLiquidation {
 // is "sell" in any ASCII case.
 std::optional<BinanceLiquidation> binance_liquidation_from_force_order(const StreamForceOrderInner& order);
 
-// QUORVANE_BINANCE_ADAPTIVE_DEPTH is exactly "1".
-bool adaptive_depth_from_env();
+// The value of QUORVANE_BINANCE_ADAPTIVE_DEPTH is exactly "1".
+bool adaptive_depth_switch(const std::optional<std::string>& value);
 
 
 // What every builder needs besides its arguments.
@@ -114,6 +114,9 @@ struct StreamContext {
   StreamEndpoints endpoints;
   // Fed with the snapshots and applied diffs of depth streams.
   std::shared_ptr<BookChangeSink> book_changes;
+  // Linear-perpetual depth streams may fall back to an adaptive
+  // subscription (adaptive_depth_switch of the process's switches).
+  bool adaptive_depth = false;
 };
 
 // `requests`: the request port of the instrument's market (snapshots go on
