@@ -141,6 +141,30 @@ TEST(TickStore, SealPrecedenceNewOverWalOverShard) {
   EXPECT_EQ(*f.store.write_backfill(kBtc, {tick(kH + 9, 0), tick(kH + 9, 0)}), 1u);
 }
 
+// Two id-less trades of one millisecond, the second one price unit higher
+// and 31 quantity units lower, and a trade whose id equals the first one's
+// 31-multiplier field hash: three trades, in the WAL view, in the sealed
+// shard and its index entry.
+TEST(TickStore, DistinctTradesSurviveWalAndSeal) {
+  Fixture f;
+  const StoredTick a{kH + 5, 0, 100, 40, false}, b{kH + 5, 0, 101, 9, false};
+  const StoredTick by_id{kH + 6, ((kH + 5) * 31 + 100) * 31 * 31 + 40 * 31, 100, 1, true};
+  const std::vector<StoredTick> want = {a, b, by_id};
+  ASSERT_TRUE(f.store.append_live(kBtc, {a}));
+  ASSERT_TRUE(f.store.append_live(kBtc, {b, by_id, a}));  // a repeated by a reconnect
+  EXPECT_EQ(*f.store.read_range(kBtc, kH, kH + kHourMs - 1), want);
+
+  f.clock.set_unix_millis(static_cast<std::int64_t>(kH + kHourMs + 5));
+  ASSERT_TRUE(f.store.append_live(kBtc, {tick(kH + kHourMs + 1, 99)}));
+  EXPECT_FALSE(fs::exists(wal_path(f.series(), kH)));
+  EXPECT_EQ(*TickChunk::read_file(f.series() / "2024-05-01-13.qvt.zst"), want);
+  EXPECT_EQ(f.index().shards[0].tick_count, 3u);
+  EXPECT_EQ(*f.store.read_range(kBtc, kH, kH + kHourMs - 1), want);
+  // Back-filling the same trades again adds none.
+  EXPECT_EQ(*f.store.write_backfill(kBtc, {b, a, by_id}), 0u);
+  EXPECT_EQ(*f.store.read_range(kBtc, kH, kH + kHourMs - 1), want);
+}
+
 // A file system that fails the k-th operation of the chosen kinds.
 class FailingFs : public FileSystem {
  public:
