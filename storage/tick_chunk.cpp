@@ -203,6 +203,28 @@ Result<std::vector<StoredTick>> TickChunk::read_file(const fs::path& path, FileS
   return decode_payload(std::string_view(*bytes).substr(4));
 }
 
+Result<TickShardHead> read_tick_shard_head(const fs::path& path, FileSystem& fs) {
+  auto file = fs.open(path, false);
+  if (!file) return fail(file.error());
+  auto len = file->size();
+  if (!len) return fail(len.error());
+  // The magic and a zstd frame header (at most 18 bytes).
+  char head[4 + 18] = {};
+  std::size_t have = 0;
+  while (have < sizeof head) {
+    auto got = file->read_at(have, std::span<char>(head + have, sizeof head - have));
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    have += *got;
+  }
+  if (have < 4 || std::string_view(head, 4) != kMagic) return fail(StorageError::corrupt("bad tick chunk magic"));
+  TickShardHead out{*len, std::nullopt};
+  auto declared = frame_content_size(std::string_view(head + 4, have - 4));
+  if (declared && *declared >= kTickPayloadHeadBytes && (*declared - kTickPayloadHeadBytes) % kTickBytes == 0)
+    out.count = (*declared - kTickPayloadHeadBytes) / kTickBytes;
+  return out;
+}
+
 namespace {
 
 // Whether the ticks already are what de-duplication would give: identities

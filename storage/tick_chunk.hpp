@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +26,16 @@ struct TickChunk {
   static Result<std::vector<StoredTick>> decode(std::string_view bytes);
   static Result<std::vector<StoredTick>> read_file(const fs::path& path, FileSystem& fs = real_fs());
 };
+
+// What a shard file says of itself without being decoded: its size, and the
+// tick count its head declares, taken from the payload size its zstd frame
+// declares (none when the frame declares no size of whole records).
+struct TickShardHead {
+  std::uint64_t bytes = 0;
+  std::optional<std::uint64_t> count;
+};
+// Reads the file's first few bytes only; a wrong magic is corrupt.
+Result<TickShardHead> read_tick_shard_head(const fs::path& path, FileSystem& fs = real_fs());
 
 // Encodes and stores the ticks at `path` through "{stem}.qvt.tmp"; creates no
 // folder. With Synced the shard is on the device before it gets its name.
