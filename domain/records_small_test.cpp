@@ -1,6 +1,8 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "base/json/lenient.hpp"
+#include "base/json/value.hpp"
 #include "domain/compact_value.hpp"
 #include "domain/time_and_sales_config.hpp"
 
@@ -30,16 +32,28 @@ TEST(TimeAndSalesConfig, ReadsAndWrites) {
 TEST(TimeAndSalesConfig, StrictAndLenientErrors) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({})", "missing field `trade_size_filter`"},
-      {R"({"trade_size_filter":1,"stacked_bar":"Compact"})", "invalid type"},
-      {R"({"trade_size_filter":1,"stacked_bar":{"Full":"Size"}})",
-       "unknown variant `Size`, expected one of `Count`, `Volume`, `AverageSize`"},
-      {R"({"trade_size_filter":1,"stacked_bar":7})", "invalid type"},
+      {R"({"trade_size_filter":"1","stacked_bar":{"Full":"Count"}})", "invalid type"},
+      // Malformed text fails even inside the leniently read stacked bar.
+      {R"({"trade_size_filter":1,"stacked_bar":{"Full":})", "at line 1 column"},
   };
   for (auto [text, needle] : cases) {
     auto c = json::read<Config>(text);
     ASSERT_FALSE(c.has_value()) << text;
     EXPECT_NE(c.error().to_string().find(needle), std::string::npos) << c.error().to_string();
   }
+  // A stacked bar that cannot be read is none; the other fields still read.
+  for (const char* bar : {R"("volume")", R"(1)", R"("Compact")", R"({"Full":"Size"})", R"({"Sideways":"Count"})",
+                          R"(null)"}) {
+    const std::string text =
+        fmt::format(R"({{"trade_size_filter":2.5,"stacked_bar":{},"trade_retention":{{"secs":7,"nanos":1}}}})", bar);
+    auto c = json::read<Config>(text);
+    ASSERT_TRUE(c.has_value()) << text << ": " << c.error().to_string();
+    EXPECT_EQ(*c, (Config{2.5f, {7, 1}, std::nullopt})) << text;
+  }
+  // Read from a value as well as from text.
+  auto from_value = json::read_value<Config>(nlohmann::json::parse(R"({"trade_size_filter":1,"stacked_bar":"volume"})"));
+  ASSERT_TRUE(from_value.has_value()) << from_value.error().to_string();
+  EXPECT_FALSE(from_value->stacked_bar.has_value());
   // Read leniently, an unreadable stacked bar is none.
   auto lenient = json::deserialize_or_default<std::optional<StackedBar>>(R"("Compact")");
   ASSERT_TRUE(lenient.has_value());

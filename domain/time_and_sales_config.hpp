@@ -107,7 +107,10 @@ struct qv::json::Record<qv::domain::time_and_sales::Config> {
   static constexpr auto fields = std::make_tuple(
       required<qv::domain::detail::FiniteOrNullF32>("trade_size_filter", &T::trade_size_filter),
       defaulted<qv::domain::detail::SecsNanosCodec>("trade_retention", &T::trade_retention),
-      optional("stacked_bar", &T::stacked_bar));
+      // A stacked bar that cannot be read (an unknown variant, a wrong type)
+      // is none rather than a failure of the whole settings record.
+      tolerant_defaulted<qv::json::OptionalOf<>>("stacked_bar", &T::stacked_bar,
+                                                 std::optional<qv::domain::StackedBar>{}));
 };
 
 template <class Src>

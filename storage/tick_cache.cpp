@@ -28,16 +28,20 @@ auto oldest(std::map<fs::path, Entry>& m) {
   return best;
 }
 
+// The position of every tick that has an id, by id.
 void rebuild_positions(std::unordered_map<std::uint64_t, std::size_t>& positions,
                        const std::vector<StoredTick>& ticks) {
   positions.clear();
   positions.reserve(ticks.size());
-  for (std::size_t i = 0; i < ticks.size(); ++i) positions[tick_identity_key(ticks[i])] = i;
+  for (std::size_t i = 0; i < ticks.size(); ++i)
+    if (ticks[i].agg_trade_id != 0) positions[ticks[i].agg_trade_id] = i;
 }
 
 // Merges WAL records (file order) into the view's list: a record replaces
-// the tick with its identity, others are appended; order is restored at the
-// end when a record broke it.
+// the tick of the same trade, others are appended; order is restored at the
+// end when a record broke it. While every tick has an id, the trade is found
+// by id through `positions`; once an id-less tick takes part, the list is
+// de-duplicated whole.
 void apply_records(std::vector<StoredTick>& ticks, std::unordered_map<std::uint64_t, std::size_t>& positions,
                    bool& has_zero_id, const std::vector<StoredTick>& records) {
   if (records.empty()) return;

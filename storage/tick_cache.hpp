@@ -96,7 +96,7 @@ class TickStoreCache {
     bool has_base = false;
     std::weak_ptr<const std::vector<StoredTick>> base;
     std::shared_ptr<std::vector<StoredTick>> ticks;
-    std::unordered_map<std::uint64_t, std::size_t> positions;
+    std::unordered_map<std::uint64_t, std::size_t> positions;  // by id, of the ticks with one
     bool has_zero_id = false;
     std::uint64_t cost = 0;
     std::uint64_t stamp = 0;

@@ -203,9 +203,31 @@ Result<std::vector<StoredTick>> TickChunk::read_file(const fs::path& path, FileS
   return decode_payload(std::string_view(*bytes).substr(4));
 }
 
+Result<TickShardHead> read_tick_shard_head(const fs::path& path, FileSystem& fs) {
+  auto file = fs.open(path, false);
+  if (!file) return fail(file.error());
+  auto len = file->size();
+  if (!len) return fail(len.error());
+  // The magic and a zstd frame header (at most 18 bytes).
+  char head[4 + 18] = {};
+  std::size_t have = 0;
+  while (have < sizeof head) {
+    auto got = file->read_at(have, std::span<char>(head + have, sizeof head - have));
+    if (!got) return fail(got.error());
+    if (*got == 0) break;
+    have += *got;
+  }
+  if (have < 4 || std::string_view(head, 4) != kMagic) return fail(StorageError::corrupt("bad tick chunk magic"));
+  TickShardHead out{*len, std::nullopt};
+  auto declared = frame_content_size(std::string_view(head + 4, have - 4));
+  if (declared && *declared >= kTickPayloadHeadBytes && (*declared - kTickPayloadHeadBytes) % kTickBytes == 0)
+    out.count = (*declared - kTickPayloadHeadBytes) / kTickBytes;
+  return out;
+}
+
 namespace {
 
-// Whether the ticks already are what de-duplication would give: keys
+// Whether the ticks already are what de-duplication would give: identities
 // strictly ascending (so none repeats) and in shard order.
 bool already_deduped(std::span<const StoredTick> ticks) {
   for (std::size_t i = 1; i < ticks.size(); ++i) {
@@ -214,7 +236,7 @@ bool already_deduped(std::span<const StoredTick> ticks) {
   return true;
 }
 
-// (identity key, position) of every tick of the lists taken as one, sorted.
+// (order key, position) of every tick of the lists taken as one, sorted.
 // Lists are mostly ordered already, so the ordered prefix is kept and only
 // the rest is sorted and merged in.
 std::vector<std::pair<std::uint64_t, std::size_t>> sorted_keys(std::span<const std::span<const StoredTick>> lists) {
@@ -223,7 +245,7 @@ std::vector<std::pair<std::uint64_t, std::size_t>> sorted_keys(std::span<const s
   for (const auto& l : lists) n += l.size();
   keys.reserve(n);
   for (const auto& l : lists)
-    for (const auto& t : l) keys.emplace_back(tick_identity_key(t), keys.size());
+    for (const auto& t : l) keys.emplace_back(tick_order_key(t), keys.size());
   auto mid = std::is_sorted_until(keys.begin(), keys.end());
   if (mid != keys.end()) {
     std::sort(mid, keys.end());
@@ -232,21 +254,47 @@ std::vector<std::pair<std::uint64_t, std::size_t>> sorted_keys(std::span<const s
   return keys;
 }
 
-// Of equal keys the last position stays; the survivors come in key order
-// and are then put in shard order stably (ties keep key order).
+// Hands `keep` the position that stays of each trade, in identity order: of
+// one trade's ticks the last position. The order key comes first in the
+// identity, so only ticks sharing an order key (mostly repeats of one trade,
+// rarely different trades whose fields mix alike) are told apart by their
+// whole identity.
+template <class At, class Keep>
+void each_survivor(const std::vector<std::pair<std::uint64_t, std::size_t>>& keys, const At& at, const Keep& keep) {
+  std::vector<std::pair<TickIdentity, std::size_t>> run;
+  for (std::size_t i = 0, j = 0; i < keys.size(); i = j) {
+    j = i + 1;
+    while (j < keys.size() && keys[j].first == keys[i].first) ++j;
+    if (j - i == 1) {
+      keep(keys[i].second);
+      continue;
+    }
+    run.clear();
+    for (std::size_t k = i; k < j; ++k) run.emplace_back(tick_identity(at(keys[k].second)), keys[k].second);
+    std::sort(run.begin(), run.end());
+    for (std::size_t k = 0; k < run.size(); ++k)
+      if (k + 1 == run.size() || run[k + 1].first != run[k].first) keep(run[k].second);
+  }
+}
+
+// The tick at a position of the lists taken as one.
+const StoredTick& tick_at(std::span<const std::span<const StoredTick>> lists, std::size_t i) {
+  for (const auto& l : lists) {
+    if (i < l.size()) return l[i];
+    i -= l.size();
+  }
+  std::unreachable();
+}
+
+// Of one trade's ticks the last position stays; the survivors come in
+// identity order and are then put in shard order stably (ties keep identity
+// order).
 std::vector<StoredTick> dedupe_lists(std::span<const std::span<const StoredTick>> lists) {
   auto keys = sorted_keys(lists);
-  auto at = [&](std::size_t i) -> const StoredTick& {
-    for (const auto& l : lists) {
-      if (i < l.size()) return l[i];
-      i -= l.size();
-    }
-    std::unreachable();
-  };
+  auto at = [&](std::size_t i) -> const StoredTick& { return tick_at(lists, i); };
   std::vector<StoredTick> out;
   out.reserve(keys.size());
-  for (std::size_t i = 0; i < keys.size(); ++i)
-    if (i + 1 == keys.size() || keys[i + 1].first != keys[i].first) out.push_back(at(keys[i].second));
+  each_survivor(keys, at, [&](std::size_t i) { out.push_back(at(i)); });
   if (!std::is_sorted(out.begin(), out.end(), tick_less)) std::stable_sort(out.begin(), out.end(), tick_less);
   return out;
 }
@@ -272,10 +320,10 @@ std::vector<StoredTick> dedupe_later_wins(std::vector<StoredTick> ticks) {
 
 std::size_t distinct_identities(std::span<const StoredTick> ticks) {
   if (already_deduped(ticks)) return ticks.size();
-  auto keys = sorted_keys({&ticks, 1});
-  return static_cast<std::size_t>(
-      std::unique(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first == b.first; }) -
-      keys.begin());
+  std::size_t n = 0;
+  each_survivor(sorted_keys({&ticks, 1}), [&](std::size_t i) -> const StoredTick& { return ticks[i]; },
+                [&](std::size_t) { ++n; });
+  return n;
 }
 
 namespace {

@@ -5,9 +5,11 @@
 #include "storage/error.hpp"
 #include "storage/fs.hpp"
 #include "storage/records.hpp"
+#include "storage/tick_identity.hpp"
 
 #include <cstdint>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,6 +27,16 @@ struct TickChunk {
   static Result<std::vector<StoredTick>> read_file(const fs::path& path, FileSystem& fs = real_fs());
 };
 
+// What a shard file says of itself without being decoded: its size, and the
+// tick count its head declares, taken from the payload size its zstd frame
+// declares (none when the frame declares no size of whole records).
+struct TickShardHead {
+  std::uint64_t bytes = 0;
+  std::optional<std::uint64_t> count;
+};
+// Reads the file's first few bytes only; a wrong magic is corrupt.
+Result<TickShardHead> read_tick_shard_head(const fs::path& path, FileSystem& fs = real_fs());
+
 // Encodes and stores the ticks at `path` through "{stem}.qvt.tmp"; creates no
 // folder. With Synced the shard is on the device before it gets its name.
 Result<void> write_tick_chunk_file(const fs::path& path, const std::vector<StoredTick>& ticks,
@@ -40,35 +52,27 @@ Result<std::string> encode_tick_payload(std::string& payload);
 Result<void> write_tick_payload_file(const fs::path& path, std::string& payload, FileSystem& fs = real_fs(),
                                      Durability d = Durability::Plain);
 
-// agg_trade_id when not 0; otherwise a hash of time, price, quantity and side.
-constexpr std::uint64_t tick_identity_key(const StoredTick& t) {
-  if (t.agg_trade_id != 0) return t.agg_trade_id;
-  std::uint64_t k = t.time_ms * 31u + static_cast<std::uint64_t>(t.price_units);
-  k = k * 31u + t.qty_units;
-  return k * 31u + (t.is_sell ? 1u : 0u);
-}
-
 // Order of ticks in shards: (time_ms, agg_trade_id) ascending.
 constexpr bool tick_less(const StoredTick& a, const StoredTick& b) {
   return a.time_ms != b.time_ms ? a.time_ms < b.time_ms : a.agg_trade_id < b.agg_trade_id;
 }
 
 // Whether `next` may follow `prev` in a list that de-duplication would leave
-// as it is: a strictly greater identity key, and not before `prev` in shard
+// as it is: a strictly greater identity, and not before `prev` in shard
 // order.
 constexpr bool follows_deduped(const StoredTick& prev, const StoredTick& next) {
-  return tick_identity_key(prev) < tick_identity_key(next) && !tick_less(next, prev);
+  return tick_identity(prev) < tick_identity(next) && !tick_less(next, prev);
 }
 
-// One tick per tick_identity_key (of equal keys the later in `ticks` stays),
-// ordered by (time_ms, agg_trade_id); ticks of equal time and id (only
-// possible without ids) stay in key order. A list that already is so comes
-// back as it is, without a copy.
+// One tick per trade (tick_identity.hpp; of one trade's ticks the later in
+// `ticks` stays), ordered by (time_ms, agg_trade_id); ticks of equal time and
+// id (only possible without ids) stay in identity order. A list that already
+// is so comes back as it is, without a copy.
 std::vector<StoredTick> dedupe_later_wins(std::vector<StoredTick> ticks);
 // The same over lists given oldest first, as if they were one list (a later
 // list's tick wins), without joining them first.
 std::vector<StoredTick> merge_later_wins(std::initializer_list<std::span<const StoredTick>> lists);
-// The number of distinct tick_identity_keys.
+// The number of distinct trades.
 std::size_t distinct_identities(std::span<const StoredTick> ticks);
 
 // The 33-byte record of a tick, appended to `out`.

@@ -181,13 +181,13 @@ TEST(TickChunk, LargeChunkFailuresKeepTheirOrder) {
   EXPECT_EQ(r.error().kind, StorageError::Kind::Encoding);
 }
 
-// The de-duplication rule written plainly: an ordered map by identity key
+// The de-duplication rule written plainly: an ordered map by identity
 // (a later tick replaces an earlier one), its values sorted stably by
 // (time_ms, agg_trade_id).
 std::vector<StoredTick> reference_dedupe(const std::vector<std::vector<StoredTick>>& lists) {
-  std::map<std::uint64_t, StoredTick> by_key;
+  std::map<TickIdentity, StoredTick> by_key;
   for (const auto& l : lists)
-    for (const auto& t : l) by_key.insert_or_assign(tick_identity_key(t), t);
+    for (const auto& t : l) by_key.insert_or_assign(tick_identity(t), t);
   std::vector<StoredTick> out;
   for (const auto& [k, t] : by_key) out.push_back(t);
   std::stable_sort(out.begin(), out.end(), tick_less);
@@ -196,9 +196,11 @@ std::vector<StoredTick> reference_dedupe(const std::vector<std::vector<StoredTic
 
 TEST(TickDedupe, MatchesTheOrderedMapRule) {
   StoredTick no_id_a{kHour, 0, 5, 1, false}, no_id_b{kHour, 0, 4, 1, true};
-  // A trade without id whose key equals a real id is taken for that trade.
-  StoredTick collides{kHour + 1, 0, 1, 1, false};
-  StoredTick real{kHour + 9, tick_identity_key(collides), 7, 7, true};
+  // Two id-less trades of one millisecond that a 31-multiplier hash of the
+  // fields takes for one (price one unit up, quantity 31 units down), and a
+  // real id equal to that hash.
+  StoredTick no_id_c{kHour + 1, 0, 1, 40, false}, no_id_d{kHour + 1, 0, 2, 9, false};
+  StoredTick real{kHour + 9, (((kHour + 1) * 31 + 1) * 31 + 40) * 31, 7, 7, true};
   auto t = [](std::uint64_t time, std::uint64_t id, std::int64_t price = 1) { return StoredTick{kHour + time, id, price, 1, false}; };
   struct Case {
     const char* what;
@@ -209,7 +211,8 @@ TEST(TickDedupe, MatchesTheOrderedMapRule) {
       {"repeats and disorder", {{t(5, 5), t(1, 1), t(5, 5, 2), t(3, 3), t(1, 1, 9)}}},
       {"ordered prefix then an older tail", {{t(1, 1), t(2, 2), t(3, 3), t(4, 4), t(0, 9), t(2, 2, 8)}}},
       {"equal time without ids keep key order", {{no_id_a, no_id_b}, {no_id_b}}},
-      {"id-less trade meets a real id", {{real}, {collides}}},
+      {"id-less trades whose field hash collides", {{no_id_c}, {no_id_d}, {real}}},
+      {"an id-less trade and an id never repeat each other", {{real, no_id_c}, {no_id_c}}},
       {"later lists win", {{t(1, 1, 1), t(2, 2, 1)}, {t(2, 2, 2), t(3, 3, 2)}, {t(1, 1, 3)}}},
       {"only the middle list", {{}, {t(2, 2), t(1, 1), t(2, 2, 5)}, {}}},
       {"same time, ids out of order", {{t(1, 3), t(1, 1)}, {t(1, 2)}}},
@@ -226,6 +229,11 @@ TEST(TickDedupe, MatchesTheOrderedMapRule) {
     EXPECT_EQ(dedupe_later_wins(joined), want) << c.what;
   }
 
+  // Id-less trades of one millisecond keep the order shards have always
+  // given them (by the fields' 31-multiplier mix, not by price).
+  const StoredTick low_price{kHour, 0, 1, 100, false}, high_price{kHour, 0, 2, 0, false};
+  EXPECT_EQ(dedupe_later_wins({low_price, high_price}), (std::vector<StoredTick>{high_price, low_price}));
+
   // Random lists with many repeats, with and without ids, against the rule.
   std::mt19937_64 rng(7);
   for (int round = 0; round < 200; ++round) {
@@ -236,8 +244,9 @@ TEST(TickDedupe, MatchesTheOrderedMapRule) {
       for (std::size_t i = 0; i < n; ++i) {
         id += rng() % 3;  // mostly ascending, like real lists
         bool ided = rng() % 4 != 0;
+        // Quantities 31 apart with prices one apart: trades whose fields mix alike.
         l.push_back({kHour + (rng() % 2 == 0 ? id : rng() % 30), ided ? id : 0,
-                     static_cast<std::int64_t>(rng() % 3), rng() % 2, rng() % 2 == 0});
+                     static_cast<std::int64_t>(rng() % 3), rng() % 2 + (rng() % 2 == 0 ? 31 : 0), rng() % 2 == 0});
       }
     }
     auto want = reference_dedupe(lists);
@@ -249,11 +258,30 @@ TEST(TickDedupe, MatchesTheOrderedMapRule) {
   }
 }
 
-TEST(TickIdentity, IdOrHash) {
-  StoredTick with_id{10, 42, 5, 6, true};
-  EXPECT_EQ(tick_identity_key(with_id), 42u);
-  StoredTick no_id{10, 0, 5, 6, true};
-  EXPECT_EQ(tick_identity_key(no_id), 10u * 29791 + 5 * 961 + 6 * 31 + 1);
+TEST(TickIdentity, SameTradeRule) {
+  const StoredTick base{10, 0, 5, 40, true};
+  struct Case {
+    const char* what;
+    StoredTick a, b;
+    bool same;
+  } cases[] = {
+      {"equal ids, every other field different", {10, 42, 5, 6, true}, {99, 42, 7, 8, false}, true},
+      {"different ids, every other field equal", {10, 42, 5, 6, true}, {10, 43, 5, 6, true}, false},
+      {"no ids, all four fields equal", base, base, true},
+      {"no ids, other time", base, {11, 0, 5, 40, true}, false},
+      {"no ids, other price", base, {10, 0, 6, 40, true}, false},
+      {"no ids, other quantity", base, {10, 0, 5, 41, true}, false},
+      {"no ids, other side", base, {10, 0, 5, 40, false}, false},
+      {"no ids, price one up and quantity 31 down", base, {10, 0, 6, 9, true}, false},
+      {"an id and no id, all four fields equal", base, {10, 7, 5, 40, true}, false},
+      {"an id equal to the fields' old 31-multiplier hash", base, {10, ((10 * 31 + 5) * 31 + 40) * 31 + 1, 5, 40, true}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(same_trade(c.a, c.b), c.same) << c.what;
+    EXPECT_EQ(same_trade(c.b, c.a), c.same) << c.what;
+    // The order agrees with the rule: equal, or one strictly before the other.
+    EXPECT_EQ(!(tick_identity(c.a) < tick_identity(c.b)) && !(tick_identity(c.b) < tick_identity(c.a)), c.same) << c.what;
+  }
 }
 
 std::uint64_t size_of(const fs::path& p) { return fs::file_size(p); }

@@ -47,7 +47,9 @@ Result<TickStore> TickStore::open(fs::path root, Clock& clock, bool read_only, F
   inner->fs = &fs;
   inner->read_only = read_only;
   inner->cache = std::make_unique<TickStoreCache>(fs);
-  return TickStore(std::move(inner));
+  TickStore store(std::move(inner));
+  if (!read_only) store.recover_interrupted_writes();
+  return store;
 }
 
 std::uint32_t TickStore::retention_days() const {

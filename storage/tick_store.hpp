@@ -5,7 +5,11 @@
 // Sealing is crash-safe: the shard is flushed and renamed, the folder
 // flushed, index.bin committed the same way, and only then is the hour's
 // WAL removed. A crash at any point leaves every tick either in the WAL or
-// in a listed shard (possibly both; readers and seals de-duplicate).
+// in a listed shard (possibly both; readers and seals de-duplicate). A crash
+// between the two renames of a re-sealed hour leaves its index entry
+// describing the shard it replaced; a writable store mends such entries from
+// their shards when it opens, and removes the temporary files of writes
+// that never reached their rename.
 #pragma once
 
 #include "base/cancel.hpp"
@@ -77,6 +81,11 @@ class TickStore {
   static constexpr std::uint32_t kDefaultRetentionDays = 30;
 
   // Opens the store at `root`. A read-only store requires the folder to exist.
+  // A writable store first looks over its series folders: leftover "*.tmp"
+  // files go, and an index entry whose size or tick count disagrees with
+  // its shard file (its size, the count its head declares) is rewritten from
+  // the decoded shard. What cannot be mended there is logged and left as it
+  // is; the store opens all the same.
   static Result<TickStore> open(fs::path root, Clock& clock = system_clock(), bool read_only = false,
                                 FileSystem& fs = real_fs());
 
@@ -167,6 +176,10 @@ class TickStore {
   explicit TickStore(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
 
   Result<void> refuse_if_read_only() const;
+  // The look over the series folders of open (tick_recovery.cpp).
+  void recover_interrupted_writes();
+  void remove_leftover_tmp_files(const fs::path& dir);
+  Result<void> mend_index_entries(const fs::path& dir);
   Result<TickSeriesTxn> open_series(const InstrumentKey& key, bool create);
   Result<void> finish_index(TickSeriesTxn& txn, bool retention = true);
   Result<void> migrate_legacy_overlapping(TickSeriesTxn& txn, std::uint64_t hour);

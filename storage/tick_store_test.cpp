@@ -1,3 +1,4 @@
+#include "storage/testing_fs.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
 #include "storage/tick_testing.hpp"
@@ -139,6 +140,86 @@ TEST(TickStore, SealPrecedenceNewOverWalOverShard) {
   EXPECT_EQ(*f.store.write_backfill(kBtc, {tick(kH + 3, 3, 30)}), 0u);
   // Id-less trades equal in time, price, quantity and side are one trade.
   EXPECT_EQ(*f.store.write_backfill(kBtc, {tick(kH + 9, 0), tick(kH + 9, 0)}), 1u);
+}
+
+// Two id-less trades of one millisecond, the second one price unit higher
+// and 31 quantity units lower, and a trade whose id equals the first one's
+// 31-multiplier field hash: three trades, in the WAL view, in the sealed
+// shard and its index entry.
+TEST(TickStore, DistinctTradesSurviveWalAndSeal) {
+  Fixture f;
+  const StoredTick a{kH + 5, 0, 100, 40, false}, b{kH + 5, 0, 101, 9, false};
+  const StoredTick by_id{kH + 6, ((kH + 5) * 31 + 100) * 31 * 31 + 40 * 31, 100, 1, true};
+  const std::vector<StoredTick> want = {a, b, by_id};
+  ASSERT_TRUE(f.store.append_live(kBtc, {a}));
+  ASSERT_TRUE(f.store.append_live(kBtc, {b, by_id, a}));  // a repeated by a reconnect
+  EXPECT_EQ(*f.store.read_range(kBtc, kH, kH + kHourMs - 1), want);
+
+  f.clock.set_unix_millis(static_cast<std::int64_t>(kH + kHourMs + 5));
+  ASSERT_TRUE(f.store.append_live(kBtc, {tick(kH + kHourMs + 1, 99)}));
+  EXPECT_FALSE(fs::exists(wal_path(f.series(), kH)));
+  EXPECT_EQ(*TickChunk::read_file(f.series() / "2024-05-01-13.qvt.zst"), want);
+  EXPECT_EQ(f.index().shards[0].tick_count, 3u);
+  EXPECT_EQ(*f.store.read_range(kBtc, kH, kH + kHourMs - 1), want);
+  // Back-filling the same trades again adds none.
+  EXPECT_EQ(*f.store.write_backfill(kBtc, {b, a, by_id}), 0u);
+  EXPECT_EQ(*f.store.read_range(kBtc, kH, kH + kHourMs - 1), want);
+}
+
+// A late trade re-seals an hour and the process dies between the shard's
+// rename and the index's: the new shard is in place, index.bin still lists
+// the old one and index.tmp is left over. Opening the store mends the entry
+// from the shard and removes the leftovers of its own folders only.
+TEST(TickStore, OpeningMendsAnIndexEntryLeftBehindByItsShard) {
+  testing::TempDir dir;
+  testing::FakeClock clock(static_cast<std::int64_t>(kH + 5 * kHourMs));
+  testing_fs::ScriptedFs sfs;
+  const fs::path root = dir.path() / "ticks";
+  auto store = *TickStore::open(root, clock, false, sfs);
+  ASSERT_TRUE(store.write_backfill(kBtc, {tick(kH + 10, 1), tick(kH + 20, 2)}));
+  const fs::path series = store.tick_series_dir(kBtc), shard = series / "2024-05-01-13.qvt.zst";
+  const TickSeriesIndex old_index = *TickSeriesIndex::read(series / "index.bin");
+  sfs.fails = [](FsOp op, const fs::path& p) { return op == FsOp::Rename && p.filename() == "index.bin"; };
+  ASSERT_FALSE(store.write_backfill(kBtc, {tick(kH + 3000, 3)}));
+  sfs.fails = nullptr;
+  ASSERT_EQ(TickChunk::read_file(shard)->size(), 3u);
+  ASSERT_EQ(TickSeriesIndex::read(series / "index.bin")->shards, old_index.shards);
+  ASSERT_TRUE(fs::exists(series / "index.tmp"));
+  EXPECT_FALSE(*store.has_ticks_in_range(kBtc, kH + 3000, kH + 3000));  // the stale entry ends at kH + 20
+
+  // A shard that cannot be decoded keeps its entry; the store opens all the same.
+  const InstrumentKey eth{Exchange::BinanceLinear, "ETHUSDT"};
+  ASSERT_TRUE(store.write_backfill(eth, {tick(kH + 1, 1)}));
+  std::ofstream(store.tick_series_dir(eth) / "2024-05-01-13.qvt.zst", std::ios::trunc) << "QVT1 garbage";
+  const TickSeriesIndex eth_index = *TickSeriesIndex::read(store.tick_series_dir(eth) / "index.bin");
+
+  std::ofstream(series / "2024-05-01-14.qvt.tmp") << "cut";
+  std::ofstream(series / "2024-05-01-15.qvt.zst.tmp") << "cut";
+  fs::create_directories(root / "notes");
+  std::ofstream(root / "notes" / "draft.tmp") << "not the store's";
+  std::ofstream(dir.path() / "outside.tmp") << "not the store's";
+
+  // A read-only store (another process may be writing) changes nothing.
+  ASSERT_TRUE(TickStore::open(root, clock, true));
+  EXPECT_TRUE(fs::exists(series / "index.tmp"));
+  EXPECT_EQ(TickSeriesIndex::read(series / "index.bin")->shards, old_index.shards);
+
+  auto reopened = TickStore::open(root, clock);
+  ASSERT_TRUE(reopened);
+  const TickSeriesIndex mended = *TickSeriesIndex::read(series / "index.bin");
+  ASSERT_EQ(mended.shards.size(), 1u);
+  EXPECT_EQ(mended.shards[0],
+            (TickShardMeta{"2024-05-01-13", kH + 10, kH + 3000, 3, "2024-05-01-13.qvt.zst", fs::file_size(shard)}));
+  EXPECT_EQ(mended.key, old_index.key);
+  EXPECT_EQ(mended.retention_days, old_index.retention_days);
+  EXPECT_EQ((*reopened->series_info(kBtc))->total_ticks, 3u);
+  EXPECT_TRUE(*reopened->has_ticks_in_range(kBtc, kH + 3000, kH + 3000));
+  EXPECT_EQ(ids(*reopened->read_range(kBtc, kH + 2000, kH + kHourMs - 1)), std::vector<std::uint64_t>{3});
+  EXPECT_EQ(TickSeriesIndex::read(reopened->tick_series_dir(eth) / "index.bin")->shards, eth_index.shards);
+  for (const char* name : {"index.tmp", "2024-05-01-14.qvt.tmp", "2024-05-01-15.qvt.zst.tmp"})
+    EXPECT_FALSE(fs::exists(series / name)) << name;
+  EXPECT_TRUE(fs::exists(root / "notes" / "draft.tmp"));
+  EXPECT_TRUE(fs::exists(dir.path() / "outside.tmp"));
 }
 
 // A file system that fails the k-th operation of the chosen kinds.

@@ -45,8 +45,8 @@ struct WalPayload {
   std::uint64_t records = 0;
   std::uint64_t first_ms = 0;  // of the first and last record
   std::uint64_t last_ms = 0;
-  // Ordered by (time_ms, agg_trade_id) with strictly ascending identity
-  // keys: what de-duplicating the records would give.
+  // Ordered by (time_ms, agg_trade_id) with strictly ascending trade
+  // identities (tick_identity.hpp): what de-duplicating the records would give.
   bool in_shard_order = true;
 };
 // The same checks and errors as parse_tick_wal.

@@ -40,24 +40,15 @@ std::uint64_t next_hash_seed() {
   return state;
 }
 
-// The key that tells trades of one millisecond apart: the exchange id, or
-// for trades without one a mix of time, price, quantity and side.
-std::uint64_t trade_key(const StoredTick& t) {
-  if (t.agg_trade_id != 0) return t.agg_trade_id;
-  std::uint64_t k = t.time_ms;
-  k = k * 31 + static_cast<std::uint64_t>(t.price_units);
-  k = k * 31 + t.qty_units;
-  return k * 31 + (t.is_sell ? 1 : 0);
-}
-
 bool skips_gap_check(market::Exchange ex) {
   return ex == market::Exchange::LighterLinear || ex == market::Exchange::LighterSpot;
 }
 
 // Takes one trade through the builder's order, repeat and gap bookkeeping:
-// false for a trade older than the newest one seen or one whose key was
-// already taken at that time. A trade that does not continue the id
-// sequence counts a gap (saturating) and runs `on_gap` before it is taken.
+// false for a trade older than the newest one seen or one already taken at
+// that time (the same trade by storage's tick identity). A trade that does
+// not continue the id sequence counts a gap (saturating) and runs `on_gap`
+// before it is taken.
 template <class OnGap>
 bool admit_trade(NoTimeBuilder& b, const StoredTick& t, bool check_gaps, OnGap&& on_gap) {
   if (t.time_ms < b.newest_trade_time) return false;
@@ -65,7 +56,7 @@ bool admit_trade(NoTimeBuilder& b, const StoredTick& t, bool check_gaps, OnGap&&
     b.newest_trade_time = t.time_ms;
     b.same_ms_keys.clear();
   }
-  if (!b.same_ms_keys.insert(trade_key(t)).second) return false;
+  if (!b.same_ms_keys.insert(storage::tick_identity(t)).second) return false;
   if (check_gaps && t.agg_trade_id != 0 && b.last_trade && b.last_trade->agg_trade_id != 0 &&
       (b.last_trade->agg_trade_id == kMaxU64 || t.agg_trade_id != b.last_trade->agg_trade_id + 1)) {
     if (b.gaps != kMaxU64) ++b.gaps;
@@ -133,8 +124,13 @@ std::string utc_time_text(std::uint64_t unix_ms) {
   return text;
 }
 
-std::size_t NoTimeBuilder::KeyHash::operator()(std::uint64_t key) const noexcept {
-  return static_cast<std::size_t>(mix64(key ^ seed));
+std::size_t NoTimeBuilder::KeyHash::operator()(const storage::TickIdentity& key) const noexcept {
+  std::uint64_t h = mix64(key.order_key ^ seed);
+  if (key.id != 0) return static_cast<std::size_t>(h);  // the id alone tells the trade
+  h = mix64(h ^ key.time_ms);
+  h = mix64(h ^ static_cast<std::uint64_t>(key.price_units));
+  h = mix64(h ^ key.qty_units);
+  return static_cast<std::size_t>(mix64(h ^ (key.is_sell ? 1u : 0u)));
 }
 
 NoTimeBuilder::NoTimeBuilder(domain::TickAggregator agg, BarSpec s, KeyHash hash)

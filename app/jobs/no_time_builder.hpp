@@ -23,6 +23,7 @@
 #include "market/ticker.hpp"
 #include "storage/error.hpp"
 #include "storage/records.hpp"
+#include "storage/tick_identity.hpp"
 #include "storage/tick_store.hpp"
 
 namespace qv::app {
@@ -47,12 +48,13 @@ using TickRangeReader = std::function<storage::Result<void>(const storage::TickV
 
 class NoTimeBuilder {
  public:
-  // Set of trade keys with hash keys drawn fresh for each builder.
+  // Set of the trades of one millisecond (storage's trade identity), with
+  // hash keys drawn fresh for each builder.
   struct KeyHash {
     std::uint64_t seed = 0;
-    std::size_t operator()(std::uint64_t key) const noexcept;
+    std::size_t operator()(const storage::TickIdentity& key) const noexcept;
   };
-  using KeySet = std::unordered_set<std::uint64_t, KeyHash>;
+  using KeySet = std::unordered_set<storage::TickIdentity, KeyHash>;
 
   domain::TickAggregator aggregator;
   BarSpec spec;

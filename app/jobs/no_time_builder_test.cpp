@@ -101,6 +101,8 @@ TEST(NoTimeBuilderScan, DuplicatesAndOlderTradesAreSkipped) {
       tick(100, 0, 1000, 5, false),
       tick(100, 0, 1000, 5, false),  // same time, price, quantity, side, no id: fed once
       tick(100, 0, 1000, 5, true),   // other side: a different trade
+      tick(100, 0, 999, 36, true),   // a price unit lower, 31 units more: yet another trade
+      tick(100, 0, 999, 36, true),
       tick(100, 7),
       tick(100, 7),                  // same id in the same ms
       tick(101, 8),
@@ -108,7 +110,7 @@ TEST(NoTimeBuilderScan, DuplicatesAndOlderTradesAreSkipped) {
       tick(101, 0, 1000, 5, false),  // a new millisecond forgets the earlier keys
   }};
   EXPECT_EQ(b.scan_ticks(source.reader(), std::nullopt, CancelFlag()), ScanOutcome::Built);
-  EXPECT_EQ(b.aggregator.bars().size(), 5u);
+  EXPECT_EQ(b.aggregator.bars().size(), 6u);
   EXPECT_EQ(b.newest_trade_time, 101u);
 
   b.reset(kStep);
