@@ -2,7 +2,7 @@
 
 #include <cerrno>
 
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 
 namespace qv::market {
 namespace {

@@ -10,7 +10,7 @@
 #include "base/text.hpp"
 #include "domain/saved_state.hpp"
 #include "domain/secrets.hpp"
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 #include "platform/console.hpp"
 
 namespace qv::app {
@@ -50,7 +50,7 @@ Network saved_or_default_network() {
 
 bool acceptable_server_url(std::string_view address) {
   if (!is_valid_server_url(address)) return false;
-  auto url = market::net::parse_url(address);
+  auto url = net::parse_url(address);
   return url && url->username.empty() && url->password.empty() && !url->query && !url->fragment;
 }
 

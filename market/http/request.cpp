@@ -82,15 +82,15 @@ std::expected<std::string, AdapterError> http_request_with_limits(LimitedClient&
     client.clock->sleep_for(*wait);
   }
   std::string_view verb = method.value_or("GET");
-  Request request{.method = std::string(verb), .url = std::string(url), .json_body = json_body};
+  net::http::Request request{.method = std::string(verb), .url = std::string(url), .json_body = json_body};
   bool exit_status = false;
-  Outcome out = client.http->send(request, [&](const ResponseHead& head) {
+  net::http::Outcome out = client.http->send(request, [&](const ResponseHead& head) {
     if (client.limiter.is_exit_status(head.status)) {
       exit_status = true;
-      return HeadDecision::Drop;
+      return net::http::HeadDecision::Drop;
     }
     client.limiter.record_response(head, weight);
-    return HeadDecision::ReadBody;
+    return net::http::HeadDecision::ReadBody;
   });
   if (exit_status) {
     std::uint16_t status = out.head->status;

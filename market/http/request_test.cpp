@@ -31,7 +31,7 @@ TestResponse bare(int status, std::string body) {
 struct Fixture {
   HttpServer server;
   FakeClock clock{kOddSecond};
-  std::shared_ptr<const HttpClient> http = HttpClient::create({});
+  std::shared_ptr<const net::http::HttpClient> http = net::http::HttpClient::create({});
   LimitedClient client(Limiter limiter) { return {http, std::move(limiter), &clock}; }
 };
 

@@ -11,7 +11,7 @@
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
 #include "base/timer.hpp"
-#include "market/net/io_task.hpp"
+#include "net/ws/io_task.hpp"
 #include "market/stream/depth_watchdog.hpp"
 #include "market/stream/event_batch.hpp"
 

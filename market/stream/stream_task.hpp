@@ -15,7 +15,7 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "market/net/ws_connection.hpp"
+#include "net/ws/ws_connection.hpp"
 #include "market/stream/backoff.hpp"
 #include "market/stream/stream_event.hpp"
 #include "market/stream/stream_settings.hpp"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/channel_async.hpp"
-#include "market/net/run_coro_test_util.hpp"
+#include "net/ws/run_coro_test_util.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 

@@ -427,7 +427,7 @@ struct Download {
 };
 
 // Folder, cache check ("Using cached {}"), download.
-std::expected<Download, ArchiveError> obtain_archive(const http::HttpClient& client, std::string_view archive_base,
+std::expected<Download, ArchiveError> obtain_archive(const net::http::HttpClient& client, std::string_view archive_base,
                                                      const TickerInfo& info, const fs::path& cache_root,
                                                      std::chrono::year_month_day date) {
   auto where = archive_location(cache_root, info, date);
@@ -504,7 +504,7 @@ std::expected<ArchiveLocation, AdapterError> archive_location(const fs::path& ca
   return out;
 }
 
-std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
+std::expected<void, ArchiveError> download_archive(const net::http::HttpClient& client, const std::string& url,
                                                    const fs::path& local) {
   QV_LOG_INFO(kFetchTarget, "Downloading from {}", url);
   fs::path part = local;
@@ -513,20 +513,20 @@ std::expected<void, ArchiveError> download_archive(const http::HttpClient& clien
   // 2xx head arrived; any failure removes it again.
   PartFile file;
   std::optional<int> write_errno;
-  auto on_head = [&](const http::ResponseHead& head) {
-    if (head.status < 200 || head.status > 299) return http::HeadDecision::Drop;
+  auto on_head = [&](const net::http::ResponseHead& head) {
+    if (head.status < 200 || head.status > 299) return net::http::HeadDecision::Drop;
     if (!file.open(part)) {
       write_errno = errno;
-      return http::HeadDecision::Drop;
+      return net::http::HeadDecision::Drop;
     }
-    return http::HeadDecision::ReadBody;
+    return net::http::HeadDecision::ReadBody;
   };
   auto on_body = [&](std::string_view bytes) {
     if (file.write(bytes)) return true;
     write_errno = errno;
     return false;
   };
-  http::Outcome out = client.stream(http::Request{.url = url}, on_head, on_body);
+  net::http::Outcome out = client.stream(net::http::Request{.url = url}, on_head, on_body);
   if (!write_errno && out.head && !out.error && !file.close()) write_errno = errno;
   auto fail = [&](AdapterError e, std::uint16_t status = 0) {
     file.close();
@@ -553,7 +553,7 @@ std::expected<void, ArchiveError> download_archive(const http::HttpClient& clien
   return {};
 }
 
-std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const http::HttpClient& client,
+std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const net::http::HttpClient& client,
                                                                   std::string_view archive_base,
                                                                   const TickerInfo& info, const fs::path& cache_root,
                                                                   std::chrono::year_month_day date) {

@@ -21,10 +21,10 @@
 
 #include "base/clock.hpp"
 #include "market/adapter_error.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 
 
-namespace qv::market::net {
+namespace qv::net {
 
 using qv::Task;
 
@@ -88,10 +88,10 @@ struct ConnectTimeouts;
 // (ASCII case aside): directly or through `proxy`, TLS for wss, the HTTP
 // upgrade (status 101, Upgrade "websocket", Connection "upgrade" and a valid
 // Sec-WebSocket-Accept), each step under its time limit.
-Task<std::expected<WsConnection, AdapterError>> connect_websocket(
+Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
     Clock& clock, std::string domain, std::string url, std::vector<std::pair<std::string, std::string>> extra_headers,
     std::optional<Proxy> proxy);
-Task<std::expected<WsConnection, AdapterError>> connect_websocket(
+Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
     Clock& clock, const ConnectTimeouts& timeouts, std::string domain, std::string url,
     std::vector<std::pair<std::string, std::string>> extra_headers, std::optional<Proxy> proxy);
 
@@ -99,4 +99,4 @@ Task<std::expected<WsConnection, AdapterError>> connect_websocket(
 // tests that serve wss with their own CA.
 void add_trusted_root_for_tests(std::string_view pem);
 
-}  // namespace qv::market::net
+}  // namespace qv::net

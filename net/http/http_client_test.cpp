@@ -1,4 +1,4 @@
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 
 #include <gtest/gtest.h>
 
@@ -11,15 +11,15 @@
 #include "testing/temp_dir.hpp"
 #include "testing/test_ca.hpp"
 
-namespace qv::market::http {
+namespace qv::net::http {
 namespace {
 
 using namespace std::chrono_literals;
 using qv::testing::HttpServer;
 using TestResponse = qv::testing::HttpResponse;
 
-RequestFailureKind kind_of(const Outcome& out) {
-  return RequestFailure::from_client_error(*out.error, std::nullopt).kind;
+market::RequestFailureKind kind_of(const Outcome& out) {
+  return market::RequestFailure::from_client_error(*out.error, std::nullopt).kind;
 }
 
 // A loopback address where nothing listens any more.
@@ -100,15 +100,15 @@ TEST(HttpClient, ErrorClassesFromTheClient) {
 
   struct Case {
     std::string url;
-    RequestFailureKind kind;
+    market::RequestFailureKind kind;
     bool head;
   } cases[] = {
-      {server.url("/slow"), RequestFailureKind::Timeout, false},
-      {server.url("/bad-gzip"), RequestFailureKind::Decode, true},
-      {server.url("/cut"), RequestFailureKind::Body, true},
-      {server.url("/big"), RequestFailureKind::Body, true},
-      {refused_url, RequestFailureKind::Connect, false},
-      {"http://exa mple.test/", RequestFailureKind::Other, false},
+      {server.url("/slow"), market::RequestFailureKind::Timeout, false},
+      {server.url("/bad-gzip"), market::RequestFailureKind::Decode, true},
+      {server.url("/cut"), market::RequestFailureKind::Body, true},
+      {server.url("/big"), market::RequestFailureKind::Body, true},
+      {refused_url, market::RequestFailureKind::Connect, false},
+      {"http://exa mple.test/", market::RequestFailureKind::Other, false},
   };
   for (const auto& c : cases) {
     Outcome out = client->send({.url = c.url});
@@ -128,7 +128,7 @@ TEST(HttpClient, BodyCapFailsWithTheBodyClassNamingTheLimit) {
   auto client = HttpClient::create({.max_body_bytes = 2000});
   Outcome out = client->send({.url = server.url("/big")});
   ASSERT_TRUE(out.error);
-  EXPECT_EQ(out.error->category, ClientErrorCategory::Body);
+  EXPECT_EQ(out.error->category, market::ClientErrorCategory::Body);
   EXPECT_NE(out.error->text.find("larger than 2000 bytes"), std::string::npos) << out.error->text;
 }
 
@@ -176,13 +176,13 @@ TEST(HttpClient, StreamFailuresKeepTheErrorClasses) {
 
   struct Case {
     std::string url;
-    RequestFailureKind kind;
+    market::RequestFailureKind kind;
     std::string text;  // a part of the error text
   } cases[] = {
-      {server.url("/cut"), RequestFailureKind::Body, ""},
-      {server.url("/big"), RequestFailureKind::Body, "larger than 4096 bytes"},
-      {server.url("/stall"), RequestFailureKind::Timeout, ""},
-      {refused_url, RequestFailureKind::Connect, ""},
+      {server.url("/cut"), market::RequestFailureKind::Body, ""},
+      {server.url("/big"), market::RequestFailureKind::Body, "larger than 4096 bytes"},
+      {server.url("/stall"), market::RequestFailureKind::Timeout, ""},
+      {refused_url, market::RequestFailureKind::Connect, ""},
   };
   for (const auto& c : cases) {
     std::size_t bytes = 0;
@@ -265,13 +265,13 @@ TEST(HttpClient, RefusedProxyFailsClosedInsteadOfGoingDirect) {
   ASSERT_TRUE(client->proxy_refused());
   Outcome out = client->send({.url = server.url("/")});
   ASSERT_TRUE(out.error);
-  EXPECT_EQ(kind_of(out), RequestFailureKind::Connect);
+  EXPECT_EQ(kind_of(out), market::RequestFailureKind::Connect);
   EXPECT_NE(out.error->text.find("proxy"), std::string::npos);
   Outcome streamed = client->stream({.url = server.url("/")}, {}, [](std::string_view) { return true; });
   ASSERT_TRUE(streamed.error);
-  EXPECT_EQ(kind_of(streamed), RequestFailureKind::Connect);
+  EXPECT_EQ(kind_of(streamed), market::RequestFailureKind::Connect);
   EXPECT_TRUE(server.requests().empty());
 }
 
 }  // namespace
-}  // namespace qv::market::http
+}  // namespace qv::net::http

@@ -1,6 +1,6 @@
 // connect_websocket against real peers on loopback: ws and wss servers, CONNECT
 // and SOCKS5 proxies, and listeners that never answer (for the time limits).
-#include "market/net/ws_connection.hpp"
+#include "net/ws/ws_connection.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 
 #include <boost/asio/ip/tcp.hpp>
 
-#include "market/net/byte_stream.hpp"
-#include "market/net/run_coro_test_util.hpp"
+#include "net/ws/byte_stream.hpp"
+#include "net/ws/run_coro_test_util.hpp"
 #include "testing/connect_proxy.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/socks5_proxy.hpp"
@@ -17,7 +17,7 @@
 #include "testing/test_ca.hpp"
 #include "testing/ws_server.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -31,7 +31,7 @@ using qv::testing::WsEvent;
 using qv::testing::WsServer;
 using testing::CoroRunner;
 
-using Connected = std::expected<WsConnection, AdapterError>;
+using Connected = std::expected<WsConnection, market::AdapterError>;
 
 std::string error_text(const Connected& c) { return c ? std::string("connected") : to_string(c.error()); }
 
@@ -198,7 +198,7 @@ TEST(ConnectWebsocket, WssWithTestRootAndNameCheck) {
                                        "other")});
   auto bad = runner.run(connect("localhost", fmt::format("wss://localhost:{}/x", other_name.port())));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().kind(), AdapterError::Kind::Stream);
+  EXPECT_EQ(bad.error().kind(), market::AdapterError::Kind::Stream);
 
   qv::testing::TestCa stranger(dir.path(), "stranger");
   WsServer untrusted({.tls = stranger.issue({}, "stranger-server")});
@@ -322,7 +322,7 @@ TEST(ConnectWebsocket, WssThroughAnHttpsProxy) {
   ConnectProxy untrusted({.credentials = std::nullopt, .tls = stranger.issue({}, "stranger-proxy")});
   auto r = runner.run(connect("localhost", url, Proxy{ProxyScheme::Https, "127.0.0.1", untrusted.port(), {}}));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), AdapterError::Kind::Stream);
+  EXPECT_EQ(r.error().kind(), market::AdapterError::Kind::Stream);
   EXPECT_TRUE(untrusted.requests().empty());
 }
 
@@ -429,4 +429,4 @@ TEST(WsConnection, FrameWritesStopAtTheirLimit) {
 }
 
 }  // namespace
-}  // namespace qv::market::net
+}  // namespace qv::net

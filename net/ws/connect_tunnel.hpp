@@ -11,7 +11,7 @@
 
 #include "base/secret.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 // "CONNECT {a} HTTP/1.1\r\nHost: {a}\r\nProxy-Connection: keep-alive\r\n",
 // "Proxy-Authorization: {}\r\n" when given, then "\r\n". The result holds the
@@ -45,4 +45,4 @@ class ConnectResponseReader {
 std::string connect_status_line(std::string_view head);
 std::optional<std::uint16_t> connect_status_code(std::string_view status_line);
 
-}  // namespace qv::market::net
+}  // namespace qv::net

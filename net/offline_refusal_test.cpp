@@ -2,16 +2,16 @@
 // connect reaches a loopback peer; cleared, the same call does. The peer's
 // count after the second call shows the first never arrived.
 #include "base/offline.hpp"
-#include "market/http/http_client.hpp"
-#include "market/net/run_coro_test_util.hpp"
-#include "market/net/ws_connection.hpp"
+#include "net/http/http_client.hpp"
+#include "net/ws/run_coro_test_util.hpp"
+#include "net/ws/ws_connection.hpp"
 
 #include <gtest/gtest.h>
 
 #include "testing/http_server.hpp"
 #include "testing/ws_server.hpp"
 
-namespace qv::market {
+namespace qv::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -44,14 +44,14 @@ TEST_F(OfflineSwitch, HttpClientRefusesBeforeConnecting) {
 TEST_F(OfflineSwitch, WebsocketConnectRefusesBeforeConnecting) {
   qv::testing::WsServer server;
   net::testing::CoroRunner runner;
-  auto connect = [&]() -> Task<std::expected<net::WsConnection, AdapterError>> {
+  auto connect = [&]() -> Task<std::expected<net::WsConnection, market::AdapterError>> {
     co_return co_await net::connect_websocket(system_clock(), "127.0.0.1", server.url("/ws"), {}, std::nullopt);
   };
 
   set_network_offline(true);
   auto refused = runner.run(connect());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind(), AdapterError::Kind::Stream);
+  EXPECT_EQ(refused.error().kind(), market::AdapterError::Kind::Stream);
   EXPECT_EQ(refused.error().text(), kOfflineRefusal);
 
   set_network_offline(false);
@@ -62,4 +62,4 @@ TEST_F(OfflineSwitch, WebsocketConnectRefusesBeforeConnecting) {
 }
 
 }  // namespace
-}  // namespace qv::market
+}  // namespace qv::net

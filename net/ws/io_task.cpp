@@ -1,4 +1,4 @@
-#include "market/net/io_task.hpp"
+#include "net/ws/io_task.hpp"
 
 #include <algorithm>
 #include <array>
@@ -14,7 +14,7 @@
 #include "base/log.hpp"
 #include "base/timer.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 namespace asio = boost::asio;
@@ -97,7 +97,7 @@ std::optional<std::array<std::optional<std::uint64_t>, 6>> wire_timestamps(std::
   return out;
 }
 
-Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr<const std::vector<StreamKind>> streams,
+Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr<const std::vector<market::StreamKind>> streams,
                           Sender<IoTaskItem> queue, Heartbeat heartbeat, std::optional<TextPing> text_ping,
                           IoTaskLimits limits) {
   auto executor = co_await asio::this_coro::executor;
@@ -151,8 +151,8 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
   Clock::Instant last_activity = now, last_heartbeat = now, last_frame_at = now;
   Clock::Instant last_sample = now - limits.sample_interval;
   std::uint64_t reader_handoff_max_ms = 0, reader_loop_gap_max_ms = 0;
-  const bool has_depth = std::any_of(streams->begin(), streams->end(), [](const StreamKind& s) {
-    return std::holds_alternative<StreamKind::Depth>(s.value);
+  const bool has_depth = std::any_of(streams->begin(), streams->end(), [](const market::StreamKind& s) {
+    return std::holds_alternative<market::StreamKind::Depth>(s.value);
   });
 
   auto next_tick = [&] { return last_heartbeat + std::max(limits.heartbeat_interval, limits.shortest_wait); };
@@ -256,4 +256,4 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
   (void)co_await children_rx.recv();
 }
 
-}  // namespace qv::market::net
+}  // namespace qv::net

@@ -12,7 +12,7 @@
 #include <string>
 #include <string_view>
 
-namespace qv::market::net {
+namespace qv::net {
 
 struct Url {
   std::string scheme;  // lower case
@@ -56,4 +56,4 @@ bool is_valid_server_name(std::string_view text);
 // otherwise the text without anything that looks like userinfo or query values.
 std::string redact_url_text(std::string_view text);
 
-}  // namespace qv::market::net
+}  // namespace qv::net

@@ -10,10 +10,10 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
-#include "market/net/byte_stream.hpp"
-#include "market/net/ws_connection.hpp"
+#include "net/ws/byte_stream.hpp"
+#include "net/ws/ws_connection.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 extern const char* const kEmbeddedRootCertificates;
 
@@ -98,4 +98,4 @@ asio::awaitable<IoResult<AnyStream>> tls_handshake(AnyStream stream, std::string
   co_return AnyStream(std::move(tls));
 }
 
-}  // namespace qv::market::net
+}  // namespace qv::net

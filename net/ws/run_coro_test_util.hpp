@@ -15,7 +15,7 @@
 #include "base/clock.hpp"
 #include "testing/fake_clock.hpp"
 
-namespace qv::market::net::testing {
+namespace qv::net::testing {
 
 class CoroRunner {
  public:
@@ -71,4 +71,4 @@ inline bool wait_for_deadline(const qv::testing::FakeClock& clock, Clock::Instan
   return false;
 }
 
-}  // namespace qv::market::net::testing
+}  // namespace qv::net::testing

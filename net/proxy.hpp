@@ -15,7 +15,7 @@
 #include "base/json/json.hpp"
 #include "base/secret.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 enum class ProxyScheme : std::uint8_t { Http, Https, Socks5, Socks5h };
 
@@ -76,15 +76,15 @@ std::optional<SecretString> proxy_basic_auth_header(const std::optional<ProxyAut
 // Standard Base64 (RFC 4648) with padding.
 std::string base64_encode(std::string_view bytes);
 
-}  // namespace qv::market::net
+}  // namespace qv::net
 
 template <>
-struct qv::json::Enum<qv::market::net::ProxyScheme> {
+struct qv::json::Enum<qv::net::ProxyScheme> {
   static constexpr std::string_view name = "ProxyScheme";
   static constexpr std::array<std::string_view, 4> names{"Http", "Https", "Socks5", "Socks5h"};
 };
 
-namespace qv::market::net::detail {
+namespace qv::net::detail {
 // A user name or password field: its check runs when it is read.
 struct UsernameCodec {
   template <class Src>
@@ -128,31 +128,31 @@ struct AuthNeverWritten {
     json::Codec<std::optional<ProxyAuth>>::write(w, std::optional<ProxyAuth>{});
   }
 };
-}  // namespace qv::market::net::detail
+}  // namespace qv::net::detail
 
 template <>
-struct qv::json::Record<qv::market::net::ProxyAuth> {
-  using T = qv::market::net::ProxyAuth;
+struct qv::json::Record<qv::net::ProxyAuth> {
+  using T = qv::net::ProxyAuth;
   static constexpr std::string_view name = "ProxyAuth";
   static constexpr auto fields =
-      std::make_tuple(required<qv::market::net::detail::UsernameCodec>("username", &T::username),
-                      required<qv::market::net::detail::PasswordCodec>("password", &T::password));
+      std::make_tuple(required<qv::net::detail::UsernameCodec>("username", &T::username),
+                      required<qv::net::detail::PasswordCodec>("password", &T::password));
 };
 
 template <>
-struct qv::json::Record<qv::market::net::Proxy> {
-  using T = qv::market::net::Proxy;
+struct qv::json::Record<qv::net::Proxy> {
+  using T = qv::net::Proxy;
   static constexpr std::string_view name = "Proxy";
   static constexpr auto fields =
       std::make_tuple(required("scheme", &T::scheme), required("host", &T::host), required("port", &T::port),
-                      defaulted<qv::market::net::detail::AuthNeverWritten>("auth", &T::auth));
+                      defaulted<qv::net::detail::AuthNeverWritten>("auth", &T::auth));
 };
 
 // The redacted URL: the form of a proxy in every message.
 template <>
-struct fmt::formatter<qv::market::net::Proxy> : fmt::formatter<std::string_view> {
+struct fmt::formatter<qv::net::Proxy> : fmt::formatter<std::string_view> {
   template <class FormatContext>
-  auto format(const qv::market::net::Proxy& p, FormatContext& ctx) const {
+  auto format(const qv::net::Proxy& p, FormatContext& ctx) const {
     return fmt::formatter<std::string_view>::format(p.redacted_url(), ctx);
   }
 };

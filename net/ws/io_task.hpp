@@ -13,10 +13,10 @@
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "market/net/ws_connection.hpp"
+#include "net/ws/ws_connection.hpp"
 #include "market/stream_kind.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 struct IoMessage {
   Clock::Instant received_at;
@@ -55,7 +55,7 @@ struct IoTaskLimits {
 
 // Runs until a Failure item has been sent, the queue's receiver is gone, or
 // the task is cancelled. The connection is closed when it ends.
-Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr<const std::vector<StreamKind>> streams,
+Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr<const std::vector<market::StreamKind>> streams,
                           Sender<IoTaskItem> queue, Heartbeat heartbeat, std::optional<TextPing> text_ping,
                           IoTaskLimits limits = {});
 
@@ -64,4 +64,4 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
 // array "data", from "data", or from the document). nullopt: not JSON.
 std::optional<std::array<std::optional<std::uint64_t>, 6>> wire_timestamps(std::string_view payload);
 
-}  // namespace qv::market::net
+}  // namespace qv::net

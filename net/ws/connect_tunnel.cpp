@@ -1,11 +1,11 @@
-#include "market/net/connect_tunnel.hpp"
+#include "net/ws/connect_tunnel.hpp"
 
 #include <fmt/format.h>
 
 #include "base/text.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 SecretString build_connect_request(std::string_view host, std::uint16_t port,
                                    const std::optional<SecretString>& authorization) {
@@ -92,4 +92,4 @@ std::expected<void, std::string> ConnectResponseReader::result() const {
   return std::unexpected(fmt::format("Proxy CONNECT failed: {} (status={})", line, *code));
 }
 
-}  // namespace qv::market::net
+}  // namespace qv::net

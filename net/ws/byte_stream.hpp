@@ -24,10 +24,10 @@
 #include "base/clock.hpp"
 #include "base/secret.hpp"
 #include "market/adapter_error.hpp"
-#include "market/net/proxy.hpp"
-#include "market/net/socks5.hpp"
+#include "net/proxy.hpp"
+#include "net/ws/socks5.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 namespace asio = boost::asio;
 using ErrorCode = boost::system::error_code;
@@ -127,7 +127,7 @@ asio::awaitable<IoResult<std::vector<asio::ip::tcp::endpoint>>> system_lookup(st
 // The byte stream to (domain, port): direct or through the proxy, each step
 // under its time limit (the route of connect_websocket). `lookup` gives the
 // target's addresses for a "socks5" proxy (tests hand in their own).
-asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
+asio::awaitable<std::expected<AnyStream, market::AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
                                                                    std::string domain, std::uint16_t port,
                                                                    std::optional<Proxy> proxy,
                                                                    AddressLookup lookup = system_lookup);
@@ -136,4 +136,4 @@ asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock,
 // certificate chain and `server_name` (defined with the websocket code).
 asio::awaitable<IoResult<AnyStream>> tls_handshake(AnyStream stream, std::string server_name);
 
-}  // namespace qv::market::net
+}  // namespace qv::net

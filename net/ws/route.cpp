@@ -15,12 +15,12 @@
 
 #include "base/log.hpp"
 #include "base/timer.hpp"
-#include "market/net/byte_stream.hpp"
+#include "net/ws/byte_stream.hpp"
 #include "base/text.hpp"
-#include "market/net/connect_tunnel.hpp"
-#include "market/net/url.hpp"
+#include "net/ws/connect_tunnel.hpp"
+#include "net/url.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 using asio::ip::tcp;
@@ -152,7 +152,7 @@ socks5::Address to_socks_address(const asio::ip::address& a) {
   return socks5::Ipv6{a.to_v6().to_bytes()};
 }
 
-AdapterError stream_error(std::string text) { return AdapterError::stream(std::move(text)); }
+market::AdapterError stream_error(std::string text) { return market::AdapterError::stream(std::move(text)); }
 
 }  // namespace
 
@@ -202,11 +202,11 @@ asio::awaitable<IoResult<std::vector<tcp::endpoint>>> system_lookup(std::string 
   co_return co_await resolve(std::move(host), std::to_string(port));
 }
 
-asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
+asio::awaitable<std::expected<AnyStream, market::AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
                                                                    std::string domain, std::uint16_t port,
                                                                    std::optional<Proxy> proxy,
                                                                    AddressLookup lookup) {
-  using Result = std::expected<AnyStream, AdapterError>;
+  using Result = std::expected<AnyStream, market::AdapterError>;
   if (!proxy) {
     std::string address = fmt::format("{}:{}", domain, port);
     auto r = co_await with_deadline(clock, timeouts.tcp, tcp_connect(address));
@@ -285,4 +285,4 @@ asio::awaitable<std::expected<AnyStream, AdapterError>> open_route(Clock& clock,
   co_return Result(std::unexpected(stream_error("unknown proxy scheme")));
 }
 
-}  // namespace qv::market::net
+}  // namespace qv::net

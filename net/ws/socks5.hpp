@@ -9,7 +9,7 @@
 #include <string_view>
 #include <variant>
 
-namespace qv::market::net::socks5 {
+namespace qv::net::socks5 {
 
 constexpr std::uint8_t kVersion = 0x05;
 constexpr std::uint8_t kNoAuth = 0x00;
@@ -40,4 +40,4 @@ std::expected<std::size_t, std::string> check_reply_head(std::array<std::uint8_t
 // The text of a failure reply code.
 std::string reply_text(std::uint8_t code);
 
-}  // namespace qv::market::net::socks5
+}  // namespace qv::net::socks5

@@ -1,11 +1,11 @@
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 #include "base/json/record_table.hpp"
 
 #include "base/log.hpp"
 #include "base/text.hpp"
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 
 std::string_view as_str(ProxyScheme scheme) {
   switch (scheme) {
@@ -131,8 +131,8 @@ std::optional<SecretString> proxy_basic_auth_header(const std::optional<ProxyAut
   return header;
 }
 
-}  // namespace qv::market::net
+}  // namespace qv::net
 
 // Record tables.
-QV_JSON_RECORD(::qv::market::net::ProxyAuth);
-QV_JSON_RECORD(::qv::market::net::Proxy);
+QV_JSON_RECORD(::qv::net::ProxyAuth);
+QV_JSON_RECORD(::qv::net::Proxy);

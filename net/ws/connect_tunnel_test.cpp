@@ -1,10 +1,10 @@
-#include "market/net/connect_tunnel.hpp"
+#include "net/ws/connect_tunnel.hpp"
 
 #include <gtest/gtest.h>
 
-#include "market/net/socks5.hpp"
+#include "net/ws/socks5.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 TEST(ConnectRequest, ExactBytes) {
@@ -76,4 +76,4 @@ TEST(Socks5Bytes, RequestsAndReplies) {
 }
 
 }  // namespace
-}  // namespace qv::market::net
+}  // namespace qv::net

@@ -1,4 +1,4 @@
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 
 #include <curl/curl.h>
 
@@ -9,7 +9,7 @@
 #include "base/log.hpp"
 #include "base/offline.hpp"
 
-namespace qv::market::http {
+namespace qv::net::http {
 namespace {
 
 constexpr std::string_view kTarget = "market::adapter::http";
@@ -112,18 +112,18 @@ std::optional<std::string_view> ResponseHead::header(std::string_view name) cons
   return std::nullopt;
 }
 
-ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
+market::ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
                                    std::optional<std::string_view> url) {
   auto code = static_cast<CURLcode>(curl_code);
-  ClientError e;
+  market::ClientError e;
   e.text = detail.empty() ? std::string(curl_easy_strerror(code))
                           : fmt::format("{}: {}", curl_easy_strerror(code), detail);
   if (url) e.url = std::string(*url);
-  ErrorCause cause;
+  market::ErrorCause cause;
   cause.text = e.text;
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-      e.category = after_head ? ClientErrorCategory::Body : ClientErrorCategory::Request;
+      e.category = after_head ? market::ClientErrorCategory::Body : market::ClientErrorCategory::Request;
       e.is_timeout = cause.is_timeout = true;
       break;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -137,23 +137,23 @@ ClientError client_error_from_curl(int curl_code, bool after_head, std::string_v
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_LOGIN_DENIED:
-      e.category = ClientErrorCategory::Request;
+      e.category = market::ClientErrorCategory::Request;
       e.is_connect = cause.is_connect = true;
       break;
     case CURLE_BAD_CONTENT_ENCODING:
-      e.category = ClientErrorCategory::Decode;
+      e.category = market::ClientErrorCategory::Decode;
       break;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-      e.category = ClientErrorCategory::Builder;
+      e.category = market::ClientErrorCategory::Builder;
       break;
     case CURLE_TOO_MANY_REDIRECTS:
-      e.category = ClientErrorCategory::Redirect;
+      e.category = market::ClientErrorCategory::Redirect;
       break;
     default:
       // Receive, write, framing and stream errors: the body's when the head
       // had arrived, else the request's.
-      e.category = after_head ? ClientErrorCategory::Body : ClientErrorCategory::Request;
+      e.category = after_head ? market::ClientErrorCategory::Body : market::ClientErrorCategory::Request;
       break;
   }
   e.causes.push_back(std::move(cause));
@@ -165,12 +165,12 @@ namespace {
 // A request refused before any transfer: a request-category error with the
 // same text as its one cause.
 Outcome refused_request(std::string text, const std::string& url, bool is_connect) {
-  ClientError e;
+  market::ClientError e;
   e.text = std::move(text);
-  e.category = ClientErrorCategory::Request;
+  e.category = market::ClientErrorCategory::Request;
   e.is_connect = is_connect;
   e.url = url;
-  ErrorCause cause;
+  market::ErrorCause cause;
   cause.text = e.text;
   cause.is_connect = is_connect;
   e.causes.push_back(std::move(cause));
@@ -316,11 +316,11 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
     }
     if (!out.dropped) {
       std::string detail = t.too_large ? fmt::format("response body larger than {} bytes", t.cap) : errbuf;
-      ClientError e = client_error_from_curl(t.too_large ? CURLE_WRITE_ERROR : rc, after_head, detail, request.url);
-      if (t.too_large) e.category = ClientErrorCategory::Body;
+      market::ClientError e = client_error_from_curl(t.too_large ? CURLE_WRITE_ERROR : rc, after_head, detail, request.url);
+      if (t.too_large) e.category = market::ClientErrorCategory::Body;
       long os_errno = 0;
       curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &os_errno);
-      if (os_errno != 0 && !e.causes.empty()) e.causes.front().io = io_error_from_errno(static_cast<int>(os_errno));
+      if (os_errno != 0 && !e.causes.empty()) e.causes.front().io = market::io_error_from_errno(static_cast<int>(os_errno));
       out.error = std::move(e);
       if (!after_head) out.head.reset();
       out.body.clear();
@@ -333,4 +333,4 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
   return out;
 }
 
-}  // namespace qv::market::http
+}  // namespace qv::net::http

@@ -32,9 +32,9 @@
 #include <vector>
 
 #include "market/adapter_error.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 
-namespace qv::market::http {
+namespace qv::net::http {
 
 // Largest response body a request reads; beyond it the request fails with a
 // body-class error.
@@ -75,7 +75,7 @@ struct Outcome {
   std::optional<ResponseHead> head;  // set once a final response head arrived
   std::string body;                  // raw bytes (decompressed); empty for `stream`
   // The failure: before `head` a send error, after it a body error.
-  std::optional<ClientError> error;
+  std::optional<market::ClientError> error;
   bool dropped = false;  // the head callback chose Drop; no body was read
   bool stopped = false;  // `stream`: the body callback returned false
 };
@@ -117,7 +117,7 @@ class HttpClient {
 
 // The one table from the client's result codes to the error classes: a send
 // error before the head (`after_head` false) or a body error after it.
-ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
+market::ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
                                    std::optional<std::string_view> url);
 
-}  // namespace qv::market::http
+}  // namespace qv::net::http

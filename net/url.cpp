@@ -1,4 +1,4 @@
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 
 #include <arpa/inet.h>
 
@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 constexpr std::string_view kHex = "0123456789ABCDEF";
@@ -436,4 +436,4 @@ std::string redact_url_text(std::string_view text) {
   return out;
 }
 
-}  // namespace qv::market::net
+}  // namespace qv::net

@@ -1,8 +1,8 @@
-#include "market/net/socks5.hpp"
+#include "net/ws/socks5.hpp"
 
 #include <fmt/format.h>
 
-namespace qv::market::net::socks5 {
+namespace qv::net::socks5 {
 
 std::string greeting(bool with_credentials) {
   std::string out{static_cast<char>(kVersion), 1};
@@ -81,4 +81,4 @@ std::expected<std::size_t, std::string> check_reply_head(std::array<std::uint8_t
   }
 }
 
-}  // namespace qv::market::net::socks5
+}  // namespace qv::net::socks5

@@ -1,14 +1,14 @@
 // The I/O task against a real websocket server on loopback, with the
 // heartbeat and inactivity limits on a fake clock.
-#include "market/net/io_task.hpp"
+#include "net/ws/io_task.hpp"
 
 #include <gtest/gtest.h>
 
-#include "market/net/run_coro_test_util.hpp"
+#include "net/ws/run_coro_test_util.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -25,7 +25,7 @@ struct IoTaskFixture {
   std::future<int> done;
 
   explicit IoTaskFixture(Heartbeat heartbeat = {Heartbeat::Kind::Ping, "fs"},
-                         std::optional<TextPing> text_ping = std::nullopt, std::vector<StreamKind> streams = {}) {
+                         std::optional<TextPing> text_ping = std::nullopt, std::vector<market::StreamKind> streams = {}) {
     auto ws = runner.run(connect_websocket(system_clock(), "127.0.0.1",
                                            fmt::format("ws://127.0.0.1:{}/", server.port()), {}, std::nullopt));
     if (!ws) throw std::runtime_error(to_string(ws.error()));
@@ -33,8 +33,8 @@ struct IoTaskFixture {
     auto [tx, rx] = make_channel<IoTaskItem>(1024);
     items = std::move(rx);
     done = runner.start([](Clock& c, WsConnection conn, Sender<IoTaskItem> q, Heartbeat hb, std::optional<TextPing> tp,
-                           std::vector<StreamKind> kinds) -> Task<int> {
-      co_await run_ws_io_task(c, std::move(conn), std::make_shared<const std::vector<StreamKind>>(std::move(kinds)),
+                           std::vector<market::StreamKind> kinds) -> Task<int> {
+      co_await run_ws_io_task(c, std::move(conn), std::make_shared<const std::vector<market::StreamKind>>(std::move(kinds)),
                               std::move(q), std::move(hb), std::move(tp));
       co_return 0;
     }(clock, std::move(*ws), std::move(tx), std::move(heartbeat), std::move(text_ping), std::move(streams)));
@@ -144,9 +144,9 @@ TEST(IoTask, DepthConnectionsWriteASampledTimingLine) {
     }
     return lines;
   };
-  const StreamKind depth{StreamKind::Depth{TickerInfo::make(Ticker("BTCUSDT", Exchange::BinanceLinear), 0.01f, 0.001f, {}),
-                                           StreamTicksize::client(), PushFrequency::server_default()}};
-  const StreamKind trades{StreamKind::Trades{depth.ticker_info()}};
+  const market::StreamKind depth{market::StreamKind::Depth{market::TickerInfo::make(market::Ticker("BTCUSDT", market::Exchange::BinanceLinear), 0.01f, 0.001f, {}),
+                                           market::StreamTicksize::client(), market::PushFrequency::server_default()}};
+  const market::StreamKind trades{market::StreamKind::Trades{depth.ticker_info()}};
   auto line = [&](std::uint64_t received_ms, std::size_t bytes, std::string_view wire, std::uint64_t gap_ms) {
     return fmt::format("stage=wire streams=[{}, {}] received_ms={} read_wait_ms=0 bytes={} {} reader_handoff_max_ms=0 "
                        "reader_loop_gap_max_ms={}",
@@ -182,7 +182,7 @@ TEST(IoTask, DepthConnectionsWriteASampledTimingLine) {
 TEST(IoTask, ConnectionsWithoutDepthWriteNoTimingLine) {
   qv::testing::LogCapture logs(log::Level::Info);
   IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt,
-                  {StreamKind{StreamKind::Trades{TickerInfo::make(Ticker("BTCUSDT", Exchange::BinanceLinear), 0.01f,
+                  {market::StreamKind{market::StreamKind::Trades{market::TickerInfo::make(market::Ticker("BTCUSDT", market::Exchange::BinanceLinear), 0.01f,
                                                                   0.001f, {})}}});
   f.peer->send_text(R"({"E":5})");
   EXPECT_EQ(failure_text(f.next()), R"(message: {"E":5})");
@@ -200,4 +200,4 @@ TEST(WireTimestamps, LookupAndNumberForms) {
 }
 
 }  // namespace
-}  // namespace qv::market::net
+}  // namespace qv::net

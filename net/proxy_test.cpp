@@ -1,11 +1,11 @@
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 
 #include <gtest/gtest.h>
 
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 #include "testing/log_capture.hpp"
 
-namespace qv::market::net {
+namespace qv::net {
 namespace {
 
 Proxy make(ProxyScheme scheme, std::string host, std::uint16_t port, std::optional<ProxyAuth> auth = std::nullopt) {
@@ -155,4 +155,4 @@ TEST(WebsocketUrls, ServerNames) {
 }
 
 }  // namespace
-}  // namespace qv::market::net
+}  // namespace qv::net
