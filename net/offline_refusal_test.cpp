@@ -44,14 +44,14 @@ TEST_F(OfflineSwitch, HttpClientRefusesBeforeConnecting) {
 TEST_F(OfflineSwitch, WebsocketConnectRefusesBeforeConnecting) {
   qv::testing::WsServer server;
   net::testing::CoroRunner runner;
-  auto connect = [&]() -> Task<std::expected<net::WsConnection, market::AdapterError>> {
+  auto connect = [&]() -> Task<std::expected<net::WsConnection, NetError>> {
     co_return co_await net::connect_websocket(system_clock(), "127.0.0.1", server.url("/ws"), {}, std::nullopt);
   };
 
   set_network_offline(true);
   auto refused = runner.run(connect());
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().kind(), market::AdapterError::Kind::Stream);
+  EXPECT_EQ(refused.error().kind(), NetError::Kind::Stream);
   EXPECT_EQ(refused.error().text(), kOfflineRefusal);
 
   set_network_offline(false);

@@ -49,10 +49,10 @@ bool is_transient(const AdapterError& e) {
   if (f.status == 429) return true;
   if (f.status != 0 && f.status >= 500 && f.status <= 599) return true;
   switch (f.kind) {
-    case RequestFailureKind::Timeout:
-    case RequestFailureKind::Connect:
-    case RequestFailureKind::Body:
-    case RequestFailureKind::Request: return true;
+    case net::RequestFailureKind::Timeout:
+    case net::RequestFailureKind::Connect:
+    case net::RequestFailureKind::Body:
+    case net::RequestFailureKind::Request: return true;
     default: return false;
   }
 }

@@ -57,6 +57,16 @@ std::string panic_text(std::exception_ptr e) {
 
 }  // namespace
 
+std::optional<std::string> wire_sample_text(const std::vector<StreamKind>& streams) {
+  if (!has_depth_stream(streams)) return std::nullopt;
+  std::string list = "[";
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    if (i) list += ", ";
+    list += streams[i].debug_string();
+  }
+  return list + "]";
+}
+
 net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings settings, Sender<StreamEvent> events,
                                 StreamTaskLimits limits) {
   auto executor = co_await asio::this_coro::executor;
@@ -78,6 +88,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     co_return;
   }
   const bool has_depth = has_depth_stream(*streams);
+  const std::optional<std::string> wire_sample = wire_sample_text(*streams);
   Backoff backoff = kInitialBackoff;
 
   for (;;) {
@@ -104,7 +115,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     Receiver<std::optional<std::string>> io_done = std::move(io_done_channel.second);
     auto close_connection = connection->closer();
     asio::co_spawn(executor,
-                   net::run_ws_io_task(clock, std::move(*connection), streams, std::move(raw.first),
+                   net::run_ws_io_task(clock, std::move(*connection), wire_sample, std::move(raw.first),
                                        settings.heartbeat, settings.text_ping, limits.io),
                    [tx = std::move(io_done_channel.first)](std::exception_ptr e) mutable {
                      (void)tx.try_send(e ? std::optional<std::string>(panic_text(e)) : std::nullopt);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,11 @@ struct StreamTaskLimits {
 };
 
 inline constexpr std::size_t kStreamEventBuffer = 512;
+
+// How the I/O task's timing samples name a connection's streams: "[{debug},
+// {debug}]" in stream order. Only connections with a depth stream are
+// sampled: none for the others.
+std::optional<std::string> wire_sample_text(const std::vector<StreamKind>& streams);
 
 net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings settings, Sender<StreamEvent> events,
                                 StreamTaskLimits limits = {});

@@ -161,6 +161,16 @@ TEST(StreamTask, ParseFailureDeliversEarlierEventsThenReconnectsAfterBackoff) {
   EXPECT_TRUE(f.server.accept(5s));
 }
 
+// The timing samples of the I/O task name the streams of connections with depth.
+TEST(StreamTask, WireSampleTextNamesDepthConnections) {
+  const StreamKind depth = depth_kind("AUSDT");
+  const StreamKind trades = trades_kind("BUSDT");
+  EXPECT_EQ(wire_sample_text({depth, trades}),
+            fmt::format("[{}, {}]", depth.debug_string(), trades.debug_string()));
+  EXPECT_EQ(wire_sample_text({trades}), std::nullopt);
+  EXPECT_EQ(wire_sample_text({}), std::nullopt);
+}
+
 TEST(StreamTask, ConnectFailuresBackOffWithDoubling) {
   StreamFixture f({trades_kind("BTCUSDT")});
   f.server.reject_all(qv::testing::HttpResponse::text(503, "busy"));

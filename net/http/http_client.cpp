@@ -112,18 +112,18 @@ std::optional<std::string_view> ResponseHead::header(std::string_view name) cons
   return std::nullopt;
 }
 
-market::ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
+ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
                                    std::optional<std::string_view> url) {
   auto code = static_cast<CURLcode>(curl_code);
-  market::ClientError e;
+  ClientError e;
   e.text = detail.empty() ? std::string(curl_easy_strerror(code))
                           : fmt::format("{}: {}", curl_easy_strerror(code), detail);
   if (url) e.url = std::string(*url);
-  market::ErrorCause cause;
+  ErrorCause cause;
   cause.text = e.text;
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
-      e.category = after_head ? market::ClientErrorCategory::Body : market::ClientErrorCategory::Request;
+      e.category = after_head ? ClientErrorCategory::Body : ClientErrorCategory::Request;
       e.is_timeout = cause.is_timeout = true;
       break;
     case CURLE_COULDNT_RESOLVE_PROXY:
@@ -137,23 +137,23 @@ market::ClientError client_error_from_curl(int curl_code, bool after_head, std::
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_ENGINE_NOTFOUND:
     case CURLE_LOGIN_DENIED:
-      e.category = market::ClientErrorCategory::Request;
+      e.category = ClientErrorCategory::Request;
       e.is_connect = cause.is_connect = true;
       break;
     case CURLE_BAD_CONTENT_ENCODING:
-      e.category = market::ClientErrorCategory::Decode;
+      e.category = ClientErrorCategory::Decode;
       break;
     case CURLE_URL_MALFORMAT:
     case CURLE_UNSUPPORTED_PROTOCOL:
-      e.category = market::ClientErrorCategory::Builder;
+      e.category = ClientErrorCategory::Builder;
       break;
     case CURLE_TOO_MANY_REDIRECTS:
-      e.category = market::ClientErrorCategory::Redirect;
+      e.category = ClientErrorCategory::Redirect;
       break;
     default:
       // Receive, write, framing and stream errors: the body's when the head
       // had arrived, else the request's.
-      e.category = after_head ? market::ClientErrorCategory::Body : market::ClientErrorCategory::Request;
+      e.category = after_head ? ClientErrorCategory::Body : ClientErrorCategory::Request;
       break;
   }
   e.causes.push_back(std::move(cause));
@@ -165,12 +165,12 @@ namespace {
 // A request refused before any transfer: a request-category error with the
 // same text as its one cause.
 Outcome refused_request(std::string text, const std::string& url, bool is_connect) {
-  market::ClientError e;
+  ClientError e;
   e.text = std::move(text);
-  e.category = market::ClientErrorCategory::Request;
+  e.category = ClientErrorCategory::Request;
   e.is_connect = is_connect;
   e.url = url;
-  market::ErrorCause cause;
+  ErrorCause cause;
   cause.text = e.text;
   cause.is_connect = is_connect;
   e.causes.push_back(std::move(cause));
@@ -316,11 +316,11 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
     }
     if (!out.dropped) {
       std::string detail = t.too_large ? fmt::format("response body larger than {} bytes", t.cap) : errbuf;
-      market::ClientError e = client_error_from_curl(t.too_large ? CURLE_WRITE_ERROR : rc, after_head, detail, request.url);
-      if (t.too_large) e.category = market::ClientErrorCategory::Body;
+      ClientError e = client_error_from_curl(t.too_large ? CURLE_WRITE_ERROR : rc, after_head, detail, request.url);
+      if (t.too_large) e.category = ClientErrorCategory::Body;
       long os_errno = 0;
       curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &os_errno);
-      if (os_errno != 0 && !e.causes.empty()) e.causes.front().io = market::io_error_from_errno(static_cast<int>(os_errno));
+      if (os_errno != 0 && !e.causes.empty()) e.causes.front().io = io_error_from_errno(static_cast<int>(os_errno));
       out.error = std::move(e);
       if (!after_head) out.head.reset();
       out.body.clear();

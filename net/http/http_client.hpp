@@ -1,8 +1,8 @@
-// The one HTTP client of the market layer's REST road (libcurl underneath):
-// HTTP/1.1 and 2, TLS, compressed bodies, http/https/socks5/socks5h proxies
-// with credentials, connection reuse. One client is shared by every venue
-// worker through a shared_ptr; requests are blocking and may run on several
-// threads at once.
+// The one HTTP client of the program (libcurl underneath), under the venues'
+// REST road and the account calls: HTTP/1.1 and 2, TLS, compressed bodies,
+// http/https/socks5/socks5h proxies with credentials, connection reuse. One
+// client is shared by every venue worker through a shared_ptr; requests are
+// blocking and may run on several threads at once.
 //
 //   auto client = HttpClient::create({.timeout = 30s, .proxy = settings.proxy});
 //   auto out = client->send({.url = url}, [&](const ResponseHead& head) {
@@ -31,7 +31,7 @@
 #include <utility>
 #include <vector>
 
-#include "market/adapter_error.hpp"
+#include "net/client_error.hpp"
 #include "net/proxy.hpp"
 
 namespace qv::net::http {
@@ -75,7 +75,7 @@ struct Outcome {
   std::optional<ResponseHead> head;  // set once a final response head arrived
   std::string body;                  // raw bytes (decompressed); empty for `stream`
   // The failure: before `head` a send error, after it a body error.
-  std::optional<market::ClientError> error;
+  std::optional<ClientError> error;
   bool dropped = false;  // the head callback chose Drop; no body was read
   bool stopped = false;  // `stream`: the body callback returned false
 };
@@ -117,7 +117,7 @@ class HttpClient {
 
 // The one table from the client's result codes to the error classes: a send
 // error before the head (`after_head` false) or a body error after it.
-market::ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
+ClientError client_error_from_curl(int curl_code, bool after_head, std::string_view detail,
                                    std::optional<std::string_view> url);
 
 }  // namespace qv::net::http

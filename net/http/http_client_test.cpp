@@ -18,9 +18,7 @@ using namespace std::chrono_literals;
 using qv::testing::HttpServer;
 using TestResponse = qv::testing::HttpResponse;
 
-market::RequestFailureKind kind_of(const Outcome& out) {
-  return market::RequestFailure::from_client_error(*out.error, std::nullopt).kind;
-}
+RequestFailureKind kind_of(const Outcome& out) { return failure_kind(*out.error); }
 
 // A loopback address where nothing listens any more.
 std::string refused_address() {
@@ -100,15 +98,15 @@ TEST(HttpClient, ErrorClassesFromTheClient) {
 
   struct Case {
     std::string url;
-    market::RequestFailureKind kind;
+    RequestFailureKind kind;
     bool head;
   } cases[] = {
-      {server.url("/slow"), market::RequestFailureKind::Timeout, false},
-      {server.url("/bad-gzip"), market::RequestFailureKind::Decode, true},
-      {server.url("/cut"), market::RequestFailureKind::Body, true},
-      {server.url("/big"), market::RequestFailureKind::Body, true},
-      {refused_url, market::RequestFailureKind::Connect, false},
-      {"http://exa mple.test/", market::RequestFailureKind::Other, false},
+      {server.url("/slow"), RequestFailureKind::Timeout, false},
+      {server.url("/bad-gzip"), RequestFailureKind::Decode, true},
+      {server.url("/cut"), RequestFailureKind::Body, true},
+      {server.url("/big"), RequestFailureKind::Body, true},
+      {refused_url, RequestFailureKind::Connect, false},
+      {"http://exa mple.test/", RequestFailureKind::Other, false},
   };
   for (const auto& c : cases) {
     Outcome out = client->send({.url = c.url});
@@ -128,7 +126,7 @@ TEST(HttpClient, BodyCapFailsWithTheBodyClassNamingTheLimit) {
   auto client = HttpClient::create({.max_body_bytes = 2000});
   Outcome out = client->send({.url = server.url("/big")});
   ASSERT_TRUE(out.error);
-  EXPECT_EQ(out.error->category, market::ClientErrorCategory::Body);
+  EXPECT_EQ(out.error->category, ClientErrorCategory::Body);
   EXPECT_NE(out.error->text.find("larger than 2000 bytes"), std::string::npos) << out.error->text;
 }
 
@@ -176,13 +174,13 @@ TEST(HttpClient, StreamFailuresKeepTheErrorClasses) {
 
   struct Case {
     std::string url;
-    market::RequestFailureKind kind;
+    RequestFailureKind kind;
     std::string text;  // a part of the error text
   } cases[] = {
-      {server.url("/cut"), market::RequestFailureKind::Body, ""},
-      {server.url("/big"), market::RequestFailureKind::Body, "larger than 4096 bytes"},
-      {server.url("/stall"), market::RequestFailureKind::Timeout, ""},
-      {refused_url, market::RequestFailureKind::Connect, ""},
+      {server.url("/cut"), RequestFailureKind::Body, ""},
+      {server.url("/big"), RequestFailureKind::Body, "larger than 4096 bytes"},
+      {server.url("/stall"), RequestFailureKind::Timeout, ""},
+      {refused_url, RequestFailureKind::Connect, ""},
   };
   for (const auto& c : cases) {
     std::size_t bytes = 0;
@@ -265,11 +263,11 @@ TEST(HttpClient, RefusedProxyFailsClosedInsteadOfGoingDirect) {
   ASSERT_TRUE(client->proxy_refused());
   Outcome out = client->send({.url = server.url("/")});
   ASSERT_TRUE(out.error);
-  EXPECT_EQ(kind_of(out), market::RequestFailureKind::Connect);
+  EXPECT_EQ(kind_of(out), RequestFailureKind::Connect);
   EXPECT_NE(out.error->text.find("proxy"), std::string::npos);
   Outcome streamed = client->stream({.url = server.url("/")}, {}, [](std::string_view) { return true; });
   ASSERT_TRUE(streamed.error);
-  EXPECT_EQ(kind_of(streamed), market::RequestFailureKind::Connect);
+  EXPECT_EQ(kind_of(streamed), RequestFailureKind::Connect);
   EXPECT_TRUE(server.requests().empty());
 }
 

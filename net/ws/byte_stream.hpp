@@ -23,7 +23,7 @@
 
 #include "base/clock.hpp"
 #include "base/secret.hpp"
-#include "market/adapter_error.hpp"
+#include "net/net_error.hpp"
 #include "net/proxy.hpp"
 #include "net/ws/socks5.hpp"
 
@@ -127,7 +127,7 @@ asio::awaitable<IoResult<std::vector<asio::ip::tcp::endpoint>>> system_lookup(st
 // The byte stream to (domain, port): direct or through the proxy, each step
 // under its time limit (the route of connect_websocket). `lookup` gives the
 // target's addresses for a "socks5" proxy (tests hand in their own).
-asio::awaitable<std::expected<AnyStream, market::AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
+asio::awaitable<std::expected<AnyStream, NetError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
                                                                    std::string domain, std::uint16_t port,
                                                                    std::optional<Proxy> proxy,
                                                                    AddressLookup lookup = system_lookup);

@@ -97,7 +97,7 @@ std::optional<std::array<std::optional<std::uint64_t>, 6>> wire_timestamps(std::
   return out;
 }
 
-Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr<const std::vector<market::StreamKind>> streams,
+Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::optional<std::string> wire_sample,
                           Sender<IoTaskItem> queue, Heartbeat heartbeat, std::optional<TextPing> text_ping,
                           IoTaskLimits limits) {
   auto executor = co_await asio::this_coro::executor;
@@ -151,9 +151,6 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
   Clock::Instant last_activity = now, last_heartbeat = now, last_frame_at = now;
   Clock::Instant last_sample = now - limits.sample_interval;
   std::uint64_t reader_handoff_max_ms = 0, reader_loop_gap_max_ms = 0;
-  const bool has_depth = std::any_of(streams->begin(), streams->end(), [](const market::StreamKind& s) {
-    return std::holds_alternative<market::StreamKind::Depth>(s.value);
-  });
 
   auto next_tick = [&] { return last_heartbeat + std::max(limits.heartbeat_interval, limits.shortest_wait); };
   arm_timer(next_tick());
@@ -205,24 +202,16 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr
     if (message.binary) continue;
     std::string payload = std::move(message.payload);
 
-    if (has_depth && now - last_sample >= limits.sample_interval) {
+    if (wire_sample && now - last_sample >= limits.sample_interval) {
       last_sample = now;
       if (auto wire = wire_timestamps(payload)) {
         QV_LOG_INFO("book_transport",
                     "stage=wire streams={} received_ms={} read_wait_ms={} bytes={} wire_ts={} wire_cts={} wire_E={} "
                     "wire_T={} wire_time={} wire_timestamp={} reader_handoff_max_ms={} reader_loop_gap_max_ms={}",
-                    [&] {
-                      std::string list = "[";
-                      for (std::size_t i = 0; i < streams->size(); ++i) {
-                        if (i) list += ", ";
-                        list += (*streams)[i].debug_string();
-                      }
-                      return list + "]";
-                    }(),
-                    clock.unix_millis(), whole_ms(now - iteration_start), payload.size(), some_or_none((*wire)[0]),
-                    some_or_none((*wire)[1]), some_or_none((*wire)[2]), some_or_none((*wire)[3]),
-                    some_or_none((*wire)[4]), some_or_none((*wire)[5]), reader_handoff_max_ms,
-                    reader_loop_gap_max_ms);
+                    *wire_sample, clock.unix_millis(), whole_ms(now - iteration_start), payload.size(),
+                    some_or_none((*wire)[0]), some_or_none((*wire)[1]), some_or_none((*wire)[2]),
+                    some_or_none((*wire)[3]), some_or_none((*wire)[4]), some_or_none((*wire)[5]),
+                    reader_handoff_max_ms, reader_loop_gap_max_ms);
         reader_handoff_max_ms = 0;
         reader_loop_gap_max_ms = 0;
       }

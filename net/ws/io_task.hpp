@@ -14,7 +14,6 @@
 #include "base/channel.hpp"
 #include "base/clock.hpp"
 #include "net/ws/ws_connection.hpp"
-#include "market/stream_kind.hpp"
 
 namespace qv::net {
 
@@ -54,8 +53,11 @@ struct IoTaskLimits {
 };
 
 // Runs until a Failure item has been sent, the queue's receiver is gone, or
-// the task is cancelled. The connection is closed when it ends.
-Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::shared_ptr<const std::vector<market::StreamKind>> streams,
+// the task is cancelled. The connection is closed when it ends. With a
+// `wire_sample` text (the connection's streams, as the caller names them),
+// the timing of one message is logged at most every `sample_interval`;
+// without one, nothing is sampled.
+Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::optional<std::string> wire_sample,
                           Sender<IoTaskItem> queue, Heartbeat heartbeat, std::optional<TextPing> text_ping,
                           IoTaskLimits limits = {});
 

@@ -25,7 +25,8 @@ struct IoTaskFixture {
   std::future<int> done;
 
   explicit IoTaskFixture(Heartbeat heartbeat = {Heartbeat::Kind::Ping, "fs"},
-                         std::optional<TextPing> text_ping = std::nullopt, std::vector<market::StreamKind> streams = {}) {
+                         std::optional<TextPing> text_ping = std::nullopt,
+                         std::optional<std::string> wire_sample = std::nullopt) {
     auto ws = runner.run(connect_websocket(system_clock(), "127.0.0.1",
                                            fmt::format("ws://127.0.0.1:{}/", server.port()), {}, std::nullopt));
     if (!ws) throw std::runtime_error(to_string(ws.error()));
@@ -33,11 +34,10 @@ struct IoTaskFixture {
     auto [tx, rx] = make_channel<IoTaskItem>(1024);
     items = std::move(rx);
     done = runner.start([](Clock& c, WsConnection conn, Sender<IoTaskItem> q, Heartbeat hb, std::optional<TextPing> tp,
-                           std::vector<market::StreamKind> kinds) -> Task<int> {
-      co_await run_ws_io_task(c, std::move(conn), std::make_shared<const std::vector<market::StreamKind>>(std::move(kinds)),
-                              std::move(q), std::move(hb), std::move(tp));
+                           std::optional<std::string> sample) -> Task<int> {
+      co_await run_ws_io_task(c, std::move(conn), std::move(sample), std::move(q), std::move(hb), std::move(tp));
       co_return 0;
-    }(clock, std::move(*ws), std::move(tx), std::move(heartbeat), std::move(text_ping), std::move(streams)));
+    }(clock, std::move(*ws), std::move(tx), std::move(heartbeat), std::move(text_ping), std::move(wire_sample)));
   }
 
   std::optional<IoTaskItem> next() {
@@ -135,7 +135,7 @@ TEST(IoTask, ReceiverGoneEndsTheTask) {
   EXPECT_TRUE(f.ended());
 }
 
-TEST(IoTask, DepthConnectionsWriteASampledTimingLine) {
+TEST(IoTask, ConnectionsWithSampleTextWriteASampledTimingLine) {
   qv::testing::LogCapture logs(log::Level::Info);
   auto timing_lines = [&] {
     std::vector<std::string> lines;
@@ -144,16 +144,14 @@ TEST(IoTask, DepthConnectionsWriteASampledTimingLine) {
     }
     return lines;
   };
-  const market::StreamKind depth{market::StreamKind::Depth{market::TickerInfo::make(market::Ticker("BTCUSDT", market::Exchange::BinanceLinear), 0.01f, 0.001f, {}),
-                                           market::StreamTicksize::client(), market::PushFrequency::server_default()}};
-  const market::StreamKind trades{market::StreamKind::Trades{depth.ticker_info()}};
+  const std::string streams = "[Depth { .. }, Trades { .. }]";
   auto line = [&](std::uint64_t received_ms, std::size_t bytes, std::string_view wire, std::uint64_t gap_ms) {
-    return fmt::format("stage=wire streams=[{}, {}] received_ms={} read_wait_ms=0 bytes={} {} reader_handoff_max_ms=0 "
+    return fmt::format("stage=wire streams={} received_ms={} read_wait_ms=0 bytes={} {} reader_handoff_max_ms=0 "
                        "reader_loop_gap_max_ms={}",
-                       depth.debug_string(), trades.debug_string(), received_ms, bytes, wire, gap_ms);
+                       streams, received_ms, bytes, wire, gap_ms);
   };
 
-  IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt, {depth, trades});
+  IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt, streams);
   // The first message is sampled at once.
   const std::string first = R"({"data":[{"E":5,"T":"+7"}],"ts":1,"time":-2})";
   f.peer->send_text(first);
@@ -179,11 +177,9 @@ TEST(IoTask, DepthConnectionsWriteASampledTimingLine) {
                      15'000)}));
 }
 
-TEST(IoTask, ConnectionsWithoutDepthWriteNoTimingLine) {
+TEST(IoTask, ConnectionsWithoutSampleTextWriteNoTimingLine) {
   qv::testing::LogCapture logs(log::Level::Info);
-  IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt,
-                  {market::StreamKind{market::StreamKind::Trades{market::TickerInfo::make(market::Ticker("BTCUSDT", market::Exchange::BinanceLinear), 0.01f,
-                                                                  0.001f, {})}}});
+  IoTaskFixture f({Heartbeat::Kind::Ping, "fs"}, std::nullopt, std::nullopt);
   f.peer->send_text(R"({"E":5})");
   EXPECT_EQ(failure_text(f.next()), R"(message: {"E":5})");
   for (const auto& r : logs.records()) EXPECT_NE(r.target, "book_transport") << r.text;

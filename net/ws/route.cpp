@@ -152,7 +152,7 @@ socks5::Address to_socks_address(const asio::ip::address& a) {
   return socks5::Ipv6{a.to_v6().to_bytes()};
 }
 
-market::AdapterError stream_error(std::string text) { return market::AdapterError::stream(std::move(text)); }
+NetError stream_error(std::string text) { return NetError::stream(std::move(text)); }
 
 }  // namespace
 
@@ -202,11 +202,11 @@ asio::awaitable<IoResult<std::vector<tcp::endpoint>>> system_lookup(std::string 
   co_return co_await resolve(std::move(host), std::to_string(port));
 }
 
-asio::awaitable<std::expected<AnyStream, market::AdapterError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
+asio::awaitable<std::expected<AnyStream, NetError>> open_route(Clock& clock, const ConnectTimeouts& timeouts,
                                                                    std::string domain, std::uint16_t port,
                                                                    std::optional<Proxy> proxy,
                                                                    AddressLookup lookup) {
-  using Result = std::expected<AnyStream, market::AdapterError>;
+  using Result = std::expected<AnyStream, NetError>;
   if (!proxy) {
     std::string address = fmt::format("{}:{}", domain, port);
     auto r = co_await with_deadline(clock, timeouts.tcp, tcp_connect(address));

@@ -229,7 +229,7 @@ Task<std::expected<WsMessage, WsReadError>> WsConnection::read_message() {
   co_return WsMessage{!impl->ws.got_text(), std::string(static_cast<const char*>(data.data()), data.size())};
 }
 
-Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
+Task<std::expected<WsConnection, NetError>> connect_websocket(
     Clock& clock, std::string domain, std::string url, std::vector<std::pair<std::string, std::string>> extra_headers,
     std::optional<Proxy> proxy) {
   co_return co_await connect_websocket(clock, ConnectTimeouts{}, std::move(domain), std::move(url),
@@ -239,10 +239,10 @@ Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
 namespace {
 
 // The upgrade exchange on a websocket stream over `stream`.
-asio::awaitable<std::expected<WsConnection, market::AdapterError>> upgrade(
+asio::awaitable<std::expected<WsConnection, NetError>> upgrade(
     AnyStream stream, const std::string& domain, const std::string& target,
     const std::vector<std::pair<std::string, std::string>>& extra_headers) {
-  using Result = std::expected<WsConnection, market::AdapterError>;
+  using Result = std::expected<WsConnection, NetError>;
   auto impl = std::make_shared<WsConnection::Impl>(std::move(stream));
   auto& ws = impl->ws;
   ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::client));
@@ -255,7 +255,7 @@ asio::awaitable<std::expected<WsConnection, market::AdapterError>> upgrade(
   ws.auto_fragment(false);
   for (const auto& [name, value] : extra_headers) {
     for (char c : name + value) {
-      if (c == '\r' || c == '\n' || c == '\0') co_return Result(std::unexpected(market::AdapterError::stream("invalid header")));
+      if (c == '\r' || c == '\n' || c == '\0') co_return Result(std::unexpected(NetError::stream("invalid header")));
     }
   }
   ws.set_option(websocket::stream_base::decorator([extra_headers](websocket::request_type& req) {
@@ -279,27 +279,27 @@ asio::awaitable<std::expected<WsConnection, market::AdapterError>> upgrade(
   }
   if (!failure.empty()) {
     ws.next_layer().close();
-    co_return Result(std::unexpected(market::AdapterError::stream(std::move(failure))));
+    co_return Result(std::unexpected(NetError::stream(std::move(failure))));
   }
   co_return WsConnection(std::move(impl));
 }
 
 }  // namespace
 
-Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
+Task<std::expected<WsConnection, NetError>> connect_websocket(
     Clock& clock, const ConnectTimeouts& timeouts, std::string domain, std::string url_text,
     std::vector<std::pair<std::string, std::string>> extra_headers, std::optional<Proxy> proxy) {
-  using Result = std::expected<WsConnection, market::AdapterError>;
-  if (network_offline()) co_return Result(std::unexpected(market::AdapterError::stream(std::string(kOfflineRefusal))));
+  using Result = std::expected<WsConnection, NetError>;
+  if (network_offline()) co_return Result(std::unexpected(NetError::stream(std::string(kOfflineRefusal))));
   auto url = parse_url(url_text);
-  if (!url) co_return Result(std::unexpected(market::AdapterError::invalid_request(url.error())));
-  if (url->host.empty()) co_return Result(std::unexpected(market::AdapterError::invalid_request("Missing host in websocket URL")));
+  if (!url) co_return Result(std::unexpected(NetError::invalid_request(url.error())));
+  if (url->host.empty()) co_return Result(std::unexpected(NetError::invalid_request("Missing host in websocket URL")));
   if (!iequals_ascii(url->host, domain)) {
-    co_return Result(std::unexpected(market::AdapterError::invalid_request(
+    co_return Result(std::unexpected(NetError::invalid_request(
         fmt::format("WebSocket URL host mismatch: url_host={}, domain_arg={}", url->host, domain))));
   }
   auto port = url->port_or_known_default();
-  if (!port) co_return Result(std::unexpected(market::AdapterError::invalid_request("Missing port for websocket URL")));
+  if (!port) co_return Result(std::unexpected(NetError::invalid_request("Missing port for websocket URL")));
 
   auto route = co_await open_route(clock, timeouts, domain, *port, std::move(proxy));
   if (!route) co_return Result(std::unexpected(std::move(route.error())));
@@ -307,7 +307,7 @@ Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
 
   if (url->scheme != "ws" && url->scheme != "wss") {
     stream.close();
-    co_return Result(std::unexpected(market::AdapterError::invalid_request("Invalid scheme for websocket URL")));
+    co_return Result(std::unexpected(NetError::invalid_request("Invalid scheme for websocket URL")));
   }
   if (url->scheme == "wss") {
     std::string server_name = domain;
@@ -316,17 +316,17 @@ Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
     }
     if (!is_valid_server_name(server_name)) {
       stream.close();
-      co_return Result(std::unexpected(market::AdapterError::parsing("invalid dnsname")));
+      co_return Result(std::unexpected(NetError::parsing("invalid dnsname")));
     }
     auto tls = co_await with_deadline(clock, timeouts.tls, tls_handshake(std::move(stream), server_name));
-    if (!tls) co_return Result(std::unexpected(market::AdapterError::stream("TLS handshake to target timed out")));
-    if (!*tls) co_return Result(std::unexpected(market::AdapterError::stream(tls->error())));
+    if (!tls) co_return Result(std::unexpected(NetError::stream("TLS handshake to target timed out")));
+    if (!*tls) co_return Result(std::unexpected(NetError::stream(tls->error())));
     stream = std::move(**tls);
   }
   std::string target = url->path.empty() ? "/" : url->path;
   if (url->query) target += "?" + *url->query;
   auto ws = co_await with_deadline(clock, timeouts.upgrade, upgrade(std::move(stream), domain, target, extra_headers));
-  if (!ws) co_return Result(std::unexpected(market::AdapterError::stream("WebSocket handshake timed out")));
+  if (!ws) co_return Result(std::unexpected(NetError::stream("WebSocket handshake timed out")));
   co_return std::move(*ws);
 }
 

@@ -31,7 +31,7 @@ using qv::testing::WsEvent;
 using qv::testing::WsServer;
 using testing::CoroRunner;
 
-using Connected = std::expected<WsConnection, market::AdapterError>;
+using Connected = std::expected<WsConnection, NetError>;
 
 std::string error_text(const Connected& c) { return c ? std::string("connected") : to_string(c.error()); }
 
@@ -198,7 +198,7 @@ TEST(ConnectWebsocket, WssWithTestRootAndNameCheck) {
                                        "other")});
   auto bad = runner.run(connect("localhost", fmt::format("wss://localhost:{}/x", other_name.port())));
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().kind(), market::AdapterError::Kind::Stream);
+  EXPECT_EQ(bad.error().kind(), NetError::Kind::Stream);
 
   qv::testing::TestCa stranger(dir.path(), "stranger");
   WsServer untrusted({.tls = stranger.issue({}, "stranger-server")});
@@ -322,7 +322,7 @@ TEST(ConnectWebsocket, WssThroughAnHttpsProxy) {
   ConnectProxy untrusted({.credentials = std::nullopt, .tls = stranger.issue({}, "stranger-proxy")});
   auto r = runner.run(connect("localhost", url, Proxy{ProxyScheme::Https, "127.0.0.1", untrusted.port(), {}}));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().kind(), market::AdapterError::Kind::Stream);
+  EXPECT_EQ(r.error().kind(), NetError::Kind::Stream);
   EXPECT_TRUE(untrusted.requests().empty());
 }
 

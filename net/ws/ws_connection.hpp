@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "base/clock.hpp"
-#include "market/adapter_error.hpp"
+#include "net/net_error.hpp"
 #include "net/proxy.hpp"
 
 
@@ -88,10 +88,10 @@ struct ConnectTimeouts;
 // (ASCII case aside): directly or through `proxy`, TLS for wss, the HTTP
 // upgrade (status 101, Upgrade "websocket", Connection "upgrade" and a valid
 // Sec-WebSocket-Accept), each step under its time limit.
-Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
+Task<std::expected<WsConnection, NetError>> connect_websocket(
     Clock& clock, std::string domain, std::string url, std::vector<std::pair<std::string, std::string>> extra_headers,
     std::optional<Proxy> proxy);
-Task<std::expected<WsConnection, market::AdapterError>> connect_websocket(
+Task<std::expected<WsConnection, NetError>> connect_websocket(
     Clock& clock, const ConnectTimeouts& timeouts, std::string domain, std::string url,
     std::vector<std::pair<std::string, std::string>> extra_headers, std::optional<Proxy> proxy);
 

@@ -416,7 +416,7 @@ AdapterError no_trades(const fs::path& zip_path) {
 
 ArchiveError archive_error(AdapterError e) { return ArchiveError{std::move(e), 0}; }
 
-AdapterError transport_error(const ClientError& e, std::string_view url) {
+AdapterError transport_error(const net::ClientError& e, std::string_view url) {
   return AdapterError::http(RequestFailure::from_client_error(e, url));
 }
 

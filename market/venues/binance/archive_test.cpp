@@ -324,11 +324,11 @@ TEST(BinanceArchiveCache, DownloadsStreamIntoTheTemporaryFile) {
 
   struct Case {
     std::string path;
-    RequestFailureKind kind;
+    net::RequestFailureKind kind;
     std::string text;  // a part of the error text
   } cases[] = {
-      {"/big.zip", RequestFailureKind::Body, "larger than 65536 bytes"},
-      {"/cut.zip", RequestFailureKind::Body, ""},
+      {"/big.zip", net::RequestFailureKind::Body, "larger than 65536 bytes"},
+      {"/cut.zip", net::RequestFailureKind::Body, ""},
   };
   for (const auto& c : cases) {
     auto failed = download_archive(*client, rig.server.url(c.path), local);

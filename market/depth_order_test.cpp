@@ -1,4 +1,4 @@
-#include "market/payload/depth_order.hpp"
+#include "market/depth_order.hpp"
 
 #include "market/payload/parse_failure.hpp"
 #include "market/payload/read_outcome.hpp"
