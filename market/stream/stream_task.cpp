@@ -37,6 +37,8 @@ std::vector<StreamEvent> without_depth(std::vector<StreamEvent> events) {
 
 constexpr Clock::Duration kTraceInterval = std::chrono::seconds(5);
 
+StreamStop io_task_exited() { return {StreamStop::Kind::Transport, "I/O task exited"}; }
+
 // Whole milliseconds of a duration; 0 when negative.
 std::uint64_t whole_ms(Clock::Duration d) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -136,7 +138,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     };
 
     bool consumer_gone = false;
-    std::optional<std::string> end_reason;
+    std::optional<StreamStop> end_reason;
     DepthWatchdog watchdog(*streams, clock.now());
 
     {
@@ -187,17 +189,17 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
 
       // A pass: this item and up to max_drain more already waiting.
       EventBatch batch;
-      std::optional<std::string> reason;
+      std::optional<StreamStop> reason;
       const auto batch_start = now;
       std::uint64_t raw_queue_ms = 0;
       std::size_t drained = 0;
       auto handle = [&](std::optional<IoTaskItem>& it) {
         if (!it) {
-          reason = "I/O task exited";
+          reason = io_task_exited();
           return;
         }
         if (auto* failure = std::get_if<net::IoFailure>(&*it)) {
-          reason = std::move(failure->text);
+          reason = StreamStop{StreamStop::Kind::Transport, std::move(failure->text)};
           return;
         }
         auto* message = std::get_if<net::IoMessage>(&*it);
@@ -207,7 +209,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
         if (message->payload.empty()) return;
         auto parsed = hooks.parse(message->payload);
         if (!parsed) {
-          reason = std::move(parsed.error());
+          reason = StreamStop{StreamStop::Kind::Parse, std::move(parsed.error())};
           return;
         }
         batch.push_coalesced(std::move(*parsed));
@@ -281,14 +283,14 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     }
     if (consumer_gone) co_return;
 
-    std::string reason = end_reason.value_or("I/O task exited");
-    if (reason.starts_with("depth recovery:")) {
-      QV_LOG_WARN("book_transport", "{}; reconnect_backoff_base_ms={}", reason,
+    StreamStop stop = end_reason ? std::move(*end_reason) : io_task_exited();
+    if (stop.kind == StreamStop::Kind::DepthRecovery) {
+      QV_LOG_WARN("book_transport", "{}; reconnect_backoff_base_ms={}", stop.text,
                   std::chrono::duration_cast<std::chrono::milliseconds>(backoff).count());
       if (watchdog.has_long_stale_entry(clock.now())) hooks.on_stale_depth();
     }
     auto closing = hooks.on_disconnect();
-    closing.emplace_back(Disconnected{std::move(reason), streams});
+    closing.emplace_back(Disconnected{std::move(stop.text), streams});
     {
       std::vector<StreamEvent> out_list = std::move(closing);
       bool delivered = co_await send_all(std::move(out_list));

@@ -453,7 +453,8 @@ std::chrono::year_month_day day_of(std::uint64_t ms) {
 // One run of the reader; a panic inside it ends only the run.
 struct ReaderRun {
   std::expected<std::uint64_t, AdapterError> result;
-  bool broke = false;  // the reader panicked: the file stays where it is
+  bool broke = false;          // the reader panicked: the file stays where it is
+  bool consumer_left = false;  // it failed because the batches' receiver is gone: a cancellation
 };
 
 ReaderRun run_reader(const fs::path& path, const TickerInfo& info, MarketKind market,
@@ -462,16 +463,16 @@ ReaderRun run_reader(const fs::path& path, const TickerInfo& info, MarketKind ma
     return ReaderRun{std::unexpected(parse_error(fmt::format("Vision parser task failed: {}", why))), true};
   };
   try {
-    return ReaderRun{stream_archive_trades(path, info, market, batches), false};
+    ReaderRun run{stream_archive_trades(path, info, market, batches), false};
+    // Sends fail only once the receiver is gone; the channel, not the error
+    // text, tells that case apart.
+    run.consumer_left = !run.result && batches.receiver_gone();
+    return run;
   } catch (const Panic& p) {
     return failed(p.message());
   } catch (const std::exception& e) {
     return failed(e.what());
   }
-}
-
-bool is_receiver_closed(const AdapterError& e) {
-  return e.kind() == AdapterError::Kind::InvalidRequest && e.text() == kReceiverClosed;
 }
 
 }  // namespace
@@ -630,7 +631,7 @@ rest::Result<std::uint64_t> vision_day_stream(http::LimitedClient& worker, const
   if (!got) return std::unexpected(std::move(got.error().error));
   const fs::path& local = got->where.local;
   ReaderRun run = run_reader(local, info, market, batches);
-  bool retry = !run.result && !run.broke && got->cached && !is_receiver_closed(run.result.error());
+  bool retry = !run.result && !run.broke && got->cached && !run.consumer_left;
   if (retry) {
     QV_LOG_WARN(kFetchTarget, "Discarding corrupt cached {}: {}", got->where.relative, run.result.error());
     remove_quietly(local);
@@ -641,7 +642,7 @@ rest::Result<std::uint64_t> vision_day_stream(http::LimitedClient& worker, const
   }
   if (!run.result) {
     // A consumer that left is a cancellation: the file is kept for later.
-    if (!run.broke && !is_receiver_closed(run.result.error())) remove_quietly(local);
+    if (!run.broke && !run.consumer_left) remove_quietly(local);
     return std::unexpected(std::move(run.result.error()));
   }
   batches = {};
