@@ -22,8 +22,8 @@ namespace {
 
 constexpr std::string_view kLogTarget = log_target::kApp;
 
-market::net::Proxy default_proxy() {
-  auto proxy = market::net::Proxy::validate(market::net::ProxyScheme::Http, "127.0.0.1", 7890, std::nullopt);
+net::Proxy default_proxy() {
+  auto proxy = net::Proxy::validate(net::ProxyScheme::Http, "127.0.0.1", 7890, std::nullopt);
   if (!proxy) panicf("the default proxy does not pass its own check: {}", proxy.error());
   return *proxy;
 }
@@ -54,7 +54,7 @@ LoadedConnection load_connection_settings(const State* saved, domain::SecretStor
   if (!net.proxy) net.proxy = default_proxy();
   if (!net.proxy->auth) {
     if (auto auth = secrets.load_proxy_auth(*net.proxy)) {
-      auto checked = market::net::Proxy::validate(net.proxy->scheme, net.proxy->host, net.proxy->port, *auth);
+      auto checked = net::Proxy::validate(net.proxy->scheme, net.proxy->host, net.proxy->port, *auth);
       if (checked) net.proxy = std::move(*checked);
     }
   }

@@ -83,9 +83,9 @@ TEST_F(ConnectionSettingsTest, DefaultProxyTakesStoredCredentials) {
   EXPECT_EQ(plain.settings.network.proxy->to_url_string(), "http://127.0.0.1:7890");
   EXPECT_FALSE(plain.settings.network.proxy->auth);
 
-  auto auth = market::net::ProxyAuth::create("alice", SecretString("s3cret"));
+  auto auth = net::ProxyAuth::create("alice", SecretString("s3cret"));
   ASSERT_TRUE(auth) << auth.error();
-  auto with_auth = market::net::Proxy::validate(market::net::ProxyScheme::Http, "127.0.0.1", 7890, *auth);
+  auto with_auth = net::Proxy::validate(net::ProxyScheme::Http, "127.0.0.1", 7890, *auth);
   ASSERT_TRUE(with_auth) << with_auth.error();
   secrets.save_proxy_auth(*with_auth);
   const LoadedConnection loaded = load_connection_settings(nullptr, secrets, switches);

@@ -36,7 +36,7 @@
 #include "bench/bench_report.hpp"
 #include "base/channel.hpp"
 #include "base/numbers.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 #include "market/stream/event_batch.hpp"
 #include "market/stream/stream_task.hpp"
 #include "market/stream/trade_buffers.hpp"
@@ -61,6 +61,7 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 namespace {
 
 using namespace qv::market;
+namespace net = qv::net;
 
 const TickerInfo& btc_info() {
   static const TickerInfo info = TickerInfo::make(Ticker("BTCUSDT", Exchange::BinanceLinear), 0.1f, 0.001f, {});
@@ -238,7 +239,7 @@ std::string accept_key(std::string_view key) {
   std::string text = std::string(key) + "258EAFA5-E914-47DA-95CA-C5AB0DC85B11";
   unsigned char digest[SHA_DIGEST_LENGTH];
   SHA1(reinterpret_cast<const unsigned char*>(text.data()), text.size(), digest);
-  return qv::market::net::base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
+  return qv::net::base64_encode(std::string_view(reinterpret_cast<const char*>(digest), sizeof digest));
 }
 
 std::string server_frame(std::string_view payload) {
@@ -276,7 +277,7 @@ void serve_once(boost::asio::ip::tcp::acceptor& acceptor, const std::string& byt
 class LoopbackHooks : public TradeFlushingHooks {
  public:
   explicit LoopbackHooks(std::uint16_t port) : port_(port) { ticker_infos_.insert(btc_info(), {}); }
-  qv::market::net::Task<std::expected<net::WsConnection, std::string>> connect() override {
+  qv::net::Task<std::expected<net::WsConnection, std::string>> connect() override {
     auto ws = co_await net::connect_websocket(qv::system_clock(), "127.0.0.1",
                                               fmt::format("ws://127.0.0.1:{}/", port_), {}, std::nullopt);
     if (!ws) co_return std::unexpected(to_string(ws.error()));

@@ -23,6 +23,7 @@
 namespace {
 
 using namespace qv::market;
+namespace net = qv::net;
 using namespace qv::market::rest;
 
 // --- port round trip --------------------------------------------------------
@@ -51,7 +52,7 @@ struct PooledNoopVenue : VenueFetchDefaults {
 struct PortWorld {
   qv::Runtime runtime{{.name = "bench-rest", .worker_threads = 1, .blocking_threads = 1}};
   http::LimitedClient client() const {
-    return {http::HttpClient::create({}), http::okx_limiter(qv::system_clock()), &qv::system_clock()};
+    return {net::http::HttpClient::create({}), http::okx_limiter(qv::system_clock()), &qv::system_clock()};
   }
   RequestPort port = spawn_venue_worker(runtime, NoopVenue{}, client());
   RequestPort pooled_port = spawn_venue_worker(runtime, PooledNoopVenue{}, client());

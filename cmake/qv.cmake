@@ -36,16 +36,41 @@ function(qv_folder_library folder)
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
   list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
+  # A split folder's top-level files belong to its types library.
+  get_property(split DIRECTORY PROPERTY QV_SPLIT_FOLDER)
+  if(split)
+    list(FILTER srcs INCLUDE REGEX "^${CMAKE_CURRENT_SOURCE_DIR}/[^/]+/")
+  endif()
   if(srcs)
     add_library(qv_${folder} STATIC ${srcs})
     target_include_directories(qv_${folder} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(qv_${folder} PUBLIC ${ARGN})
     qv_unity(qv_${folder})
+    add_dependencies(qv_${folder} qv_layers)
   else()
     # A folder without sources yet (headers only, or just started).
     add_library(qv_${folder} INTERFACE)
     target_include_directories(qv_${folder} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(qv_${folder} INTERFACE ${ARGN})
+  endif()
+endfunction()
+
+# qv_folder_types_library(<folder> <libs...>): a split folder. Its top-level
+# files form qv_<folder>_types, the value types that higher folders use
+# without the folder's machinery (no sockets, TLS, HTTP or archives); its
+# subfolders form qv_<folder> (call qv_folder_library after this). The
+# layering check keeps the top level from including the subfolders.
+function(qv_folder_types_library folder)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  add_library(qv_${folder}_types STATIC ${srcs})
+  target_include_directories(qv_${folder}_types PUBLIC ${CMAKE_SOURCE_DIR})
+  target_link_libraries(qv_${folder}_types PUBLIC ${ARGN})
+  add_dependencies(qv_${folder}_types qv_layers)
+  qv_unity(qv_${folder}_types)
+  set_property(DIRECTORY PROPERTY QV_SPLIT_FOLDER TRUE)
+  if(QV_PCH)
+    target_precompile_headers(qv_${folder}_types PRIVATE ${QV_PCH_COMMON})
   endif()
 endfunction()
 

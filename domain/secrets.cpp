@@ -160,11 +160,11 @@ void SecretStore::delete_server_session(std::string_view server) {
   delete_secret(kServerKey, kServerService, server);
 }
 
-std::optional<market::net::ProxyAuth> SecretStore::load_proxy_auth(const market::net::Proxy& proxy) {
+std::optional<net::ProxyAuth> SecretStore::load_proxy_auth(const net::Proxy& proxy) {
   const std::string account = proxy.plain_url();
   auto value = load_secret(kProxyKey, kProxyService, account);
   if (!value) return std::nullopt;
-  auto auth = json::read<market::net::ProxyAuth>(value->expose());
+  auto auth = json::read<net::ProxyAuth>(value->expose());
   if (!auth) {
     QV_LOG_WARN(kTarget, "Proxy auth secret is invalid JSON for key={}: {}", account, auth.error().to_string());
     return std::nullopt;
@@ -172,14 +172,14 @@ std::optional<market::net::ProxyAuth> SecretStore::load_proxy_auth(const market:
   return std::move(*auth);
 }
 
-void SecretStore::save_proxy_auth(const market::net::Proxy& proxy) {
+void SecretStore::save_proxy_auth(const net::Proxy& proxy) {
   if (!proxy.auth) return;
   std::string text = json::write(*proxy.auth);
   store_secret(kProxyKey, kProxyService, proxy.plain_url(), text);
   zeroize_string(text);
 }
 
-void SecretStore::delete_proxy_auth(const market::net::Proxy& proxy) {
+void SecretStore::delete_proxy_auth(const net::Proxy& proxy) {
   delete_secret(kProxyKey, kProxyService, proxy.plain_url());
 }
 

@@ -16,7 +16,7 @@
 #include "base/json/json.hpp"
 #include "base/secret.hpp"
 #include "base/switches.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 #include "market/proxy_scheme.hpp"
 #include "platform/credential_store.hpp"
 
@@ -80,9 +80,9 @@ class SecretStore {
   void store_server_secret(std::string_view server, std::string_view payload);
   void delete_server_session(std::string_view server);
 
-  std::optional<market::net::ProxyAuth> load_proxy_auth(const market::net::Proxy& proxy);
-  void save_proxy_auth(const market::net::Proxy& proxy);
-  void delete_proxy_auth(const market::net::Proxy& proxy);
+  std::optional<net::ProxyAuth> load_proxy_auth(const net::Proxy& proxy);
+  void save_proxy_auth(const net::Proxy& proxy);
+  void delete_proxy_auth(const net::Proxy& proxy);
 
   // The trading credential: the store only, never files, errors returned.
   std::expected<std::optional<SecretString>, platform::CredentialError> credential_read(std::string_view service,

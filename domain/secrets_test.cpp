@@ -15,9 +15,9 @@ namespace qv::domain {
 namespace {
 
 namespace fs = std::filesystem;
-using market::net::Proxy;
-using market::net::ProxyAuth;
-using market::net::ProxyScheme;
+using net::Proxy;
+using net::ProxyAuth;
+using net::ProxyScheme;
 
 std::string contents(const fs::path& p) {
   std::ifstream in(p);

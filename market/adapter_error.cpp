@@ -1,8 +1,6 @@
 #include "market/adapter_error.hpp"
 
-#include <cerrno>
-
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 
 namespace qv::market {
 namespace {
@@ -109,89 +107,23 @@ std::string one_line(std::string_view text, bool cut_url_suffix) {
 }
 
 struct Classified {
-  RequestFailureKind kind;
+  net::RequestFailureKind kind;
   std::string_view user_message;
   std::uint16_t status;
 };
 
-Classified classify(const ClientError& e) {
-  std::uint16_t status = e.category == ClientErrorCategory::Status ? e.status : 0;
-  bool timeout = e.is_timeout;
-  bool connect = e.is_connect;
-  for (const auto& c : e.causes) {
-    timeout = timeout || c.is_timeout || (c.io && c.io->kind == "TimedOut");
-    connect = connect || c.is_connect;
-  }
-  if (timeout) return {RequestFailureKind::Timeout, kTimedOut, status};
-  if (connect) return {RequestFailureKind::Connect, kConnectFailed, status};
-  switch (e.category) {
-    case ClientErrorCategory::Request: return {RequestFailureKind::Request, kRequestFailed, status};
-    case ClientErrorCategory::Body: return {RequestFailureKind::Body, kInvalidResponse, status};
-    case ClientErrorCategory::Decode: return {RequestFailureKind::Decode, kInvalidResponse, status};
-    default: return {RequestFailureKind::Other, kRequestFailed, status};
+Classified classify(const net::ClientError& e) {
+  std::uint16_t status = e.category == net::ClientErrorCategory::Status ? e.status : 0;
+  switch (auto kind = net::failure_kind(e)) {
+    case net::RequestFailureKind::Timeout: return {kind, kTimedOut, status};
+    case net::RequestFailureKind::Connect: return {kind, kConnectFailed, status};
+    case net::RequestFailureKind::Body:
+    case net::RequestFailureKind::Decode: return {kind, kInvalidResponse, status};
+    default: return {kind, kRequestFailed, status};
   }
 }
 
 }  // namespace
-
-std::string_view to_string(RequestFailureKind kind) {
-  switch (kind) {
-    case RequestFailureKind::Timeout: return "timeout";
-    case RequestFailureKind::Connect: return "connect";
-    case RequestFailureKind::Decode: return "decode";
-    case RequestFailureKind::Body: return "body";
-    case RequestFailureKind::Request: return "request";
-    case RequestFailureKind::Other: return "other";
-    case RequestFailureKind::HttpStatus: return "";
-  }
-  return "";
-}
-
-std::string_view io_kind_name(int e) {
-  switch (e) {
-    case E2BIG: return "ArgumentListTooLong";
-    case EADDRINUSE: return "AddrInUse";
-    case EADDRNOTAVAIL: return "AddrNotAvailable";
-    case EBUSY: return "ResourceBusy";
-    case ECONNABORTED: return "ConnectionAborted";
-    case ECONNREFUSED: return "ConnectionRefused";
-    case ECONNRESET: return "ConnectionReset";
-    case EDEADLK: return "Deadlock";
-    case EDQUOT: return "QuotaExceeded";
-    case EEXIST: return "AlreadyExists";
-    case EFBIG: return "FileTooLarge";
-    case EHOSTUNREACH: return "HostUnreachable";
-    case EINTR: return "Interrupted";
-    case EINVAL: return "InvalidInput";
-    case EISDIR: return "IsADirectory";
-    case ELOOP: return "FilesystemLoop";
-    case ENOENT: return "NotFound";
-    case ENOMEM: return "OutOfMemory";
-    case ENOSPC: return "StorageFull";
-    case ENOSYS: return "Unsupported";
-    case EMLINK: return "TooManyLinks";
-    case ENAMETOOLONG: return "InvalidFilename";
-    case ENETDOWN: return "NetworkDown";
-    case ENETUNREACH: return "NetworkUnreachable";
-    case ENOTCONN: return "NotConnected";
-    case ENOTDIR: return "NotADirectory";
-    case ENOTEMPTY: return "DirectoryNotEmpty";
-    case EPIPE: return "BrokenPipe";
-    case EROFS: return "ReadOnlyFilesystem";
-    case ESPIPE: return "NotSeekable";
-    case ESTALE: return "StaleNetworkFileHandle";
-    case ETIMEDOUT: return "TimedOut";
-    case ETXTBSY: return "ExecutableFileBusy";
-    case EXDEV: return "CrossesDevices";
-    case EINPROGRESS: return "InProgress";
-    case EACCES:
-    case EPERM: return "PermissionDenied";
-    case EAGAIN: return "WouldBlock";
-    default: return "Uncategorized";
-  }
-}
-
-IoErrorInfo io_error_from_errno(int os_error) { return {io_kind_name(os_error), os_error}; }
 
 std::string status_text(std::uint16_t status) {
   std::string_view phrase = reason_phrase(status);
@@ -205,7 +137,7 @@ std::string_view user_message_for_status(std::uint16_t status) {
   return kRequestFailed;
 }
 
-RequestErrorDetail request_error_detail(const ClientError& error, std::optional<std::string_view> url) {
+RequestErrorDetail request_error_detail(const net::ClientError& error, std::optional<std::string_view> url) {
   RequestErrorDetail d;
   if (error.url) {
     d.url = net::redact_url_text(*error.url);
@@ -247,7 +179,7 @@ std::string request_error_detail_line(const RequestErrorDetail& d) {
 }
 
 RequestFailure RequestFailure::from_request_error(std::string_view method, std::optional<std::string_view> url,
-                                                  const ClientError& error) {
+                                                  const net::ClientError& error) {
   auto c = classify(error);
   return {fmt::format("{}: request failed | {}", method, request_error_detail_line(request_error_detail(error, url))),
           c.user_message, c.status, c.kind};
@@ -255,20 +187,20 @@ RequestFailure RequestFailure::from_request_error(std::string_view method, std::
 
 RequestFailure RequestFailure::from_body_error(std::string_view method, std::optional<std::string_view> url,
                                                std::uint16_t status, std::string_view content_type,
-                                               const ClientError& error) {
+                                               const net::ClientError& error) {
   auto c = classify(error);
   return {fmt::format("{}: failed reading response body | status={} | content-type={} | {}", method,
                       status_text(status), content_type, request_error_detail_line(request_error_detail(error, url))),
           c.user_message, c.status, c.kind};
 }
 
-RequestFailure RequestFailure::from_client_error(const ClientError& error, std::optional<std::string_view> url) {
+RequestFailure RequestFailure::from_client_error(const net::ClientError& error, std::optional<std::string_view> url) {
   auto c = classify(error);
   return {request_error_detail_line(request_error_detail(error, url)), c.user_message, c.status, c.kind};
 }
 
 RequestFailure RequestFailure::from_status(std::uint16_t status, std::string message) {
-  return {std::move(message), user_message_for_status(status), status, RequestFailureKind::HttpStatus};
+  return {std::move(message), user_message_for_status(status), status, net::RequestFailureKind::HttpStatus};
 }
 
 AdapterError AdapterError::http(RequestFailure failure) {
@@ -276,9 +208,16 @@ AdapterError AdapterError::http(RequestFailure failure) {
   e.failure_ = std::move(failure);
   return e;
 }
-AdapterError AdapterError::parsing(std::string text) { return {Kind::Parsing, std::move(text)}; }
-AdapterError AdapterError::stream(std::string text) { return {Kind::Stream, std::move(text)}; }
-AdapterError AdapterError::invalid_request(std::string text) { return {Kind::InvalidRequest, std::move(text)}; }
+AdapterError AdapterError::parsing(std::string text) { return net::NetError::parsing(std::move(text)); }
+AdapterError AdapterError::stream(std::string text) { return net::NetError::stream(std::move(text)); }
+AdapterError AdapterError::invalid_request(std::string text) { return net::NetError::invalid_request(std::move(text)); }
+AdapterError::AdapterError(net::NetError error) : kind_(Kind::Stream), text_(error.text()) {
+  switch (error.kind()) {
+    case net::NetError::Kind::Parsing: kind_ = Kind::Parsing; break;
+    case net::NetError::Kind::Stream: kind_ = Kind::Stream; break;
+    case net::NetError::Kind::InvalidRequest: kind_ = Kind::InvalidRequest; break;
+  }
+}
 AdapterError AdapterError::adapter_unavailable(Venue venue, std::string text) {
   AdapterError e(Kind::AdapterUnavailable, std::move(text));
   e.venue_ = venue;
@@ -288,9 +227,9 @@ AdapterError AdapterError::adapter_unavailable(Venue venue, std::string text) {
 std::string to_string(const AdapterError& e) {
   switch (e.kind()) {
     case AdapterError::Kind::Http: return e.text();
-    case AdapterError::Kind::Parsing: return fmt::format("Parsing: {}", e.text());
-    case AdapterError::Kind::Stream: return fmt::format("Stream: {}", e.text());
-    case AdapterError::Kind::InvalidRequest: return fmt::format("Invalid request: {}", e.text());
+    case AdapterError::Kind::Parsing: return net::to_string(net::NetError::parsing(e.text()));
+    case AdapterError::Kind::Stream: return net::to_string(net::NetError::stream(e.text()));
+    case AdapterError::Kind::InvalidRequest: return net::to_string(net::NetError::invalid_request(e.text()));
     case AdapterError::Kind::AdapterUnavailable:
       return fmt::format("Adapter unavailable for {}: {}", display_name(e.venue()), e.text());
   }

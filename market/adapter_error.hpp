@@ -12,45 +12,10 @@
 #include <fmt/format.h>
 
 #include "market/exchange.hpp"
+#include "net/client_error.hpp"
+#include "net/net_error.hpp"
 
 namespace qv::market {
-
-enum class RequestFailureKind : std::uint8_t { Timeout, Connect, Decode, Body, Request, Other, HttpStatus };
-
-// "timeout", "connect", "decode", "body", "request", "other"; "" for HttpStatus.
-std::string_view to_string(RequestFailureKind kind);
-
-// An input/output error found among an error's causes.
-struct IoErrorInfo {
-  std::string_view kind;  // a category name such as "ConnectionRefused"
-  std::optional<int> os_error;
-};
-
-// The category name of an operating-system error number ("Uncategorized"
-// for numbers without one).
-std::string_view io_kind_name(int os_error);
-IoErrorInfo io_error_from_errno(int os_error);
-
-// One cause of a client error, from the direct cause outward.
-struct ErrorCause {
-  std::string text;
-  std::optional<IoErrorInfo> io;
-  bool is_timeout = false;  // the client's or the protocol library's time-out marker
-  bool is_connect = false;  // a failure to establish the connection
-};
-
-enum class ClientErrorCategory : std::uint8_t { Builder, Request, Redirect, Status, Body, Decode, Upgrade };
-
-// What the HTTP client reports for a failed request.
-struct ClientError {
-  std::string text;
-  ClientErrorCategory category = ClientErrorCategory::Request;
-  bool is_timeout = false;
-  bool is_connect = false;
-  std::uint16_t status = 0;  // for the Status category
-  std::optional<std::string> url;
-  std::vector<ErrorCause> causes;
-};
 
 // "404 Not Found"; "{code} <unknown status code>" without a canonical phrase.
 std::string status_text(std::uint16_t status);
@@ -62,26 +27,26 @@ struct RequestErrorDetail {
   std::optional<std::string> io;
   std::optional<std::string> source_chain;
   std::uint16_t status = 0;
-  RequestFailureKind kind = RequestFailureKind::Other;
+  net::RequestFailureKind kind = net::RequestFailureKind::Other;
 };
 
 // The URL is written without user name, password and query values.
-RequestErrorDetail request_error_detail(const ClientError& error, std::optional<std::string_view> url);
+RequestErrorDetail request_error_detail(const net::ClientError& error, std::optional<std::string_view> url);
 std::string request_error_detail_line(const RequestErrorDetail& detail);
 
 struct RequestFailure {
   std::string message;
   std::string_view user_message;
   std::uint16_t status = 0;
-  RequestFailureKind kind = RequestFailureKind::Other;
+  net::RequestFailureKind kind = net::RequestFailureKind::Other;
 
   static RequestFailure from_request_error(std::string_view method, std::optional<std::string_view> url,
-                                           const ClientError& error);
+                                           const net::ClientError& error);
   static RequestFailure from_body_error(std::string_view method, std::optional<std::string_view> url,
                                         std::uint16_t status, std::string_view content_type,
-                                        const ClientError& error);
+                                        const net::ClientError& error);
   // The record from a client error alone: the detail line is the message.
-  static RequestFailure from_client_error(const ClientError& error, std::optional<std::string_view> url);
+  static RequestFailure from_client_error(const net::ClientError& error, std::optional<std::string_view> url);
   // A status that the request routine treats as a failure.
   static RequestFailure from_status(std::uint16_t status, std::string message);
 
@@ -97,6 +62,9 @@ class AdapterError {
   static AdapterError stream(std::string text);
   static AdapterError invalid_request(std::string text);
   static AdapterError adapter_unavailable(Venue venue, std::string text);
+  // A failure of the transport is the adapters' failure of the same kind and
+  // text.
+  AdapterError(net::NetError error);  // NOLINT: implicit on purpose
 
   Kind kind() const noexcept { return kind_; }
   // The carried text (the failure's message for Http).

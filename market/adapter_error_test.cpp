@@ -7,6 +7,13 @@
 namespace qv::market {
 namespace {
 
+using net::ClientError;
+using net::ClientErrorCategory;
+using net::ErrorCause;
+using net::io_error_from_errno;
+using net::IoErrorInfo;
+using net::RequestFailureKind;
+
 ClientError err(std::string text, ClientErrorCategory category = ClientErrorCategory::Request) {
   ClientError e;
   e.text = std::move(text);

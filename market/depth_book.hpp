@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "market/payload/depth_order.hpp"
+#include "market/depth_order.hpp"
 #include "market/price.hpp"
 #include "market/size_conversion.hpp"
 

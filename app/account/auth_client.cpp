@@ -13,7 +13,7 @@ namespace {
 bool success(std::uint16_t status) { return status >= 200 && status <= 299; }
 
 // The rejection text: the reply's non-empty "message", else the status form.
-AccountServiceError rejection_text(const market::http::Outcome& reply) {
+AccountServiceError rejection_text(const net::http::Outcome& reply) {
   // A body cut off by an error counts as unreadable.
   const std::string body = reply.error ? std::string() : reply.body;
   nlohmann::json value = nlohmann::json::parse(body, nullptr, /*allow_exceptions=*/false);
@@ -28,10 +28,10 @@ AccountServiceError rejection_text(const market::http::Outcome& reply) {
 }
 
 // Sends one call; the transport failure is "{label}: {text}".
-std::expected<market::http::Outcome, AccountServiceError> send_call(std::string_view server, std::string_view path,
+std::expected<net::http::Outcome, AccountServiceError> send_call(std::string_view server, std::string_view path,
                                                                     std::string body, std::string_view label,
-                                                                    const std::optional<market::net::Proxy>& proxy) {
-  market::http::Request request;
+                                                                    const std::optional<net::Proxy>& proxy) {
+  net::http::Request request;
   request.method = "POST";
   request.url = server_http_base_url(server) + std::string(path);
   request.json_body = std::move(body);
@@ -42,7 +42,7 @@ std::expected<market::http::Outcome, AccountServiceError> send_call(std::string_
         fmt::format("{}: refusing to send credentials over plain HTTP to a remote host", label));
   }
   auto client = account_http_client(proxy);
-  market::http::Outcome out = client->send(request);
+  net::http::Outcome out = client->send(request);
   wipe();
   if (!out.head) {
     // Connection failures read "error trying to connect: ..." like the other
@@ -72,15 +72,15 @@ std::string server_http_base_url(std::string_view address) {
   return base;
 }
 
-std::shared_ptr<market::http::HttpClient> account_http_client(const std::optional<market::net::Proxy>&) {
-  market::http::HttpClientOptions options;
+std::shared_ptr<net::http::HttpClient> account_http_client(const std::optional<net::Proxy>&) {
+  net::http::HttpClientOptions options;
   options.timeout = std::chrono::seconds(30);
   options.ignore_system_proxy = true;
   options.follow_redirects = false;
-  return market::http::HttpClient::create(std::move(options));
+  return net::http::HttpClient::create(std::move(options));
 }
 
-std::expected<TokenResponse, AccountServiceError> read_token_reply(const market::http::Outcome& reply) {
+std::expected<TokenResponse, AccountServiceError> read_token_reply(const net::http::Outcome& reply) {
   if (!success(reply.head->status)) return std::unexpected(rejection_text(reply));
   if (reply.error) return std::unexpected(fmt::format("auth json: {}", reply.error->text));
   auto record = json::read<TokenResponse>(reply.body);
@@ -95,7 +95,7 @@ std::expected<TokenResponse, AccountServiceError> auth_login_blocking(std::strin
                                                                       const std::optional<Network>& network) {
   PasswordLoginRequest body{std::string(username), password, std::string(device_id)};
   auto reply = send_call(server, "/v1/auth/login", json::write(body), "login",
-                         network ? network->proxy : std::optional<market::net::Proxy>{});
+                         network ? network->proxy : std::optional<net::Proxy>{});
   if (!reply) return std::unexpected(std::move(reply.error()));
   return read_token_reply(*reply);
 }

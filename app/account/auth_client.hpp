@@ -18,7 +18,7 @@
 
 #include "app/account/auth_records.hpp"
 #include "app/state/network.hpp"
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 
 namespace qv::app {
 
@@ -30,10 +30,10 @@ std::string server_http_base_url(std::string_view address);
 
 // The HTTP client of one account call. `proxy` is accepted and ignored:
 // account calls always go direct.
-std::shared_ptr<market::http::HttpClient> account_http_client(const std::optional<market::net::Proxy>& proxy);
+std::shared_ptr<net::http::HttpClient> account_http_client(const std::optional<net::Proxy>& proxy);
 
 // The reply readers over a finished call.
-std::expected<TokenResponse, AccountServiceError> read_token_reply(const market::http::Outcome& reply);
+std::expected<TokenResponse, AccountServiceError> read_token_reply(const net::http::Outcome& reply);
 
 // The password sign-in of the console sign-in: POST "{base}/v1/auth/login"
 // with {username, password, device_id}, waiting for the reply. `network` is

@@ -100,7 +100,7 @@ TEST(AuthClientTest, AccountCallsIgnoreTheProxy) {
   server.enqueue("/v1/auth/login", HttpResponse::json(200, R"({"access_token":"a","refresh_token":"r",)"
                                                            R"("expires_in":1,"username":"u","replaced":false})"));
   Network network;
-  network.proxy = market::net::Proxy{market::net::ProxyScheme::Http, "127.0.0.1", 1, std::nullopt};
+  network.proxy = net::Proxy{net::ProxyScheme::Http, "127.0.0.1", 1, std::nullopt};
   auto tokens = auth_login_blocking(server.url("/"), "a@b.c", SecretString("pw"), "dev_1", network);
   EXPECT_TRUE(tokens.has_value()) << tokens.error();
 }

@@ -10,7 +10,7 @@
 #include "base/text.hpp"
 #include "domain/saved_state.hpp"
 #include "domain/secrets.hpp"
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 #include "platform/console.hpp"
 #include "platform/data_dirs.hpp"
 
@@ -52,7 +52,7 @@ Network saved_or_default_network(const Switches& switches) {
 
 bool acceptable_server_url(std::string_view address) {
   if (!is_valid_server_url(address)) return false;
-  auto url = market::net::parse_url(address);
+  auto url = net::parse_url(address);
   return url && url->username.empty() && url->password.empty() && !url->query && !url->fragment;
 }
 

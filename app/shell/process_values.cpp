@@ -7,7 +7,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 #include "platform/system_info.hpp"
 
 namespace qv::app {
@@ -72,8 +72,8 @@ TickValidationPermits& tick_validation_permits() {
 
 namespace {
 
-market::http::HttpClientOptions tick_hour_client_options() {
-  market::http::HttpClientOptions options;
+net::http::HttpClientOptions tick_hour_client_options() {
+  net::http::HttpClientOptions options;
   options.timeout = std::chrono::milliseconds(0);
   options.connect_timeout = std::chrono::seconds(10);
   options.max_idle_age = std::chrono::seconds(90);
@@ -82,16 +82,16 @@ market::http::HttpClientOptions tick_hour_client_options() {
 
 }  // namespace
 
-std::shared_ptr<market::http::HttpClient> tick_hour_http_client() {
-  static const auto client = market::http::HttpClient::create(tick_hour_client_options());
+std::shared_ptr<net::http::HttpClient> tick_hour_http_client() {
+  static const auto client = net::http::HttpClient::create(tick_hour_client_options());
   return client;
 }
 
-std::shared_ptr<market::http::HttpClient> direct_tick_hour_http_client() {
+std::shared_ptr<net::http::HttpClient> direct_tick_hour_http_client() {
   static const auto client = [] {
     auto options = tick_hour_client_options();
     options.ignore_system_proxy = true;
-    return market::http::HttpClient::create(std::move(options));
+    return net::http::HttpClient::create(std::move(options));
   }();
   return client;
 }

@@ -12,7 +12,7 @@
 #include <semaphore>
 #include <string>
 
-namespace qv::market::http {
+namespace qv::net::http {
 class HttpClient;
 }
 
@@ -45,8 +45,8 @@ TickValidationPermits& tick_validation_permits();
 // connections kept 90 s, no overall time-out (TCP no-delay is the client's
 // default). The first honours the system's proxy settings, the direct one
 // ignores every proxy.
-std::shared_ptr<market::http::HttpClient> tick_hour_http_client();
-std::shared_ptr<market::http::HttpClient> direct_tick_hour_http_client();
+std::shared_ptr<net::http::HttpClient> tick_hour_http_client();
+std::shared_ptr<net::http::HttpClient> direct_tick_hour_http_client();
 
 // Entry a × 256 + b: round(a × b ÷ 255), as the float a ÷ 255 × b + 0.5
 // truncated and clamped to 0..255.

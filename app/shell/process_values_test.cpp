@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 #include "platform/scoped_env.hpp"
 #include "testing/http_server.hpp"
 

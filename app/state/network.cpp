@@ -2,7 +2,7 @@
 #include "base/json/record_table.hpp"
 
 #include "base/text.hpp"
-#include "market/net/url.hpp"
+#include "net/url.hpp"
 #include "platform/log_switches.hpp"
 
 namespace qv::app {
@@ -53,14 +53,14 @@ bool is_official_server_host(std::string_view text) {
 }
 
 bool is_valid_server_url(std::string_view text) {
-  auto url = market::net::parse_url(text);
+  auto url = net::parse_url(text);
   if (!url) return false;
   const bool known = url->scheme == "ws" || url->scheme == "wss" || url->scheme == "http" || url->scheme == "https";
   return known && !url->host.empty();
 }
 
 bool is_local_server_url(std::string_view text) {
-  auto url = market::net::parse_url(text);
+  auto url = net::parse_url(text);
   if (!url || url->host.empty()) return false;
   std::string_view host = url->host;
   while (host.starts_with('[')) host.remove_prefix(1);
@@ -85,7 +85,7 @@ bool is_local_server_url(std::string_view text) {
 }
 
 bool is_insecure_remote_server_url(std::string_view text) {
-  auto url = market::net::parse_url(text);
+  auto url = net::parse_url(text);
   if (!url) return false;
   return (url->scheme == "http" || url->scheme == "ws") && !is_local_server_url(text);
 }

@@ -11,7 +11,7 @@
 
 #include "base/json/json.hpp"
 #include "base/switches.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 
 namespace qv::app {
 
@@ -24,7 +24,7 @@ inline constexpr std::string_view kServerIpv4 = "203.0.113.10";
 inline constexpr std::string_view kDefaultServerUrl = "wss://feed.quorvane.example";
 
 struct Network {
-  std::optional<market::net::Proxy> proxy;
+  std::optional<net::Proxy> proxy;
   std::optional<std::string> server_url;
   std::optional<std::string> tick_cdn_url;
   TradeFetchMode trade_fetch_mode = TradeFetchMode::Exchange;

@@ -1,7 +1,7 @@
 #include "market/http/limiter.hpp"
 
 #include "base/numbers.hpp"
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 
 namespace qv::market::http {
 namespace {

@@ -18,9 +18,13 @@
 #include "base/clock.hpp"
 #include "market/exchange.hpp"
 
+namespace qv::net::http {
+struct ResponseHead;
+}
+
 namespace qv::market::http {
 
-struct ResponseHead;
+using net::http::ResponseHead;
 
 using Wait = Clock::Duration;
 

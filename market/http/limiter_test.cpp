@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 #include "testing/fake_clock.hpp"
 
 namespace qv::market::http {

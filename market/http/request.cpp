@@ -50,10 +50,10 @@ bool is_transient(const AdapterError& e) {
   if (f.status == 429) return true;
   if (f.status != 0 && f.status >= 500 && f.status <= 599) return true;
   switch (f.kind) {
-    case RequestFailureKind::Timeout:
-    case RequestFailureKind::Connect:
-    case RequestFailureKind::Body:
-    case RequestFailureKind::Request: return true;
+    case net::RequestFailureKind::Timeout:
+    case net::RequestFailureKind::Connect:
+    case net::RequestFailureKind::Body:
+    case net::RequestFailureKind::Request: return true;
     default: return false;
   }
 }
@@ -83,15 +83,15 @@ std::expected<std::string, AdapterError> http_request_with_limits(LimitedClient&
     client.clock->sleep_for(*wait);
   }
   std::string_view verb = method.value_or("GET");
-  Request request{.method = std::string(verb), .url = std::string(url), .json_body = json_body};
+  net::http::Request request{.method = std::string(verb), .url = std::string(url), .json_body = json_body};
   bool exit_status = false;
-  Outcome out = client.http->send(request, [&](const ResponseHead& head) {
+  net::http::Outcome out = client.http->send(request, [&](const ResponseHead& head) {
     if (client.limiter.is_exit_status(head.status)) {
       exit_status = true;
-      return HeadDecision::Drop;
+      return net::http::HeadDecision::Drop;
     }
     client.limiter.record_response(head, weight);
-    return HeadDecision::ReadBody;
+    return net::http::HeadDecision::ReadBody;
   });
   if (exit_status) {
     std::uint16_t status = out.head->status;

@@ -15,7 +15,7 @@
 #include "market/adapter_error.hpp"
 #include "market/exchange.hpp"
 #include "market/http/decode.hpp"
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 #include "market/http/limiter.hpp"
 
 namespace qv::market::http {
@@ -23,7 +23,7 @@ namespace qv::market::http {
 // The shared HTTP client and one venue worker's limiter (for Binance also the
 // market its worker serves). Owned by that worker; lent to each request.
 struct LimitedClient {
-  std::shared_ptr<const HttpClient> http;
+  std::shared_ptr<const net::http::HttpClient> http;
   Limiter limiter;
   Clock* clock = &system_clock();
   std::optional<MarketKind> market{};

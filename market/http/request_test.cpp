@@ -31,7 +31,7 @@ TestResponse bare(int status, std::string body) {
 struct Fixture {
   HttpServer server;
   FakeClock clock{kOddSecond};
-  std::shared_ptr<const HttpClient> http = HttpClient::create({});
+  std::shared_ptr<const net::http::HttpClient> http = net::http::HttpClient::create({});
   LimitedClient client(Limiter limiter) { return {http, std::move(limiter), &clock}; }
 };
 
@@ -81,7 +81,7 @@ TEST(HttpRequestWithLimits, StatusFailuresCarryTheirUserTextAndLogLine) {
     ASSERT_TRUE(got.error().failure());
     EXPECT_EQ(got.error().failure()->user_message, c.user_text) << c.name;
     EXPECT_EQ(got.error().failure()->status, c.response.status);
-    EXPECT_EQ(got.error().failure()->kind, RequestFailureKind::HttpStatus);
+    EXPECT_EQ(got.error().failure()->kind, net::RequestFailureKind::HttpStatus);
     EXPECT_TRUE(logs.contains(message)) << c.name;
     EXPECT_EQ(f.server.requests().at(0).method, "GET");
     if (const auto* bucket = client.limiter.as<BucketLimiter>()) {
@@ -117,7 +117,7 @@ TEST(HttpRequestWithLimits, SendFailureUsesTheClientClassification) {
   ASSERT_FALSE(got);
   EXPECT_TRUE(got.error().text().starts_with("GET: request failed | error=")) << got.error().text();
   EXPECT_EQ(got.error().failure()->user_message, "Connection failed. Check logs for details.");
-  EXPECT_EQ(got.error().failure()->kind, RequestFailureKind::Connect);
+  EXPECT_EQ(got.error().failure()->kind, net::RequestFailureKind::Connect);
 }
 
 TEST(HttpRequestWithLimits, AWaitedRequestIsSentWithoutAskingAgain) {

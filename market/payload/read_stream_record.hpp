@@ -2,7 +2,7 @@
 // or one failure out. Field kinds used by the venue records: FloatText (a
 // decimal float in a JSON string), U64Text (a decimal unsigned integer in a
 // JSON string), FloatOrText (a number or a decimal float text) from
-// base/json/codec.hpp, and DepthOrder (market/payload/depth_order.hpp).
+// base/json/codec.hpp, and DepthOrder (market/depth_order.hpp).
 #pragma once
 
 #include "base/json/json.hpp"

@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 #include "market/rest/port.hpp"
 
 namespace qv::market::rest {

@@ -84,7 +84,7 @@ struct ClientFixture {
   Runtime workers{{.name = "rest-workers", .worker_threads = 1, .blocking_threads = 2}};
   Runtime callers{{.name = "rest-callers", .worker_threads = 1, .blocking_threads = 0}};
   FakeVenues venues;
-  SetupContext ctx{&workers, http::HttpClient::create({}), std::nullopt};
+  SetupContext ctx{&workers, net::http::HttpClient::create({}), std::nullopt};
   RequestPortClient client = build_request_port_client(ctx, venues);
 
   template <class T>
@@ -314,7 +314,7 @@ TEST(FanOut, DroppingTheSetCancelsItsRequests) {
   HeldServer held;
   Runtime workers{{.name = "rest-workers", .worker_threads = 1, .blocking_threads = 1}};
   Runtime callers{{.name = "rest-callers", .worker_threads = 1, .blocking_threads = 0}};
-  SetupContext ctx{&workers, http::HttpClient::create({}), std::nullopt};
+  SetupContext ctx{&workers, net::http::HttpClient::create({}), std::nullopt};
   auto client = std::make_shared<RequestPortClient>();
   client->bybit = build_bybit_limited_client(ctx, HttpKlinesVenue{{}, held.server.url("")});
 

@@ -26,7 +26,7 @@
 #include "market/adapter_error.hpp"
 #include "market/exchange.hpp"
 #include "market/kline.hpp"
-#include "market/payload/depth_order.hpp"
+#include "market/depth_order.hpp"
 #include "market/ticker.hpp"
 #include "market/ticker_info.hpp"
 #include "market/timeframe.hpp"

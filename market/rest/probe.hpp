@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/channel.hpp"
-#include "market/net/proxy.hpp"
+#include "net/proxy.hpp"
 #include "market/rest/client.hpp"
 
 namespace qv::market::rest {

@@ -19,7 +19,7 @@ namespace qv::market::rest {
 
 struct SetupContext {
   Runtime* runtime;
-  std::shared_ptr<const http::HttpClient> http;
+  std::shared_ptr<const net::http::HttpClient> http;
   std::optional<net::Proxy> proxy;
   Clock* clock = &system_clock();
 };

@@ -72,7 +72,7 @@ struct WorkerFixture {
   testing::FakeClock clock;
   std::optional<RequestPort> port = spawn_venue_worker(
       runtime, venue(),
-      http::LimitedClient{http::HttpClient::create({}), http::okx_limiter(clock), &clock});
+      http::LimitedClient{net::http::HttpClient::create({}), http::okx_limiter(clock), &clock});
 
   // Runs one exchange on the runtime and waits for its result.
   template <class R, class... Args>

@@ -52,7 +52,7 @@ void DepthWatchdog::observe(const std::vector<StreamEvent>& events, Clock::Insta
   }
 }
 
-std::optional<std::string> DepthWatchdog::check(Clock::Instant now) const {
+std::optional<StreamStop> DepthWatchdog::check(Clock::Instant now) const {
   for (const auto& entry : entries_) {
     const char* reason = nullptr;
     if (!entry.last_complete) {
@@ -64,8 +64,9 @@ std::optional<std::string> DepthWatchdog::check(Clock::Instant now) const {
       reason = "depth source age exceeds 3.5s for 3s";
     }
     if (reason) {
-      return fmt::format("depth recovery: {}; stream={}; source_ms={}", reason, entry.stream.debug_string(),
-                         entry.source_ms);
+      return StreamStop{StreamStop::Kind::DepthRecovery,
+                        fmt::format("depth recovery: {}; stream={}; source_ms={}", reason,
+                                    entry.stream.debug_string(), entry.source_ms)};
     }
   }
   return std::nullopt;

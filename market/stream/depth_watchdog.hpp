@@ -11,6 +11,7 @@
 
 #include "base/clock.hpp"
 #include "market/stream/stream_event.hpp"
+#include "market/stream/stream_stop.hpp"
 
 namespace qv::market {
 
@@ -32,9 +33,9 @@ class DepthWatchdog {
   DepthWatchdog(const std::vector<StreamKind>& streams, Clock::Instant since);
 
   void observe(const std::vector<StreamEvent>& events, Clock::Instant now, std::int64_t now_ms);
-  // "depth recovery: {reason}; stream={debug}; source_ms={n}" for the first
-  // unhealthy entry.
-  std::optional<std::string> check(Clock::Instant now) const;
+  // A DepthRecovery stop, "depth recovery: {reason}; stream={debug};
+  // source_ms={n}", for the first unhealthy entry.
+  std::optional<StreamStop> check(Clock::Instant now) const;
 
   const std::optional<Clock::Instant>& healthy_since() const { return healthy_since_; }
   const std::vector<DepthHealth>& entries() const { return entries_; }

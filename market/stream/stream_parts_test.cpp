@@ -91,11 +91,13 @@ TEST(DepthWatchdog, InitialTimeoutGapAndStaleness) {
   w.observe({depth_event("AUSDT", false), depth_event("BUSDT", false)}, t0 + 29s, wall);
   EXPECT_FALSE(w.check(t0 + 29s + 999ms));
   EXPECT_EQ(w.check(t0 + 30s),
-            fmt::format("depth recovery: initial complete depth timeout; stream={}; source_ms=0", streams[0].debug_string()));
+            (StreamStop{StreamStop::Kind::DepthRecovery,
+                        fmt::format("depth recovery: initial complete depth timeout; stream={}; source_ms=0",
+                                    streams[0].debug_string())}));
 
   // Only B unhealthy: B is named.
   w.observe({depth_event("AUSDT", true, wall)}, t0 + 30s, wall);
-  EXPECT_NE(w.check(t0 + 30s)->find(streams[1].debug_string()), std::string::npos);
+  EXPECT_NE(w.check(t0 + 30s)->text.find(streams[1].debug_string()), std::string::npos);
 
   // 3500 ms old is fresh, 3501 stale; stale for 3 s stops.
   DepthWatchdog s({depth("AUSDT")}, t0);
@@ -104,12 +106,14 @@ TEST(DepthWatchdog, InitialTimeoutGapAndStaleness) {
   s.observe({depth_event("AUSDT", true, wall - 3501)}, t0 + 2s, wall);
   EXPECT_FALSE(s.healthy_since());
   EXPECT_FALSE(s.check(t0 + 4900ms));
-  EXPECT_EQ(s.check(t0 + 5s), fmt::format("depth recovery: depth source age exceeds 3.5s for 3s; stream={}; source_ms={}",
-                                          depth("AUSDT").debug_string(), wall - 3501));
+  EXPECT_EQ(s.check(t0 + 5s),
+            (StreamStop{StreamStop::Kind::DepthRecovery,
+                        fmt::format("depth recovery: depth source age exceeds 3.5s for 3s; stream={}; source_ms={}",
+                                    depth("AUSDT").debug_string(), wall - 3501)}));
   // A fresh book clears the mark; the gap rule then applies after 8 s.
   s.observe({depth_event("AUSDT", true, wall + 5000)}, t0 + 5s, wall);
   EXPECT_FALSE(s.check(t0 + 12s));
-  EXPECT_NE(s.check(t0 + 13s)->find("no complete depth update for 8s"), std::string::npos);
+  EXPECT_NE(s.check(t0 + 13s)->text.find("no complete depth update for 8s"), std::string::npos);
   EXPECT_FALSE(s.healthy_for_backoff_reset(t0 + 34s, wall));
   s.observe({}, t0 + 35s, wall);
   EXPECT_TRUE(s.healthy_for_backoff_reset(t0 + 35s, wall));

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "market/exchange.hpp"
-#include "market/net/io_task.hpp"
+#include "net/ws/io_task.hpp"
 #include "market/size_conversion.hpp"
 #include "market/stream/stream_event.hpp"
 #include "market/ticker_info.hpp"

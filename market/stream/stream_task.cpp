@@ -12,7 +12,7 @@
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
 #include "base/timer.hpp"
-#include "market/net/io_task.hpp"
+#include "net/ws/io_task.hpp"
 #include "market/stream/depth_watchdog.hpp"
 #include "market/stream/event_batch.hpp"
 
@@ -38,6 +38,8 @@ std::vector<StreamEvent> without_depth(std::vector<StreamEvent> events) {
 
 constexpr Clock::Duration kTraceInterval = std::chrono::seconds(5);
 
+StreamStop io_task_exited() { return {StreamStop::Kind::Transport, "I/O task exited"}; }
+
 // Whole milliseconds of a duration; 0 when negative.
 std::uint64_t whole_ms(Clock::Duration d) {
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
@@ -57,6 +59,16 @@ std::string panic_text(std::exception_ptr e) {
 }
 
 }  // namespace
+
+std::optional<std::string> wire_sample_text(const std::vector<StreamKind>& streams) {
+  if (!has_depth_stream(streams)) return std::nullopt;
+  std::string list = "[";
+  for (std::size_t i = 0; i < streams.size(); ++i) {
+    if (i) list += ", ";
+    list += streams[i].debug_string();
+  }
+  return list + "]";
+}
 
 net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings settings, Sender<StreamEvent> events,
                                 StreamTaskLimits limits) {
@@ -79,6 +91,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     co_return;
   }
   const bool has_depth = has_depth_stream(*streams);
+  const std::optional<std::string> wire_sample = wire_sample_text(*streams);
   Backoff backoff = kInitialBackoff;
 
   for (;;) {
@@ -105,7 +118,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     Receiver<std::optional<std::string>> io_done = std::move(io_done_channel.second);
     auto close_connection = connection->closer();
     asio::co_spawn(executor,
-                   net::run_ws_io_task(clock, std::move(*connection), streams, std::move(raw.first),
+                   net::run_ws_io_task(clock, std::move(*connection), wire_sample, std::move(raw.first),
                                        settings.heartbeat, settings.text_ping, limits.io),
                    [tx = std::move(io_done_channel.first)](std::exception_ptr e) mutable {
                      (void)tx.try_send(e ? std::optional<std::string>(panic_text(e)) : std::nullopt);
@@ -126,7 +139,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     };
 
     bool consumer_gone = false;
-    std::optional<std::string> end_reason;
+    std::optional<StreamStop> end_reason;
     DepthWatchdog watchdog(*streams, clock.now());
 
     {
@@ -177,17 +190,17 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
 
       // A pass: this item and up to max_drain more already waiting.
       EventBatch batch;
-      std::optional<std::string> reason;
+      std::optional<StreamStop> reason;
       const auto batch_start = now;
       std::uint64_t raw_queue_ms = 0;
       std::size_t drained = 0;
       auto handle = [&](std::optional<IoTaskItem>& it) {
         if (!it) {
-          reason = "I/O task exited";
+          reason = io_task_exited();
           return;
         }
         if (auto* failure = std::get_if<net::IoFailure>(&*it)) {
-          reason = std::move(failure->text);
+          reason = StreamStop{StreamStop::Kind::Transport, std::move(failure->text)};
           return;
         }
         auto* message = std::get_if<net::IoMessage>(&*it);
@@ -197,7 +210,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
         if (message->payload.empty()) return;
         auto parsed = hooks.parse(message->payload);
         if (!parsed) {
-          reason = std::move(parsed.error());
+          reason = StreamStop{StreamStop::Kind::Parse, std::move(parsed.error())};
           return;
         }
         batch.push_coalesced(std::move(*parsed));
@@ -271,14 +284,14 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     }
     if (consumer_gone) co_return;
 
-    std::string reason = end_reason.value_or("I/O task exited");
-    if (reason.starts_with("depth recovery:")) {
-      QV_LOG_WARN(log_target::kBookTransport, "{}; reconnect_backoff_base_ms={}", reason,
+    StreamStop stop = end_reason ? std::move(*end_reason) : io_task_exited();
+    if (stop.kind == StreamStop::Kind::DepthRecovery) {
+      QV_LOG_WARN(log_target::kBookTransport, "{}; reconnect_backoff_base_ms={}", stop.text,
                   std::chrono::duration_cast<std::chrono::milliseconds>(backoff).count());
       if (watchdog.has_long_stale_entry(clock.now())) hooks.on_stale_depth();
     }
     auto closing = hooks.on_disconnect();
-    closing.emplace_back(Disconnected{std::move(reason), streams});
+    closing.emplace_back(Disconnected{std::move(stop.text), streams});
     {
       std::vector<StreamEvent> out_list = std::move(closing);
       bool delivered = co_await send_all(std::move(out_list));

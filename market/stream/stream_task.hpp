@@ -9,13 +9,14 @@
 #include <cstddef>
 #include <expected>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "market/net/ws_connection.hpp"
+#include "net/ws/ws_connection.hpp"
 #include "market/stream/backoff.hpp"
 #include "market/stream/stream_event.hpp"
 #include "market/stream/stream_settings.hpp"
@@ -65,6 +66,11 @@ struct StreamTaskLimits {
 };
 
 inline constexpr std::size_t kStreamEventBuffer = 512;
+
+// How the I/O task's timing samples name a connection's streams: "[{debug},
+// {debug}]" in stream order. Only connections with a depth stream are
+// sampled: none for the others.
+std::optional<std::string> wire_sample_text(const std::vector<StreamKind>& streams);
 
 net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings settings, Sender<StreamEvent> events,
                                 StreamTaskLimits limits = {});

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/channel_async.hpp"
-#include "market/net/run_coro_test_util.hpp"
+#include "net/ws/run_coro_test_util.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 
@@ -25,7 +25,7 @@ StreamKind depth_kind(std::string_view s) {
 // Messages: "trade:SYM:time" buffers a trade; "depth:N" yields a complete
 // AUSDT book with source time N; "mark:N" yields an empty
 // TradesReceived of MARK with update time N at once (so a test knows what has
-// been parsed); "bad" fails.
+// been parsed); "bad" fails; "fail:T" fails with the text T.
 class ScriptedHooks : public TradeFlushingHooks {
  public:
   ScriptedHooks(WsServer& server, const std::vector<StreamKind>& streams) : server_(server) {
@@ -39,6 +39,7 @@ class ScriptedHooks : public TradeFlushingHooks {
   }
   std::expected<std::vector<StreamEvent>, std::string> parse(std::string_view payload) override {
     if (payload == "bad") return std::unexpected(std::string("bad payload"));
+    if (payload.starts_with("fail:")) return std::unexpected(std::string(payload.substr(5)));
     std::vector<StreamEvent> out;
     if (payload.starts_with("trade:")) {
       auto rest = payload.substr(6);
@@ -159,6 +160,30 @@ TEST(StreamTask, ParseFailureDeliversEarlierEventsThenReconnectsAfterBackoff) {
   f.advance_to_sleep(375ms, 625ms);
   EXPECT_EQ(f.next(), "connected");
   EXPECT_TRUE(f.server.accept(5s));
+}
+
+// Only the watchdog's own stop is a depth recovery: a venue failure whose text
+// merely reads like one is an ordinary disconnect, neither logged as a
+// recovery nor restarting the books.
+TEST(StreamTask, DepthRecoveryIsTheWatchdogsStopNotAText) {
+  qv::testing::LogCapture logs(log::Level::Warn);
+  StreamFixture f({trades_kind("BTCUSDT")});
+  EXPECT_EQ(f.next(), "connected");
+  auto peer = f.server.accept(5s);
+  ASSERT_TRUE(peer);
+  peer->send_text("fail:depth recovery: from the venue");
+  EXPECT_EQ(f.next(), "disconnected: depth recovery: from the venue");
+  for (const auto& r : logs.records()) EXPECT_NE(r.target, "book_transport") << r.text;
+}
+
+// The timing samples of the I/O task name the streams of connections with depth.
+TEST(StreamTask, WireSampleTextNamesDepthConnections) {
+  const StreamKind depth = depth_kind("AUSDT");
+  const StreamKind trades = trades_kind("BUSDT");
+  EXPECT_EQ(wire_sample_text({depth, trades}),
+            fmt::format("[{}, {}]", depth.debug_string(), trades.debug_string()));
+  EXPECT_EQ(wire_sample_text({trades}), std::nullopt);
+  EXPECT_EQ(wire_sample_text({}), std::nullopt);
 }
 
 TEST(StreamTask, ConnectFailuresBackOffWithDoubling) {

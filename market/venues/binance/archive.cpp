@@ -416,7 +416,7 @@ AdapterError no_trades(const fs::path& zip_path) {
 
 ArchiveError archive_error(AdapterError e) { return ArchiveError{std::move(e), 0}; }
 
-AdapterError transport_error(const ClientError& e, std::string_view url) {
+AdapterError transport_error(const net::ClientError& e, std::string_view url) {
   return AdapterError::http(RequestFailure::from_client_error(e, url));
 }
 
@@ -427,7 +427,7 @@ struct Download {
 };
 
 // Folder, cache check ("Using cached {}"), download.
-std::expected<Download, ArchiveError> obtain_archive(const http::HttpClient& client, std::string_view archive_base,
+std::expected<Download, ArchiveError> obtain_archive(const net::http::HttpClient& client, std::string_view archive_base,
                                                      const TickerInfo& info, const fs::path& cache_root,
                                                      std::chrono::year_month_day date) {
   auto where = archive_location(cache_root, info, date);
@@ -453,7 +453,8 @@ std::chrono::year_month_day day_of(std::uint64_t ms) {
 // One run of the reader; a panic inside it ends only the run.
 struct ReaderRun {
   std::expected<std::uint64_t, AdapterError> result;
-  bool broke = false;  // the reader panicked: the file stays where it is
+  bool broke = false;          // the reader panicked: the file stays where it is
+  bool consumer_left = false;  // it failed because the batches' receiver is gone: a cancellation
 };
 
 ReaderRun run_reader(const fs::path& path, const TickerInfo& info, MarketKind market,
@@ -462,16 +463,16 @@ ReaderRun run_reader(const fs::path& path, const TickerInfo& info, MarketKind ma
     return ReaderRun{std::unexpected(parse_error(fmt::format("Vision parser task failed: {}", why))), true};
   };
   try {
-    return ReaderRun{stream_archive_trades(path, info, market, batches), false};
+    ReaderRun run{stream_archive_trades(path, info, market, batches), false};
+    // Sends fail only once the receiver is gone; the channel, not the error
+    // text, tells that case apart.
+    run.consumer_left = !run.result && batches.receiver_gone();
+    return run;
   } catch (const Panic& p) {
     return failed(p.message());
   } catch (const std::exception& e) {
     return failed(e.what());
   }
-}
-
-bool is_receiver_closed(const AdapterError& e) {
-  return e.kind() == AdapterError::Kind::InvalidRequest && e.text() == kReceiverClosed;
 }
 
 }  // namespace
@@ -504,7 +505,7 @@ std::expected<ArchiveLocation, AdapterError> archive_location(const fs::path& ca
   return out;
 }
 
-std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
+std::expected<void, ArchiveError> download_archive(const net::http::HttpClient& client, const std::string& url,
                                                    const fs::path& local) {
   QV_LOG_INFO(kFetchTarget, "Downloading from {}", url);
   fs::path part = local;
@@ -513,20 +514,20 @@ std::expected<void, ArchiveError> download_archive(const http::HttpClient& clien
   // 2xx head arrived; any failure removes it again.
   PartFile file;
   std::optional<int> write_errno;
-  auto on_head = [&](const http::ResponseHead& head) {
-    if (head.status < 200 || head.status > 299) return http::HeadDecision::Drop;
+  auto on_head = [&](const net::http::ResponseHead& head) {
+    if (head.status < 200 || head.status > 299) return net::http::HeadDecision::Drop;
     if (!file.open(part)) {
       write_errno = errno;
-      return http::HeadDecision::Drop;
+      return net::http::HeadDecision::Drop;
     }
-    return http::HeadDecision::ReadBody;
+    return net::http::HeadDecision::ReadBody;
   };
   auto on_body = [&](std::string_view bytes) {
     if (file.write(bytes)) return true;
     write_errno = errno;
     return false;
   };
-  http::Outcome out = client.stream(http::Request{.url = url}, on_head, on_body);
+  net::http::Outcome out = client.stream(net::http::Request{.url = url}, on_head, on_body);
   if (!write_errno && out.head && !out.error && !file.close()) write_errno = errno;
   auto fail = [&](AdapterError e, std::uint16_t status = 0) {
     file.close();
@@ -553,7 +554,7 @@ std::expected<void, ArchiveError> download_archive(const http::HttpClient& clien
   return {};
 }
 
-std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const http::HttpClient& client,
+std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const net::http::HttpClient& client,
                                                                   std::string_view archive_base,
                                                                   const TickerInfo& info, const fs::path& cache_root,
                                                                   std::chrono::year_month_day date) {
@@ -630,7 +631,7 @@ rest::Result<std::uint64_t> vision_day_stream(http::LimitedClient& worker, const
   if (!got) return std::unexpected(std::move(got.error().error));
   const fs::path& local = got->where.local;
   ReaderRun run = run_reader(local, info, market, batches);
-  bool retry = !run.result && !run.broke && got->cached && !is_receiver_closed(run.result.error());
+  bool retry = !run.result && !run.broke && got->cached && !run.consumer_left;
   if (retry) {
     QV_LOG_WARN(kFetchTarget, "Discarding corrupt cached {}: {}", got->where.relative, run.result.error());
     remove_quietly(local);
@@ -641,7 +642,7 @@ rest::Result<std::uint64_t> vision_day_stream(http::LimitedClient& worker, const
   }
   if (!run.result) {
     // A consumer that left is a cancellation: the file is kept for later.
-    if (!run.broke && !is_receiver_closed(run.result.error())) remove_quietly(local);
+    if (!run.broke && !run.consumer_left) remove_quietly(local);
     return std::unexpected(std::move(run.result.error()));
   }
   batches = {};

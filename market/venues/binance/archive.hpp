@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "market/adapter_error.hpp"
-#include "market/http/http_client.hpp"
+#include "net/http/http_client.hpp"
 #include "market/rest/port.hpp"
 #include "market/venues/binance/rest.hpp"
 
@@ -55,12 +55,12 @@ std::expected<ArchiveLocation, AdapterError> archive_location(const std::filesys
 
 // One GET into "<local>.part" (the ".zip" replaced by ".zip.part"), then
 // renamed to `local`.
-std::expected<void, ArchiveError> download_archive(const http::HttpClient& client, const std::string& url,
+std::expected<void, ArchiveError> download_archive(const net::http::HttpClient& client, const std::string& url,
                                                    const std::filesystem::path& local);
 
 // One day through the cache: the cached file, or a download; a cached file
 // that cannot be read is replaced once. The file stays after success.
-std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const http::HttpClient& client,
+std::expected<std::vector<Trade>, ArchiveError> fetch_archive_day(const net::http::HttpClient& client,
                                                                   std::string_view archive_base,
                                                                   const TickerInfo& info,
                                                                   const std::filesystem::path& cache_root,

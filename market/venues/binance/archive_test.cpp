@@ -302,7 +302,7 @@ TEST(BinanceArchiveCache, UnpublishedDayLeavesNothing) {
 // the middle, or one that cannot be written fails and leaves no file behind.
 TEST(BinanceArchiveCache, DownloadsStreamIntoTheTemporaryFile) {
   ArchiveRig rig;
-  auto client = http::HttpClient::create({.max_body_bytes = 1024, .max_stream_bytes = 64 * 1024});
+  auto client = net::http::HttpClient::create({.max_body_bytes = 1024, .max_stream_bytes = 64 * 1024});
   std::string body;
   for (int i = 0; body.size() < 10'000; ++i) body += fmt::format("{},", i);
   TestResponse ok = TestResponse::text(200, "");
@@ -324,11 +324,11 @@ TEST(BinanceArchiveCache, DownloadsStreamIntoTheTemporaryFile) {
 
   struct Case {
     std::string path;
-    RequestFailureKind kind;
+    net::RequestFailureKind kind;
     std::string text;  // a part of the error text
   } cases[] = {
-      {"/big.zip", RequestFailureKind::Body, "larger than 65536 bytes"},
-      {"/cut.zip", RequestFailureKind::Body, ""},
+      {"/big.zip", net::RequestFailureKind::Body, "larger than 65536 bytes"},
+      {"/cut.zip", net::RequestFailureKind::Body, ""},
   };
   for (const auto& c : cases) {
     auto failed = download_archive(*client, rig.server.url(c.path), local);

@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "base/channel_async.hpp"
-#include "market/net/run_coro_test_util.hpp"
+#include "net/ws/run_coro_test_util.hpp"
 #include "testing/log_capture.hpp"
 
 namespace qv::market::binance {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/json/json.hpp"
-#include "market/payload/depth_order.hpp"
+#include "market/depth_order.hpp"
 
 #include <cstdint>
 #include <string>

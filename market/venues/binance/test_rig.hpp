@@ -22,7 +22,7 @@ inline constexpr std::uint64_t kNowU = static_cast<std::uint64_t>(kNow);
 struct LoopbackBinance {
   qv::testing::HttpServer server;
   qv::testing::FakeClock clock{kNow};
-  std::shared_ptr<const http::HttpClient> http = http::HttpClient::create({});
+  std::shared_ptr<const net::http::HttpClient> http = net::http::HttpClient::create({});
   BinanceUrls urls;
 
   LoopbackBinance() {

@@ -1,0 +1,4 @@
+#pragma once
+
+#include "market/ticker.hpp"
+#include "testing/fake_clock.hpp"

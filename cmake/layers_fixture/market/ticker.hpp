@@ -1,0 +1,4 @@
+#pragma once
+
+#include "base/clock.hpp"
+#include "net/url.hpp"
