@@ -16,6 +16,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.hpp"
 #include "market/http/decode.hpp"
 #include "market/rest/worker.hpp"
 #include "market/venues/binance/rest_records.hpp"
