@@ -7,6 +7,7 @@
 // and the compact writer against nlohmann's dump of the same content.
 // The last lines print the ratios (nlohmann time / qv time).
 #include "base/json/json.hpp"
+#include "base/json/record_table.hpp"
 #include "base/numbers.hpp"
 
 #include <benchmark/benchmark.h>
