@@ -20,8 +20,8 @@ constexpr float kTinyWindowPoints = 16.0f;
 
 ImU32 straight(std::uint32_t premultiplied) { return ImGui::ColorConvertFloat4ToU32(imgui_color(premultiplied)); }
 
-// The first chart leaf, depth first: splits are descended, other leaves end
-// their branch.
+// The first leaf of a chart kind (one with a chart view), depth first:
+// splits are descended, other leaves end their branch.
 const domain::PaneLeaf* first_chart_leaf(const domain::Pane& pane) {
   if (const auto* split = pane.as_split()) {
     if (split->a) {
@@ -30,15 +30,7 @@ const domain::PaneLeaf* first_chart_leaf(const domain::Pane& pane) {
     return split->b ? first_chart_leaf(*split->b) : nullptr;
   }
   const auto* leaf = pane.as_leaf();
-  if (leaf == nullptr) return nullptr;
-  switch (leaf->kind) {
-    case domain::PaneKind::HeatmapChart:
-    case domain::PaneKind::ShaderHeatmap:
-    case domain::PaneKind::KlineChart:
-      return leaf;
-    default:
-      return nullptr;
-  }
+  return leaf != nullptr && domain::pane_kind_info(leaf->kind).chart_view ? leaf : nullptr;
 }
 
 // The workspace main view: the tabs' pane trees are drawn here by the
