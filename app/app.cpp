@@ -289,11 +289,7 @@ bool App::persist_state() {
   out.show_perf_stats = show_perf_stats_;
   out.status_bar_collapsed = status_bar_collapsed_;
   if (saved_theme_) out.selected_theme = *saved_theme_;
-  const DrawingToolbar& toolbar = members_.drawing_toolbar;
-  out.favorite_drawing_tools.clear();
-  for (auto tool : toolbar.favorites) out.favorite_drawing_tools.emplace_back(domain::drawing_tool_text(tool));
-  out.favorite_drawing_bar_offset = toolbar.offset;
-  out.favorite_drawing_bar_docked = toolbar.docked;
+  store_drawing_toolbar(members_.drawing_toolbar, out);
   store_workspace_tabs(workspace_, out);
 
   std::lock_guard lock(*session_.state_write_lock);

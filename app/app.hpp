@@ -17,12 +17,13 @@
 #include <utility>
 #include <vector>
 
+#include "app/drawing/drawing_toolbar.hpp"
 #include "app/fixture/fixture_market.hpp"
 #include "app/fixture/fixture_scenario.hpp"
 #include "app/frame/diagnostic_logs.hpp"
 #include "app/frame/perf_hud.hpp"
-#include "app/frame/theme_visuals.hpp"
-#include "app/frame/ui_zoom.hpp"
+#include "app/ui/theme_visuals.hpp"
+#include "app/ui/ui_zoom.hpp"
 #include "app/intake/footprint_cache_intake.hpp"
 #include "app/intake/footprint_warmup.hpp"
 #include "app/intake/intake_outcome.hpp"

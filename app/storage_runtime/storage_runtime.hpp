@@ -9,7 +9,7 @@
 // so replacing a slot drops only the runtime's reference.
 #pragma once
 
-#include "app/data_admin/data_admin_settings.hpp"
+#include "app/state/data_admin_settings.hpp"
 #include "app/fixture/fixture_scenario.hpp"
 #include "app/jobs/task.hpp"
 #include "base/clock.hpp"

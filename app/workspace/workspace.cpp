@@ -7,7 +7,6 @@
 
 #include <fmt/format.h>
 
-#include "app/frame/drawing_settings.hpp"
 #include "app/state/state.hpp"
 #include "base/json/value.hpp"
 #include "base/log.hpp"
@@ -106,24 +105,6 @@ Workspace assemble_workspace_state(Workspace workspace) {
   workspace.active_tab = std::min(workspace.active_tab, workspace.tabs.size() - 1);
   for (auto& tab : workspace.tabs) domain::assign_pane_ids(tab.root, workspace.next_pane_id);
   return workspace;
-}
-
-DrawingToolbar drawing_toolbar_default() { return DrawingToolbar{}; }
-
-DrawingToolbar restore_drawing_toolbar(const State* saved) {
-  DrawingToolbar toolbar = drawing_toolbar_default();
-  if (saved == nullptr) return toolbar;
-  toolbar.favorites.clear();
-  for (const std::string& name : saved->favorite_drawing_tools) {
-    const domain::DrawingTool tool = domain::drawing_tool_from_name(name);
-    if (tool == domain::DrawingTool::None || tool == domain::DrawingTool::Select) continue;
-    if (std::find(toolbar.favorites.begin(), toolbar.favorites.end(), tool) != toolbar.favorites.end()) continue;
-    toolbar.favorites.push_back(tool);
-  }
-  toolbar.offset = saved->favorite_drawing_bar_offset;
-  toolbar.docked = saved->favorite_drawing_bar_docked;
-  apply_drawing_settings_json(toolbar.tools, saved->last_drawing_settings);
-  return toolbar;
 }
 
 }  // namespace qv::app

@@ -1,5 +1,5 @@
-// The workspace the application starts with (its tabs, each with a pane
-// tree, and the active tab) and the drawing toolbar's start state.
+// The workspace the application starts with: its tabs, each with a pane
+// tree, and the active tab.
 #pragma once
 
 #include <array>
@@ -8,8 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "domain/drawing_tools.hpp"
-#include "app/workspace/open_tab.hpp"
+#include "app/state/open_tab.hpp"
 #include "domain/pane_tree.hpp"
 
 namespace qv::app {
@@ -66,18 +65,5 @@ void store_workspace_tabs(const Workspace& workspace, State& out);
 // Completes the workspace: one default tab when there is none, and the
 // active index limited to the last tab.
 Workspace assemble_workspace_state(Workspace workspace);
-
-// The drawing toolbar: favourite tools (in order, without repeats), its
-// offset and docked flag, and the remembered drawing settings.
-struct DrawingToolbar {
-  std::vector<domain::DrawingTool> favorites{domain::DrawingTool::TrendLine, domain::DrawingTool::HorizontalLine,
-                                             domain::DrawingTool::Fibonacci, domain::DrawingTool::Ray};
-  std::array<float, 2> offset{0.0f, 0.0f};
-  bool docked = false;
-  domain::DrawingToolState tools;
-};
-
-DrawingToolbar drawing_toolbar_default();
-DrawingToolbar restore_drawing_toolbar(const State* saved);
 
 }  // namespace qv::app

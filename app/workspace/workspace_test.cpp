@@ -200,81 +200,12 @@ TEST(Workspace, IsolatedWindowTab) {
   EXPECT_EQ(isolated_window_tab(nlohmann::json::parse(R"({"tab_id": 7})")).tab_id.rfind("tab-", 0), 0u);
 }
 
-TEST(OpenWorkspaceTab, ReadingRules) {
-  const OpenWorkspaceTab plain = *json::read<OpenWorkspaceTab>(R"({"dashboard": {}})");
-  EXPECT_EQ(plain.tab_id, "");
-  EXPECT_FALSE(plain.custom_title || plain.template_name || plain.active_pane_id || plain.maximized_dashboard);
-  EXPECT_FALSE(plain.dirty);
-  EXPECT_TRUE(plain.sync_symbol);
-  EXPECT_FALSE(plain.sync_crosshair || plain.sync_time_range);
-  EXPECT_EQ(plain.layout_mode, "");
-  EXPECT_EQ(plain.dashboard.pane, domain::Pane::starter());
-
-  struct Case {
-    const char* text;
-    const char* error;  // nullptr: reads as `plain` unless `same` is false
-    bool same = true;
-  };
-  const Case cases[] = {
-      {R"({"dashboard": {}, "template_name": null, "custom_title": null, "active_pane_id": null,
-           "maximized_dashboard": null})",
-       nullptr},
-      {R"({"dashboard": {}, "newer": {"x": [null]}})", nullptr, false},
-      {R"({"dashboard": {}, "sync_symbol": false})", nullptr, false},
-      {R"({"dashboard": {}, "layout_mode": "2x2"})", nullptr, false},
-      {"{}", "missing field `dashboard`"},
-      {R"({"tab_id": "t", "dirty": true, "layout_mode": "single"})", "missing field `dashboard`"},
-      {R"({"dashboard": null})", "invalid type"},
-      {R"({"dashboard": {}, "layout_mode": null})", "invalid type"},
-      {R"({"dashboard": {}, "tab_id": null})", "invalid type"},
-      {R"({"dashboard": {}, "active_pane_id": -1})", "invalid value"},
-      {R"({"dashboard": {}, "active_pane_id": 1.0})", "invalid type"},
-      {R"({"dashboard": {}, "dirty": false, "dirty": false})", "duplicate field `dirty`"},
-      {R"({"dashboard": {}, "maximized_dashboard": 3})", "invalid type"},
-      {R"(["", null, null, false, "", true, false, false, null, null, ""])", "invalid length 11"},
-      {R"(["", null, null, false, "", true, false, false, null, null, "", {}])", nullptr},
-      {R"(["", null, null, false, "", true, false, false, null, null, "", {}, 1])", "fewer elements"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto tab = json::read<OpenWorkspaceTab>(c.text);
-    if (c.error != nullptr) {
-      ASSERT_FALSE(tab);
-      EXPECT_NE(tab.error().message.find(c.error), std::string::npos) << tab.error().message;
-    } else {
-      ASSERT_TRUE(tab) << tab.error().to_string();
-      EXPECT_EQ(*tab == plain, c.same);
-    }
-  }
-
-  // Written: the empty id and the unset optional keys are left out, the
-  // template name is written as null.
-  EXPECT_EQ(json::write(plain),
-            R"({"template_name":null,"dirty":false,"layout_mode":"","sync_symbol":true,"sync_crosshair":false,)"
-            R"("sync_time_range":false,"dashboard":{"pane":{"Starter":{"link_group":null}},"popout":[],"parked":[]}})");
-}
-
 TEST(Workspace, TabIdsDifferWhenTheClockStands) {
   std::atomic<std::uint64_t> counter{0};
   EXPECT_EQ(make_tab_id(42, 1000, counter), "tab-42-1000-0");
   EXPECT_EQ(make_tab_id(42, 1000, counter), "tab-42-1000-1");
   EXPECT_EQ(make_tab_id(42, -5, counter), "tab-42-0-2");
   EXPECT_NE(new_tab_id(), new_tab_id());
-}
-
-TEST(DrawingToolbar, RestoresFavouritesOffsetAndDocking) {
-  State state;
-  state.favorite_drawing_tools = {"trend_line", "ray", "no_such_tool", "ray"};
-  state.favorite_drawing_bar_offset = {12.5f, -3.0f};
-  state.favorite_drawing_bar_docked = true;
-  const DrawingToolbar toolbar = restore_drawing_toolbar(&state);
-  EXPECT_EQ(toolbar.favorites, (std::vector{domain::DrawingTool::TrendLine, domain::DrawingTool::Ray}));
-  EXPECT_EQ(toolbar.offset, (std::array<float, 2>{12.5f, -3.0f}));
-  EXPECT_TRUE(toolbar.docked);
-
-  const DrawingToolbar fresh = restore_drawing_toolbar(nullptr);
-  EXPECT_EQ(fresh.favorites.size(), 4u);
-  EXPECT_FALSE(fresh.docked);
 }
 
 }  // namespace
