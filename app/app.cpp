@@ -21,101 +21,13 @@ namespace {
 
 constexpr const char* kLogTarget = "app";
 
-market::net::Proxy default_proxy() {
-  auto proxy = market::net::Proxy::validate(market::net::ProxyScheme::Http, "127.0.0.1", 7890, std::nullopt);
-  if (!proxy) panicf("the default proxy does not pass its own check: {}", proxy.error());
-  return *proxy;
-}
-
 }  // namespace
-
-// --- connection settings and sign-in restore ---
-
-LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets) {
-  LoadedConnection out;
-  Network& net = out.settings.network;
-  net = saved != nullptr ? saved->network : default_network();
-  net.migrate_server_url();
-  if (net.trade_fetch_mode == TradeFetchMode::Off) net.trade_fetch_mode = TradeFetchMode::Exchange;
-
-  if (net.server_url) {
-    if (auto stored = secrets.load_server_session(*net.server_url)) {
-      if (const auto* session = std::get_if<domain::ServerSession>(&*stored)) {
-        out.stored_session = ServerSessionRecord{std::string(session->refresh_token.expose()), session->device_id,
-                                                 session->username.empty()
-                                                     ? std::nullopt
-                                                     : std::optional<std::string>(session->username)};
-      } else {
-        out.settings.session_token = std::get<SecretString>(*stored);
-      }
-    }
-  }
-  if (!net.proxy) net.proxy = default_proxy();
-  if (!net.proxy->auth) {
-    if (auto auth = secrets.load_proxy_auth(*net.proxy)) {
-      auto checked = market::net::Proxy::validate(net.proxy->scheme, net.proxy->host, net.proxy->port, *auth);
-      if (checked) net.proxy = std::move(*checked);
-    }
-  }
-  return out;
-}
-
-AccountRestore restore_account_panel(const ConnectionSettings& settings,
-                                     const std::optional<ServerSessionRecord>& stored) {
-  AccountRestore out;
-  out.panel.server_url_input = settings.network.server_url.value_or("");
-  if (settings.network.proxy) out.panel.proxy_input = settings.network.proxy->to_url_string();
-  if (stored) {
-    out.panel.login_username_input = stored->username.value_or("");
-    out.panel.restoring = true;
-    out.panel.account_status = "正在恢复登录…";
-    out.refresh_token = stored->refresh_token;
-    out.username = stored->username;
-    out.pending_restore = true;
-  }
-  return out;
-}
-
-AccountSession AccountSession::create(std::string device_id, std::optional<std::string> refresh_token,
-                                      std::optional<std::string> username) {
-  AccountSession s;
-  s.device_id = std::move(device_id);
-  s.refresh_token = std::move(refresh_token);
-  s.username = std::move(username);
-  s.created_at = s.last_token_refresh = std::chrono::system_clock::now();
-  return s;
-}
-
-SessionStatus SessionStatus::create(std::optional<FixtureScenario> scenario, bool local) {
-  SessionStatus s;
-  if (scenario) {
-    s.status_text = fmt::format("fixture: {}", to_string(*scenario));
-  } else if (local) {
-    s.status_text = "history: local disk mode";
-  } else {
-    s.status_text = "feed: idle";
-  }
-  s.created_at = std::chrono::steady_clock::now();
-  s.state_write_seq = std::make_shared<std::atomic<std::uint64_t>>(0);
-  s.state_write_lock = std::make_shared<std::mutex>();
-  s.fixture = scenario.has_value();
-  s.local = local;
-  return s;
-}
 
 // --- member group ---
 
-BacktestForm backtest_form_defaults() {
-  BacktestForm form;
-  // Saved presets join the form with the backtest workbench.
-  return form;
-}
-
-MemberGroup build_member_group(DrawingToolbar toolbar) {
+MemberGroup build_member_group() {
   MemberGroup group;
   group.perf = std::make_unique<PerfHud>();
-  group.backtest_form = backtest_form_defaults();
-  group.drawing_toolbar = std::move(toolbar);
   return group;
 }
 
@@ -150,7 +62,9 @@ App::App(FrameHost& host, Options options)
   } else {
     theme_ = domain::Theme::preset_theme(domain::ThemePreset::VIOLET);
   }
-  members_ = build_member_group(restore_drawing_toolbar(state));
+  members_ = build_member_group();
+  backtest_form_ = backtest_form_defaults();
+  drawing_toolbar_ = restore_drawing_toolbar(state);
   workspace_ = restore_workspace(state);
   if (isolated) {
     workspace_.tabs.clear();
@@ -175,7 +89,7 @@ App::App(FrameHost& host, Options options)
     loaded.settings.network = state != nullptr ? state->network : default_network();
     loaded.settings.network.migrate_server_url();
   }
-  connection_ = std::move(loaded.settings);
+  account_.connection = std::move(loaded.settings);
 
   // Fixture and local mode.
   fixture_ = detect_fixture_scenario();
@@ -218,11 +132,11 @@ App::App(FrameHost& host, Options options)
   exchange_->attach_context(host.waker());
 
   // Account panel.
-  AccountRestore restore = restore_account_panel(connection_, loaded.stored_session);
-  account_panel_ = std::move(restore.panel);
+  AccountRestore restore = restore_account_panel(account_.connection, loaded.stored_session);
+  account_.panel = std::move(restore.panel);
   if (isolated) {
-    account_panel_.restoring = true;
-    account_panel_.account_status = "正在连接共享 Core…";
+    account_.panel.restoring = true;
+    account_.panel.account_status = "正在连接共享 Core…";
     restore.pending_restore = false;
     restore.refresh_token.reset();
   }
@@ -240,14 +154,14 @@ App::App(FrameHost& host, Options options)
   snapshot_store_ = fixture_ ? build_fixture_data(*fixture_) : SnapshotStore();
 
   // Status fields.
-  session_ = SessionStatus::create(fixture_, local_mode_);
+  session_.status = SessionStatus::create(fixture_, local_mode_, clock_);
 
   // Diagnostic log sessions.
   open_diagnostic_sessions(logs_);
 
   // Device id and account session.
   std::string device_id = options.secrets != nullptr ? load_or_create_device_id(*options.secrets) : std::string();
-  account_session_ = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username);
+  account_.session = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username, clock_);
 
   // Background-work members: the warm jobs' result channel.
   auto [warm_tx, warm_rx] = make_channel<FootprintWarmResult>(kFootprintWarmResultCapacity);
@@ -258,12 +172,12 @@ App::App(FrameHost& host, Options options)
   workspace_ = assemble_workspace_state(std::move(workspace_));
 
   // The saved state is the base of every later write.
-  saved_base_ = std::make_unique<State>(saved ? std::move(*saved) : State());
-  saved_theme_ = saved_base_->selected_theme;
+  session_.saved_base = std::make_unique<State>(saved ? std::move(*saved) : State());
+  saved_theme_ = session_.saved_base->selected_theme;
 
   // Final adjustments: zoom and theme take effect with the first frame.
   pending_zoom_ = effective_ui_scale(zoom_, host.monitor_points(zoom_), ui_scale_.ui_scale, ui_scale_.ui_scale_auto);
-  QV_LOG_INFO(kLogTarget, "application ready: {}", session_.status_text);
+  QV_LOG_INFO(kLogTarget, "application ready: {}", session_.status.status_text);
 }
 
 App::~App() = default;
@@ -273,7 +187,7 @@ void App::on_drop() {
   if (!persist_state()) QV_LOG_WARN(kLogTarget, "the state could not be written at exit");
 }
 
-bool App::locked() const { return !fixture_ && !local_mode_ && !account_panel_.display_name; }
+bool App::locked() const { return !fixture_ && !local_mode_ && !account_.panel.display_name; }
 
 std::uint32_t App::clear_color() const {
   if (locked()) return kGateFill;
@@ -283,24 +197,15 @@ std::uint32_t App::clear_color() const {
 std::optional<float> App::take_pending_zoom() { return std::exchange(pending_zoom_, std::nullopt); }
 
 bool App::persist_state() {
-  State out = *saved_base_;
+  State out = *session_.saved_base;
   out.scale_factor = ui_scale_.ui_scale;
   out.ui_scale_auto = ui_scale_.ui_scale_auto;
   out.show_perf_stats = show_perf_stats_;
   out.status_bar_collapsed = status_bar_collapsed_;
   if (saved_theme_) out.selected_theme = *saved_theme_;
-  store_drawing_toolbar(members_.drawing_toolbar, out);
+  store_drawing_toolbar(drawing_toolbar_, out);
   store_workspace_tabs(workspace_, out);
-
-  std::lock_guard lock(*session_.state_write_lock);
-  session_.state_write_seq->fetch_add(1);
-  auto written = write_saved_state_file(platform::data_path(), out);
-  if (!written) {
-    QV_LOG_WARN("app::state", "saved state not written: {}", written.error());
-    return false;
-  }
-  session_.state_dirty = false;
-  return true;
+  return write_saved_state(session_.status, out);
 }
 
 }  // namespace qv::app

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/account/account_state.hpp"
+#include "app/backtest/backtest_form.hpp"
 #include "app/drawing/drawing_toolbar.hpp"
 #include "app/fixture/fixture_market.hpp"
 #include "app/fixture/fixture_scenario.hpp"
@@ -35,8 +37,9 @@
 #include "app/runtime/exchange_runtime.hpp"
 #include "app/shell/isolated_launch.hpp"
 #include "app/snapshot/snapshot_store.hpp"
-#include "app/state/network.hpp"
+#include "app/session/session.hpp"
 #include "app/storage_runtime/storage_runtime.hpp"
+#include "app/ui/frame_host.hpp"
 #include "app/workspace/workspace.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
@@ -56,122 +59,14 @@ namespace qv::app {
 
 struct State;
 
-// What the window gives the application for one frame: the window's state
-// and the requests the application may make of it.
-class FrameHost {
- public:
-  virtual ~FrameHost() = default;
-  virtual bool minimized() const = 0;
-  virtual bool focused() const = 0;
-  // The monitor of the window in points at `zoom`, when known.
-  virtual std::optional<MonitorPoints> monitor_points(float zoom) const = 0;
-  // The earliest request of a frame wins.
-  virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
-  virtual void request_repaint() { request_repaint_after(std::chrono::milliseconds(0)); }
-  virtual void focus_window() = 0;
-  virtual void close_window() = 0;
-  // A thread-safe request for a frame, for background work.
-  virtual std::function<void()> waker() const = 0;
-  // Asks for a screenshot of the frame being drawn; it arrives with the input
-  // of the next frame.
-  virtual void request_screenshot(std::optional<platform::ScreenshotRequest> /*request*/) {}
-  // The screenshots that arrived with this frame's input.
-  virtual std::span<const platform::ScreenshotEvent> screenshot_events() const { return {}; }
-};
-
-// The connection settings: the saved network record plus the session token
-// that is never saved.
-struct ConnectionSettings {
-  Network network;
-  std::optional<SecretString> session_token;
-};
-
-struct ServerSessionRecord {
-  std::string refresh_token;
-  std::string device_id;
-  std::optional<std::string> username;
-};
-
-struct LoadedConnection {
-  ConnectionSettings settings;
-  std::optional<ServerSessionRecord> stored_session;
-};
-
-// The saved network (or the default one), normalised, with the stored session
-// and proxy credentials from `secrets`.
-LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets);
-
-struct AccountPanel {
-  std::string server_url_input;
-  std::string proxy_input;
-  std::string login_username_input;
-  std::string account_status;
-  bool restoring = false;
-  std::optional<std::string> display_name;
-};
-
-struct AccountRestore {
-  AccountPanel panel;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> username;
-  bool pending_restore = false;
-};
-
-AccountRestore restore_account_panel(const ConnectionSettings& settings,
-                                     const std::optional<ServerSessionRecord>& stored);
-
-struct AccountSession {
-  std::string device_id;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> username;
-  std::chrono::system_clock::time_point created_at;
-  std::chrono::system_clock::time_point last_token_refresh;
-  bool busy = false;
-
-  static AccountSession create(std::string device_id, std::optional<std::string> refresh_token,
-                               std::optional<std::string> username);
-};
-
-// The status line and the bookkeeping shared with the state writer.
-struct SessionStatus {
-  std::string status_text;
-  std::chrono::steady_clock::time_point created_at;
-  std::shared_ptr<std::atomic<std::uint64_t>> state_write_seq;
-  std::shared_ptr<std::mutex> state_write_lock;
-  bool state_dirty = false;
-  bool fixture = false;
-  bool local = false;
-
-  static SessionStatus create(std::optional<FixtureScenario> scenario, bool local);
-};
-
-struct BacktestForm {
-  std::string preset_name = "默认方案";
-  std::string initial_capital = "10000";
-  std::string quantity_step = "0.001";
-  std::string annualization_days = "365";
-  std::string min_notional = "0";
-  std::string fee_bps = "0";
-  std::string slippage_bps = "0";
-  std::string extra_slippage_ticks = "0";
-  std::string risk_free_rate = "0";
-  std::vector<std::string> saved_presets;  // the raw preset records
-  float panel_width = 440;
-  float panel_height = 440;
-};
-
-BacktestForm backtest_form_defaults();
-
 // The drawing step's group of members.
 struct MemberGroup {
   std::unique_ptr<PerfHud> perf;
-  BacktestForm backtest_form;
   bool screenshot_pending = false;
   std::optional<platform::PointRect> screenshot_area;
-  DrawingToolbar drawing_toolbar;
 };
 
-MemberGroup build_member_group(DrawingToolbar toolbar);
+MemberGroup build_member_group();
 
 // The first chart pane's screenshot file-name stem: "{label}-{tf}", the
 // label alone, "chart-{tf}" or "chart".
@@ -251,13 +146,13 @@ class App {
   bool persist_state();
 
   // Read access for tests and the window loop.
-  const SessionStatus& session() const { return session_; }
-  SessionStatus& session() { return session_; }
+  const SessionStatus& session() const { return session_.status; }
+  SessionStatus& session() { return session_.status; }
   const Workspace& workspace() const { return workspace_; }
   const UiScalePrefs& ui_scale_prefs() const { return ui_scale_; }
   const domain::Theme& theme() const { return theme_; }
-  const ConnectionSettings& connection() const { return connection_; }
-  const AccountPanel& account_panel() const { return account_panel_; }
+  const ConnectionSettings& connection() const { return account_.connection; }
+  const AccountPanel& account_panel() const { return account_.panel; }
   const std::optional<FixtureScenario>& fixture() const { return fixture_; }
   bool local_mode() const { return local_mode_; }
   bool minimized_last_frame() const { return minimized_last_frame_; }
@@ -265,7 +160,7 @@ class App {
   const SnapshotStore& snapshot_store() const { return snapshot_store_; }
   ExchangeRuntime& exchange() { return *exchange_; }
   const MemberGroup& members() const { return members_; }
-  const std::optional<std::string>& display_name() const { return account_panel_.display_name; }
+  const std::optional<std::string>& display_name() const { return account_.panel.display_name; }
   std::size_t frames_past_gate() const { return frames_past_gate_; }
   // The notices the result intakes raised, oldest first.
   const std::vector<IntakeNotice>& notices() const { return notices_; }
@@ -299,7 +194,6 @@ class App {
   void handle_screenshots(FrameHost& host);
 
   std::optional<IsolatedWindowLaunch> launch_;
-  std::unique_ptr<State> saved_base_;  // the saved state the next write starts from
   std::optional<FixtureScenario> fixture_;
   bool local_mode_ = false;
   std::unique_ptr<Runtime> runtime_;
@@ -311,11 +205,10 @@ class App {
   bool show_perf_stats_ = true;
   bool status_bar_collapsed_ = false;
   MemberGroup members_;
-  SessionStatus session_;
-
-  ConnectionSettings connection_;
-  AccountPanel account_panel_;
-  std::optional<AccountSession> account_session_;
+  DrawingToolbar drawing_toolbar_;
+  BacktestForm backtest_form_;
+  SessionState session_;
+  AccountState account_;
 
   SnapshotStore snapshot_store_;
   std::unique_ptr<ExchangeRuntime> exchange_;

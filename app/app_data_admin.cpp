@@ -63,7 +63,7 @@ void App::reload_data_admin_if_due() {
 }
 
 void App::enforce_tick_allowlist() {
-  AppTickAllowlist env(!fixture_.has_value(), workspace_, storage_.settings, session_, notices_);
+  AppTickAllowlist env(!fixture_.has_value(), workspace_, storage_.settings, session_.status, notices_);
   app::enforce_tick_allowlist(env);
 }
 

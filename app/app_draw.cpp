@@ -129,7 +129,7 @@ void App::track_window_size(FrameHost& host, float width, float height) {
 void App::apply_ui_scale(FrameHost& host) {
   const ZoomKeys keys = take_zoom_keys(ImGui::GetIO());
   const ZoomDecision decision = decide_ui_scale(ui_scale_, keys, zoom_, host.monitor_points(zoom_));
-  if (decision.state_dirty) session_.state_dirty = true;
+  if (decision.state_dirty) session_.status.state_dirty = true;
   if (decision.new_zoom) {
     pending_zoom_ = decision.new_zoom;
     host.request_repaint();

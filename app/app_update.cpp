@@ -175,7 +175,7 @@ struct UpdatePhases {
                                app.snapshot_store_, app.clock_));
   }
   void footprint_cache_results() {
-    AppFootprintCacheEnv env(app.snapshot_store_, app.session_);
+    AppFootprintCacheEnv env(app.snapshot_store_, app.session_.status);
     take(drain_footprint_cache_results(app.footprint_pipeline_, app.footprint_cache_results_.second, env, app.clock_));
   }
   void indicator_results() {}
