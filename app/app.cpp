@@ -23,14 +23,6 @@ constexpr const char* kLogTarget = "app";
 
 }  // namespace
 
-// --- member group ---
-
-MemberGroup build_member_group() {
-  MemberGroup group;
-  group.perf = std::make_unique<PerfHud>();
-  return group;
-}
-
 // --- the constructor ---
 
 App::App(FrameHost& host, Options options)
@@ -41,7 +33,7 @@ App::App(FrameHost& host, Options options)
 
   // Interface fonts: the first readable candidate of each face; the atlas
   // is built with the first zoom, before the first frame.
-  font_families_ = interface_font_families(plan_interface_fonts());
+  chrome_.font_families = interface_font_families(plan_interface_fonts());
 
   // Saved state, then the state this process starts from.
   std::optional<State> saved = load_saved_state_file();
@@ -53,16 +45,7 @@ App::App(FrameHost& host, Options options)
   const State* state = saved ? &*saved : nullptr;
 
   // Records built from the state.
-  if (state != nullptr) {
-    if (auto theme = state->selected_theme.into_theme()) theme_ = *theme;
-    ui_scale_.ui_scale = std::isfinite(state->scale_factor) ? state->scale_factor : 1.0f;
-    ui_scale_.ui_scale_auto = state->ui_scale_auto;
-    show_perf_stats_ = state->show_perf_stats;
-    status_bar_collapsed_ = state->status_bar_collapsed;
-  } else {
-    theme_ = domain::Theme::preset_theme(domain::ThemePreset::VIOLET);
-  }
-  members_ = build_member_group();
+  restore_frame_chrome(chrome_, state, clock_);
   backtest_form_ = backtest_form_defaults();
   drawing_toolbar_ = restore_drawing_toolbar(state);
   workspace_ = restore_workspace(state);
@@ -173,10 +156,11 @@ App::App(FrameHost& host, Options options)
 
   // The saved state is the base of every later write.
   session_.saved_base = std::make_unique<State>(saved ? std::move(*saved) : State());
-  saved_theme_ = session_.saved_base->selected_theme;
+  chrome_.saved_theme = session_.saved_base->selected_theme;
 
   // Final adjustments: zoom and theme take effect with the first frame.
-  pending_zoom_ = effective_ui_scale(zoom_, host.monitor_points(zoom_), ui_scale_.ui_scale, ui_scale_.ui_scale_auto);
+  chrome_.pending_zoom = effective_ui_scale(chrome_.zoom, host.monitor_points(chrome_.zoom), chrome_.ui_scale.ui_scale,
+                                            chrome_.ui_scale.ui_scale_auto);
   QV_LOG_INFO(kLogTarget, "application ready: {}", session_.status.status_text);
 }
 
@@ -189,20 +173,13 @@ void App::on_drop() {
 
 bool App::locked() const { return !fixture_ && !local_mode_ && !account_.panel.display_name; }
 
-std::uint32_t App::clear_color() const {
-  if (locked()) return kGateFill;
-  return palette_rgba8(theme_.palette.background) | 0xFF000000u;
-}
+std::uint32_t App::clear_color() const { return frame_clear_color(chrome_, locked()); }
 
-std::optional<float> App::take_pending_zoom() { return std::exchange(pending_zoom_, std::nullopt); }
+std::optional<float> App::take_pending_zoom() { return std::exchange(chrome_.pending_zoom, std::nullopt); }
 
 bool App::persist_state() {
   State out = *session_.saved_base;
-  out.scale_factor = ui_scale_.ui_scale;
-  out.ui_scale_auto = ui_scale_.ui_scale_auto;
-  out.show_perf_stats = show_perf_stats_;
-  out.status_bar_collapsed = status_bar_collapsed_;
-  if (saved_theme_) out.selected_theme = *saved_theme_;
+  store_frame_chrome(chrome_, out);
   store_drawing_toolbar(drawing_toolbar_, out);
   store_workspace_tabs(workspace_, out);
   return write_saved_state(session_.status, out);

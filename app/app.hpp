@@ -23,7 +23,7 @@
 #include "app/fixture/fixture_market.hpp"
 #include "app/fixture/fixture_scenario.hpp"
 #include "app/frame/diagnostic_logs.hpp"
-#include "app/frame/perf_hud.hpp"
+#include "app/frame/frame_chrome.hpp"
 #include "app/ui/theme_visuals.hpp"
 #include "app/ui/ui_zoom.hpp"
 #include "app/intake/footprint_cache_intake.hpp"
@@ -58,32 +58,6 @@ class SecretStore;
 namespace qv::app {
 
 struct State;
-
-// The drawing step's group of members.
-struct MemberGroup {
-  std::unique_ptr<PerfHud> perf;
-  bool screenshot_pending = false;
-  std::optional<platform::PointRect> screenshot_area;
-};
-
-MemberGroup build_member_group();
-
-// The first chart pane's screenshot file-name stem: "{label}-{tf}", the
-// label alone, "chart-{tf}" or "chart".
-std::string screenshot_name_stem(const std::optional<std::string>& ticker_label,
-                                 const std::optional<std::string>& timeframe);
-std::string screenshot_name_stem_for(const domain::Pane* root);
-
-// The margin around the workspace (points): none while maximized.
-float root_frame_margin(bool maximized);
-
-// The root panel's stroke colour from the visuals' window stroke: each
-// channel, alpha included, × 0.85, rounded.
-std::uint32_t root_frame_stroke(std::uint32_t window_stroke);
-
-// The locked gate's fill and stroke (straight sRGB, opaque).
-inline constexpr std::uint32_t kGateFill = 0xFF26160Au;    // rgb(10, 22, 38)
-inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
 
 // Queued results of background jobs; a finishing job waits for room.
 inline constexpr std::size_t kMetricResultCapacity = 2;
@@ -124,19 +98,19 @@ class App {
   // The zoom the drawing step asked for, taken by the window loop between
   // frames (the font atlas cannot change inside a frame).
   std::optional<float> take_pending_zoom();
-  float zoom() const { return zoom_; }
+  float zoom() const { return chrome_.zoom; }
   // The window loop installed `zoom` with these fonts (none when they could
   // not be built).
   void zoom_installed(float zoom, platform::BakedFonts fonts) {
-    zoom_ = zoom;
-    fonts_ = std::move(fonts);
+    chrome_.zoom = zoom;
+    chrome_.fonts = std::move(fonts);
   }
-  const ImGuiStyle& unscaled_style() const { return theme_memory_.unscaled; }
+  const ImGuiStyle& unscaled_style() const { return chrome_.theme_memory.unscaled; }
   // The interface's font families, body first (the first readable candidate
   // of each face).
-  const std::vector<platform::FontFamily>& font_families() const { return font_families_; }
+  const std::vector<platform::FontFamily>& font_families() const { return chrome_.font_families; }
   // The baked fonts of each family, for text drawn in a named family.
-  const platform::BakedFonts& fonts() const { return fonts_; }
+  const platform::BakedFonts& fonts() const { return chrome_.fonts; }
 
   // Asks the window for a screenshot of this frame, to be cut to `area` (in
   // points) or, without one, kept whole; it is saved when it arrives.
@@ -149,17 +123,17 @@ class App {
   const SessionStatus& session() const { return session_.status; }
   SessionStatus& session() { return session_.status; }
   const Workspace& workspace() const { return workspace_; }
-  const UiScalePrefs& ui_scale_prefs() const { return ui_scale_; }
-  const domain::Theme& theme() const { return theme_; }
+  const UiScalePrefs& ui_scale_prefs() const { return chrome_.ui_scale; }
+  const domain::Theme& theme() const { return chrome_.theme; }
+  const FrameChrome& chrome() const { return chrome_; }
   const ConnectionSettings& connection() const { return account_.connection; }
   const AccountPanel& account_panel() const { return account_.panel; }
   const std::optional<FixtureScenario>& fixture() const { return fixture_; }
   bool local_mode() const { return local_mode_; }
-  bool minimized_last_frame() const { return minimized_last_frame_; }
-  bool window_resizing() const { return window_resizing_; }
+  bool minimized_last_frame() const { return chrome_.minimized_last_frame; }
+  bool window_resizing() const { return chrome_.window_resizing; }
   const SnapshotStore& snapshot_store() const { return snapshot_store_; }
   ExchangeRuntime& exchange() { return *exchange_; }
-  const MemberGroup& members() const { return members_; }
   const std::optional<std::string>& display_name() const { return account_.panel.display_name; }
   std::size_t frames_past_gate() const { return frames_past_gate_; }
   // The notices the result intakes raised, oldest first.
@@ -187,24 +161,13 @@ class App {
   void reload_data_admin_if_due();
   void enforce_tick_allowlist();
 
-  // Drawing-step pieces.
-  void track_window_size(FrameHost& host, float width, float height);
-  void apply_ui_scale(FrameHost& host);
-  void draw_root_panel(bool gate, bool maximized);
-  void handle_screenshots(FrameHost& host);
-
   std::optional<IsolatedWindowLaunch> launch_;
   std::optional<FixtureScenario> fixture_;
   bool local_mode_ = false;
   std::unique_ptr<Runtime> runtime_;
 
   Workspace workspace_;
-  domain::Theme theme_;
-  std::optional<domain::SerTheme> saved_theme_;
-  UiScalePrefs ui_scale_;
-  bool show_perf_stats_ = true;
-  bool status_bar_collapsed_ = false;
-  MemberGroup members_;
+  FrameChrome chrome_;
   DrawingToolbar drawing_toolbar_;
   BacktestForm backtest_form_;
   SessionState session_;
@@ -245,18 +208,6 @@ class App {
   std::unordered_map<std::string, Clock::Instant> log_throttle_;
   DiagnosticLogs logs_;
 
-  bool window_focused_ = false;
-  std::optional<std::array<float, 2>> last_window_size_;
-  std::optional<std::chrono::steady_clock::time_point> last_resize_at_;
-  bool window_resizing_ = false;
-  bool minimized_last_frame_ = false;
-  bool minimized_this_frame_ = false;
-
-  ThemeVisualsMemory theme_memory_;
-  std::vector<platform::FontFamily> font_families_;
-  platform::BakedFonts fonts_;
-  float zoom_ = 1.0f;
-  std::optional<float> pending_zoom_;
   std::size_t frames_past_gate_ = 0;
 };
 

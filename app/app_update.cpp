@@ -125,10 +125,7 @@ struct UpdatePhases {
   // isolated window's stop file.
   bool stop_request() { return false; }
 
-  void performance_record() {
-    app.minimized_this_frame_ = host.minimized();
-    perf_hud_record_frame(*app.members_.perf, perf_recording(app.minimized_this_frame_));
-  }
+  void performance_record() { record_frame_start(app.chrome_, host); }
 
   // Not built yet: the shared Core, isolated windows, the account service and
   // the agent bridge.
@@ -154,9 +151,7 @@ struct UpdatePhases {
   bool locked_gate() {
     if (!app.locked()) return false;
     app.exchange_->reset_for_session();
-    app.minimized_last_frame_ = app.minimized_this_frame_;
-    host.request_repaint_after(app.minimized_this_frame_ ? milliseconds(1000) : milliseconds(250));
-    app.members_.perf->push_logic_duration();
+    end_locked_frame(app.chrome_, host);
     return true;
   }
 
@@ -194,7 +189,7 @@ struct UpdatePhases {
   }
 
   void market_events() {
-    AppMarketEvents env(app.snapshot_store_, *app.exchange_, *app.members_.perf);
+    AppMarketEvents env(app.snapshot_store_, *app.exchange_, *app.chrome_.perf);
     take(drain_market_events(app.fixture_tick_, app.fixture_, env, app.clock_));
   }
 
@@ -209,28 +204,14 @@ struct UpdatePhases {
   void watchlist_quotes() {}
 
   // True when the rest of the frame up to its tail is skipped (minimized).
-  bool pace_frames() {
-    PaceInputs inputs;
-    inputs.now_minimized = host.minimized();
-    // Not built yet: kline history in flight, pending market-event requests.
-    const PaceDecision decision = pace_frames_decision(app.minimized_last_frame_, inputs);
-    if (decision.focus_window) host.focus_window();
-    host.request_repaint_after(decision.repaint_after);
-    return decision.skip_rest;
-  }
+  bool pace_frames() { return app::pace_frames(app.chrome_, host); }
 
   void data_admin_settings() { app.reload_data_admin_if_due(); }
   // Not built yet: previous-day tick archive, indicator script re-runs.
   void previous_day_tick_archive() {}
   void indicator_script_rerun() {}
 
-  void frame_tail() {
-    StoreTotals totals;
-    totals.trade_total = app.snapshot_store_.trades_received;
-    totals.depth_update_total = app.snapshot_store_.depth_update_total;
-    totals.newest_depth_ts = app.snapshot_store_.newest_depth_ts;
-    app.members_.perf->note_logic_end(totals);
-  }
+  void frame_tail() { end_update(app.chrome_, app.snapshot_store_); }
 };
 
 void App::update(FrameHost& host) {

@@ -107,4 +107,6 @@ Workspace assemble_workspace_state(Workspace workspace) {
   return workspace;
 }
 
+void show_workspace(Workspace&, bool /*maximized*/) {}
+
 }  // namespace qv::app

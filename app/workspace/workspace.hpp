@@ -66,4 +66,8 @@ void store_workspace_tabs(const Workspace& workspace, State& out);
 // active index limited to the last tab.
 Workspace assemble_workspace_state(Workspace workspace);
 
+// The workspace main view, inside the root panel: the tabs' pane trees are
+// drawn here by the workspace views.
+void show_workspace(Workspace& workspace, bool maximized);
+
 }  // namespace qv::app

@@ -1,21 +1,13 @@
-// The application object's start-up records and drawing helpers that work
-// without a window.
-#include "app/app.hpp"
+// The frame chrome's drawing helpers that work without a window.
+#include "app/frame/frame_chrome.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
-#include <map>
-
-#include "app/state/state.hpp"
-#include "domain/secrets.hpp"
-#include "platform/credential_store.hpp"
-#include "platform/scoped_env.hpp"
-#include "testing/temp_dir.hpp"
+#include "domain/pane_tree.hpp"
 
 namespace qv::app {
 namespace {
-
-using platform::ScopedEnv;
 
 TEST(DrawingStep, ScreenshotNameStems) {
   EXPECT_EQ(screenshot_name_stem("BTCUSDT", "1m"), "BTCUSDT-1m");
