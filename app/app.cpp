@@ -1,6 +1,5 @@
 #include "app/app.hpp"
 
-#include <cmath>
 #include <thread>
 
 #include "app/account/device_id.hpp"
@@ -11,9 +10,7 @@
 #include "base/offline.hpp"
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
-#include "base/text.hpp"
 #include "domain/secrets.hpp"
-#include "platform/data_dirs.hpp"
 #include "platform/log_switches.hpp"
 
 namespace qv::app {
@@ -75,36 +72,10 @@ App::App(FrameHost& host, Options options)
   account_.connection = std::move(loaded.settings);
 
   // Fixture and local mode.
-  fixture_ = detect_fixture_scenario();
-  if (fixture_) {
+  fixture_.scenario = detect_fixture_scenario();
+  if (fixture_.scenario) {
     set_network_offline(true);
-    bool replaced = true;
-    switch (*fixture_) {
-      case FixtureScenario::OrderBookChangesDemo: {
-        domain::PaneLeaf leaf;
-        leaf.kind = domain::PaneKind::OrderBookChanges;
-        const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
-        leaf.stream_type.push_back(market::PersistStreamKind{market::PersistDepthAndTrades{market::PersistDepth{
-            ticker, market::StreamTicksize::client(), market::PushFrequency::server_default()}}});
-        if (auto* root = workspace_.active_root()) *root = domain::Pane::leaf(std::move(leaf));
-        break;
-      }
-      case FixtureScenario::HeatmapDemo:
-        if (auto* root = workspace_.active_root()) *root = build_demo_heatmap_workspace();
-        break;
-      case FixtureScenario::FootprintDemo: {
-        Workspace ws;
-        ws.tabs.push_back(new_default_tab());
-        workspace_ = std::move(ws);
-        break;
-      }
-      default:
-        replaced = false;
-        break;
-    }
-    if (replaced) {
-      if (auto* root = workspace_.active_root()) domain::assign_pane_ids(*root, workspace_.next_pane_id);
-    }
+    arrange_fixture_workspace(workspace_, *fixture_.scenario);
     local_mode_ = false;
   } else {
     local_mode_ = platform::env_flag("QUORVANE_LOCAL") || platform::env_flag("QUORVANE_DATA");
@@ -129,15 +100,15 @@ App::App(FrameHost& host, Options options)
   // shared Core, only reads the main process's ticks: one process writes.
   std::optional<std::filesystem::path> store_root;
   if (isolated) store_root = std::filesystem::path(launch_->cache_root);
-  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
+  storage_ = open_local_stores(fixture_.scenario, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
                                isolated && launch_->core_ipc.has_value());
-  last_data_admin_check_ = clock_.now();
+  data_admin_.last_check = clock_.now();
 
   // In-memory market data.
-  snapshot_store_ = fixture_ ? build_fixture_data(*fixture_) : SnapshotStore();
+  snapshot_store_ = fixture_.scenario ? build_fixture_data(*fixture_.scenario) : SnapshotStore();
 
   // Status fields.
-  session_.status = SessionStatus::create(fixture_, local_mode_, clock_);
+  session_.status = SessionStatus::create(fixture_.scenario, local_mode_, clock_);
 
   // Diagnostic log sessions.
   open_diagnostic_sessions(logs_);
@@ -145,11 +116,6 @@ App::App(FrameHost& host, Options options)
   // Device id and account session.
   std::string device_id = options.secrets != nullptr ? load_or_create_device_id(*options.secrets) : std::string();
   account_.session = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username, clock_);
-
-  // Background-work members: the warm jobs' result channel.
-  auto [warm_tx, warm_rx] = make_channel<FootprintWarmResult>(kFootprintWarmResultCapacity);
-  footprint_warm_sender_ = std::move(warm_tx);
-  footprint_warmup_.warm_results = std::move(warm_rx);
 
   // Complete the workspace.
   workspace_ = assemble_workspace_state(std::move(workspace_));
@@ -171,7 +137,7 @@ void App::on_drop() {
   if (!persist_state()) QV_LOG_WARN(kLogTarget, "the state could not be written at exit");
 }
 
-bool App::locked() const { return !fixture_ && !local_mode_ && !account_.panel.display_name; }
+bool App::locked() const { return !fixture_.scenario && !local_mode_ && !account_.panel.display_name; }
 
 std::uint32_t App::clear_color() const { return frame_clear_color(chrome_, locked()); }
 

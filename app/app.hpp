@@ -1,17 +1,30 @@
 // The application object: one per process, built when the window opens,
 // called by the window loop for every frame (update, then drawing) and
-// dropped when the window closes. It owns all UI state and the long-lived
-// components; background work reaches it only through channels and cells.
+// dropped when the window closes. It is the composition root: it owns the
+// runtime, the channels, the shared services and one state object per
+// feature, builds them in their order, runs the phases of the update step in
+// their order (each phase one call of a feature function with the parts of
+// the application it needs) and draws in the drawing order. Background work
+// reaches it only through channels and cells.
+//
+//   App app(host, App::Options{});
+//   app.update(host);  // then, inside the toolkit's frame:
+//   app.ui(host);
+//
+// The folders of app/ in two layers. Features keep a state struct with the
+// functions that update and draw it, and never include one another:
+// account, backtest, data_admin, drawing, frame, session, workspace. What
+// features share lies below them and includes no feature: ui (frame host,
+// theme visuals, zoom), intake (the result intakes and pipelines), state
+// (saved records), events, snapshot, jobs, runtime, storage_runtime,
+// fixture, fonts, history, chart, panes, settings. Above both stand the
+// application's own files and shell (the process entry).
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -19,31 +32,22 @@
 
 #include "app/account/account_state.hpp"
 #include "app/backtest/backtest_form.hpp"
+#include "app/data_admin/data_admin_state.hpp"
 #include "app/drawing/drawing_toolbar.hpp"
-#include "app/fixture/fixture_market.hpp"
-#include "app/fixture/fixture_scenario.hpp"
+#include "app/fixture/fixture_state.hpp"
 #include "app/frame/diagnostic_logs.hpp"
 #include "app/frame/frame_chrome.hpp"
-#include "app/ui/theme_visuals.hpp"
-#include "app/ui/ui_zoom.hpp"
-#include "app/intake/footprint_cache_intake.hpp"
-#include "app/intake/footprint_warmup.hpp"
 #include "app/intake/intake_outcome.hpp"
-#include "app/intake/market_event_intake.hpp"
-#include "app/intake/metric_intake.hpp"
-#include "app/intake/no_time_intake.hpp"
-#include "app/intake/order_split_intake.hpp"
-#include "app/jobs/no_time_registry.hpp"
+#include "app/intake/pipelines.hpp"
 #include "app/runtime/exchange_runtime.hpp"
+#include "app/session/session.hpp"
 #include "app/shell/isolated_launch.hpp"
 #include "app/snapshot/snapshot_store.hpp"
-#include "app/session/session.hpp"
 #include "app/storage_runtime/storage_runtime.hpp"
 #include "app/ui/frame_host.hpp"
 #include "app/workspace/workspace.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "base/secret.hpp"
 #include "domain/theme.hpp"
 #include "platform/screenshot.hpp"
 
@@ -58,13 +62,6 @@ class SecretStore;
 namespace qv::app {
 
 struct State;
-
-// Queued results of background jobs; a finishing job waits for room.
-inline constexpr std::size_t kMetricResultCapacity = 2;
-inline constexpr std::size_t kNoTimeResultCapacity = 64;
-inline constexpr std::size_t kOrderSplitResultCapacity = 64;
-inline constexpr std::size_t kFootprintCacheResultCapacity = 64;
-inline constexpr std::size_t kFootprintWarmResultCapacity = 8;
 
 class App {
  public:
@@ -128,7 +125,7 @@ class App {
   const FrameChrome& chrome() const { return chrome_; }
   const ConnectionSettings& connection() const { return account_.connection; }
   const AccountPanel& account_panel() const { return account_.panel; }
-  const std::optional<FixtureScenario>& fixture() const { return fixture_; }
+  const std::optional<FixtureScenario>& fixture() const { return fixture_.scenario; }
   bool local_mode() const { return local_mode_; }
   bool minimized_last_frame() const { return chrome_.minimized_last_frame; }
   bool window_resizing() const { return chrome_.window_resizing; }
@@ -144,69 +141,52 @@ class App {
   const DataAdminSettings& data_admin() const { return storage_.settings; }
 
   // The sending end of the no-time rebuild results, for the rebuild jobs.
-  Sender<NoTimeRebuildResult> no_time_result_sender() const { return no_time_results_.first; }
+  Sender<NoTimeRebuildResult> no_time_result_sender() const { return pipelines_.no_time.results.first; }
   // The sending ends of the footprint disk-cache lookups and warm jobs.
-  Sender<FootprintCacheResult> footprint_cache_result_sender() const { return footprint_cache_results_.first; }
-  Sender<FootprintWarmResult> footprint_warm_result_sender() const { return footprint_warm_sender_; }
-  const FootprintPipelineState& footprint_pipeline() const { return footprint_pipeline_; }
-  FootprintWarmup& footprint_warmup() { return footprint_warmup_; }
+  Sender<FootprintCacheResult> footprint_cache_result_sender() const {
+    return pipelines_.footprint.cache_results.first;
+  }
+  Sender<FootprintWarmResult> footprint_warm_result_sender() const { return pipelines_.footprint.warm_sender; }
+  const FootprintPipelineState& footprint_pipeline() const { return pipelines_.footprint.state; }
+  FootprintWarmup& footprint_warmup() { return pipelines_.footprint.warmup; }
 
  private:
-  // The update step's phases (app_update.cpp).
-  friend struct UpdatePhases;
+  // Applies what a phase handed back: its repaint request to the window, its
+  // lines to their logs (a throttled line at most once per interval), its
+  // notices to the list and a changed saved state to the session.
+  void take(FrameHost& host, IntakeOutcome out);
 
-  // Data administration (app_data_admin.cpp): re-reads "data-admin.json"
-  // every 15 s and applies a changed record; switches panes whose tick-based
-  // surfaces the allowlist no longer allows.
-  void reload_data_admin_if_due();
-  void enforce_tick_allowlist();
-
+  // How this process runs.
   std::optional<IsolatedWindowLaunch> launch_;
-  std::optional<FixtureScenario> fixture_;
+  Clock& clock_;
+  DiagnosticLogs logs_;
+  FixtureState fixture_;
   bool local_mode_ = false;
   std::unique_ptr<Runtime> runtime_;
 
+  // Feature states.
   Workspace workspace_;
   FrameChrome chrome_;
   DrawingToolbar drawing_toolbar_;
   BacktestForm backtest_form_;
   SessionState session_;
   AccountState account_;
+  DataAdminState data_admin_;
 
+  // Shared services: the in-memory market data, the exchange streams and the
+  // local stores with the active data-administration settings.
   SnapshotStore snapshot_store_;
   std::unique_ptr<ExchangeRuntime> exchange_;
-  FixtureTickState fixture_tick_;
-
-  // The local stores with the active data-administration settings, and the
-  // last look at "data-admin.json".
   StorageRuntime storage_;
-  Clock::Instant last_data_admin_check_;
 
   // Background work whose results the update step takes in.
-  Clock& clock_;
-  using MetricResult = MetricJobResult<std::vector<MetricPoint>>;
-  MetricRuntime metric_runtime_;
-  std::pair<Sender<MetricResult>, Receiver<MetricResult>> metric_results_ =
-      make_channel<MetricResult>(kMetricResultCapacity);
-  NoTimeRegistry no_time_registry_;
-  NoTimeBuilders no_time_builders_;
-  std::pair<Sender<NoTimeRebuildResult>, Receiver<NoTimeRebuildResult>> no_time_results_ =
-      make_channel<NoTimeRebuildResult>(kNoTimeResultCapacity);
-  OrderSplitRuntime order_split_runtime_;
-  std::pair<Sender<OrderSplitResult>, Receiver<OrderSplitResult>> order_split_results_ =
-      make_channel<OrderSplitResult>(kOrderSplitResultCapacity);
-  FootprintPipelineState footprint_pipeline_;
-  std::pair<Sender<FootprintCacheResult>, Receiver<FootprintCacheResult>> footprint_cache_results_ =
-      make_channel<FootprintCacheResult>(kFootprintCacheResultCapacity);
-  Sender<FootprintWarmResult> footprint_warm_sender_;
-  FootprintWarmup footprint_warmup_;
+  Pipelines pipelines_;
 
-  // What the intakes handed back: notices to show, and the last time each
+  // What the phases handed back: notices to show, and the last time each
   // throttled timing-log line was written (the pipeline logs throttle their
   // own lines).
   std::vector<IntakeNotice> notices_;
   std::unordered_map<std::string, Clock::Instant> log_throttle_;
-  DiagnosticLogs logs_;
 
   std::size_t frames_past_gate_ = 0;
 };

@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "app/fixture/fixture_data.hpp"
 #include "app/state/state.hpp"
 #include "base/json/value.hpp"
 #include "base/log.hpp"
@@ -105,6 +106,36 @@ Workspace assemble_workspace_state(Workspace workspace) {
   workspace.active_tab = std::min(workspace.active_tab, workspace.tabs.size() - 1);
   for (auto& tab : workspace.tabs) domain::assign_pane_ids(tab.root, workspace.next_pane_id);
   return workspace;
+}
+
+void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario) {
+  bool replaced = true;
+  switch (scenario) {
+    case FixtureScenario::OrderBookChangesDemo: {
+      domain::PaneLeaf leaf;
+      leaf.kind = domain::PaneKind::OrderBookChanges;
+      const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
+      leaf.stream_type.push_back(market::PersistStreamKind{market::PersistDepthAndTrades{market::PersistDepth{
+          ticker, market::StreamTicksize::client(), market::PushFrequency::server_default()}}});
+      if (auto* root = workspace.active_root()) *root = domain::Pane::leaf(std::move(leaf));
+      break;
+    }
+    case FixtureScenario::HeatmapDemo:
+      if (auto* root = workspace.active_root()) *root = build_demo_heatmap_workspace();
+      break;
+    case FixtureScenario::FootprintDemo: {
+      Workspace ws;
+      ws.tabs.push_back(new_default_tab());
+      workspace = std::move(ws);
+      break;
+    }
+    default:
+      replaced = false;
+      break;
+  }
+  if (replaced) {
+    if (auto* root = workspace.active_root()) domain::assign_pane_ids(*root, workspace.next_pane_id);
+  }
 }
 
 void show_workspace(Workspace&, bool /*maximized*/) {}

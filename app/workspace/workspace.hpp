@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/fixture/fixture_scenario.hpp"
 #include "app/state/open_tab.hpp"
 #include "domain/pane_tree.hpp"
 
@@ -65,6 +66,13 @@ void store_workspace_tabs(const Workspace& workspace, State& out);
 // Completes the workspace: one default tab when there is none, and the
 // active index limited to the last tab.
 Workspace assemble_workspace_state(Workspace workspace);
+
+// The start-up workspace of a fixture scenario with a demo layout: the
+// order-book-changes demo shows one order-book-changes pane of BTCUSDT and
+// the heatmap demo its demo heatmap layout in the active tab, the footprint
+// demo one default tab alone; the new panes get their ids. Other scenarios
+// keep the workspace.
+void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario);
 
 // The workspace main view, inside the root panel: the tabs' pane trees are
 // drawn here by the workspace views.
