@@ -45,10 +45,10 @@ App::App(FrameHost& host, Options options)
   restore_frame_chrome(chrome_, state, clock_);
   backtest_form_ = backtest_form_defaults();
   drawing_toolbar_ = restore_drawing_toolbar(state);
-  workspace_ = restore_workspace(state);
+  workspace_ = restore_workspace(state, clock_);
   if (isolated) {
     workspace_.tabs.clear();
-    workspace_.tabs.push_back(isolated_window_tab(launch_->tab));
+    workspace_.tabs.push_back(isolated_window_tab(launch_->tab, clock_));
     workspace_.active_tab = 0;
     workspace_.tab_dirty = launch_->dirty;
   }
@@ -75,7 +75,7 @@ App::App(FrameHost& host, Options options)
   fixture_.scenario = detect_fixture_scenario();
   if (fixture_.scenario) {
     set_network_offline(true);
-    arrange_fixture_workspace(workspace_, *fixture_.scenario);
+    arrange_fixture_workspace(workspace_, *fixture_.scenario, clock_);
     local_mode_ = false;
   } else {
     local_mode_ = platform::env_flag("QUORVANE_LOCAL") || platform::env_flag("QUORVANE_DATA");
@@ -101,7 +101,7 @@ App::App(FrameHost& host, Options options)
   std::optional<std::filesystem::path> store_root;
   if (isolated) store_root = std::filesystem::path(launch_->cache_root);
   storage_ = open_local_stores(fixture_.scenario, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
-                               isolated && launch_->core_ipc.has_value());
+                               isolated && launch_->core_ipc.has_value(), clock_);
   data_admin_.last_check = clock_.now();
 
   // In-memory market data.
@@ -118,7 +118,7 @@ App::App(FrameHost& host, Options options)
   account_.session = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username, clock_);
 
   // Complete the workspace.
-  workspace_ = assemble_workspace_state(std::move(workspace_));
+  workspace_ = assemble_workspace_state(std::move(workspace_), clock_);
 
   // The saved state is the base of every later write.
   session_.saved_base = std::make_unique<State>(saved ? std::move(*saved) : State());

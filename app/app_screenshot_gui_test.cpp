@@ -93,7 +93,7 @@ class AppScreenshotTest : public ::testing::Test {
     fs::create_directories(dir.path() / "cache");
     window = open_hidden_window(1200, 680);
     ASSERT_TRUE(window);
-    window_host = std::make_unique<WindowFrameHost>(*window, 0.25);
+    window_host = std::make_unique<WindowFrameHost>(*window, 0.25, system_clock());
     host = std::make_unique<HostWithEvents>(*window_host);
     app = std::make_unique<App>(*host, quiet_app_options());
     frame();

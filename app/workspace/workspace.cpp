@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <limits>
 
 #include <fmt/format.h>
 
@@ -33,19 +33,21 @@ std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<s
   return fmt::format("tab-{}-{}-{}", pid, std::max<std::int64_t>(unix_nanos, 0), n);
 }
 
-std::string new_tab_id() {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  return make_tab_id(static_cast<std::int64_t>(::getpid()), static_cast<std::int64_t>(nanos), g_tab_counter);
+std::string new_tab_id(const Clock& clock) {
+  constexpr std::int64_t kNanosPerMilli = 1'000'000;
+  const std::int64_t millis = clock.unix_millis();
+  const std::int64_t nanos = millis > std::numeric_limits<std::int64_t>::max() / kNanosPerMilli
+                                 ? std::numeric_limits<std::int64_t>::max()
+                                 : millis * kNanosPerMilli;
+  return make_tab_id(static_cast<std::int64_t>(::getpid()), nanos, g_tab_counter);
 }
 
-WorkspaceTab new_default_tab() {
+WorkspaceTab new_default_tab(const Clock& clock) {
   const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
   domain::PaneLeaf leaf;
   leaf.kind = domain::PaneKind::KlineChart;
   leaf.stream_type.push_back(market::PersistStreamKind{market::PersistKline{ticker, market::Timeframe::M15}});
-  WorkspaceTab tab{new_tab_id(), domain::Pane::leaf(std::move(leaf)), {}};
+  WorkspaceTab tab{new_tab_id(clock), domain::Pane::leaf(std::move(leaf)), {}};
   // A new tab: one pane, symbol and crosshair synchronised.
   tab.record.layout_mode = "single";
   tab.record.sync_symbol = true;
@@ -54,9 +56,9 @@ WorkspaceTab new_default_tab() {
   return tab;
 }
 
-WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record) {
+WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record, const Clock& clock) {
   WorkspaceTab tab;
-  tab.tab_id = record.tab_id.empty() ? new_tab_id() : std::move(record.tab_id);
+  tab.tab_id = record.tab_id.empty() ? new_tab_id(clock) : std::move(record.tab_id);
   tab.root = std::move(record.dashboard.pane);
   record.tab_id.clear();
   record.dashboard.pane = domain::Pane::starter();
@@ -71,26 +73,26 @@ OpenWorkspaceTab workspace_tab_record(const WorkspaceTab& tab) {
   return record;
 }
 
-WorkspaceTab isolated_window_tab(const nlohmann::json& saved) {
+WorkspaceTab isolated_window_tab(const nlohmann::json& saved, const Clock& clock) {
   auto record = json::read_value<OpenWorkspaceTab>(saved);
-  if (record) return workspace_tab_from_record(std::move(*record));
+  if (record) return workspace_tab_from_record(std::move(*record), clock);
   QV_LOG_WARN("app::workspace", "the isolated window's tab does not read: {}", record.error().to_string());
   WorkspaceTab tab;
   if (auto id = saved.is_object() ? saved.find("tab_id") : saved.end(); id != saved.end() && id->is_string()) {
     tab.tab_id = id->get<std::string>();
   }
-  if (tab.tab_id.empty()) tab.tab_id = new_tab_id();
+  if (tab.tab_id.empty()) tab.tab_id = new_tab_id(clock);
   return tab;
 }
 
-Workspace restore_workspace(const State* saved) {
+Workspace restore_workspace(const State* saved, const Clock& clock) {
   Workspace ws;
   if (saved == nullptr) {
-    ws.tabs.push_back(new_default_tab());
+    ws.tabs.push_back(new_default_tab(clock));
     ws.active_tab = 0;
     return ws;
   }
-  for (const OpenWorkspaceTab& record : saved->open_tabs) ws.tabs.push_back(workspace_tab_from_record(record));
+  for (const OpenWorkspaceTab& record : saved->open_tabs) ws.tabs.push_back(workspace_tab_from_record(record, clock));
   ws.active_tab = static_cast<std::size_t>(std::min<std::uint64_t>(saved->active_tab, SIZE_MAX));
   return ws;
 }
@@ -101,14 +103,14 @@ void store_workspace_tabs(const Workspace& workspace, State& out) {
   out.active_tab = out.open_tabs.empty() ? 0 : std::min<std::size_t>(workspace.active_tab, out.open_tabs.size() - 1);
 }
 
-Workspace assemble_workspace_state(Workspace workspace) {
-  if (workspace.tabs.empty()) workspace.tabs.push_back(new_default_tab());
+Workspace assemble_workspace_state(Workspace workspace, const Clock& clock) {
+  if (workspace.tabs.empty()) workspace.tabs.push_back(new_default_tab(clock));
   workspace.active_tab = std::min(workspace.active_tab, workspace.tabs.size() - 1);
   for (auto& tab : workspace.tabs) domain::assign_pane_ids(tab.root, workspace.next_pane_id);
   return workspace;
 }
 
-void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario) {
+void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, const Clock& clock) {
   bool replaced = true;
   switch (scenario) {
     case FixtureScenario::OrderBookChangesDemo: {
@@ -125,7 +127,7 @@ void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario) {
       break;
     case FixtureScenario::FootprintDemo: {
       Workspace ws;
-      ws.tabs.push_back(new_default_tab());
+      ws.tabs.push_back(new_default_tab(clock));
       workspace = std::move(ws);
       break;
     }
