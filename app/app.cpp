@@ -100,8 +100,8 @@ App::App(FrameHost& host, Options options)
   // shared Core, only reads the main process's ticks: one process writes.
   std::optional<std::filesystem::path> store_root;
   if (isolated) store_root = std::filesystem::path(launch_->cache_root);
-  storage_ = open_local_stores(fixture_.scenario, RuntimeHandle(*runtime_), load_data_admin_settings(), std::move(store_root),
-                               isolated && launch_->core_ipc.has_value(), clock_);
+  storage_ = open_local_stores(fixture_.scenario, RuntimeHandle(*runtime_), load_data_admin_settings(),
+                               std::move(store_root), isolated && launch_->core_ipc.has_value(), clock_);
   data_admin_.last_check = clock_.now();
 
   // In-memory market data.

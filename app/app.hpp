@@ -13,12 +13,12 @@
 //
 // The folders of app/ in two layers. Features keep a state struct with the
 // functions that update and draw it, and never include one another:
-// account, backtest, data_admin, drawing, frame, session, workspace. What
-// features share lies below them and includes no feature: ui (frame host,
-// theme visuals, zoom), intake (the result intakes and pipelines), state
-// (saved records), events, snapshot, jobs, runtime, storage_runtime,
-// fixture, fonts, history, chart, panes, settings. Above both stand the
-// application's own files and shell (the process entry).
+// account, backtest, data_admin, drawing, frame, session, trade_ticket,
+// workspace. What features share lies below them and includes no feature:
+// ui (frame host, theme visuals, zoom), intake (the result intakes and
+// pipelines), state (saved records), events, snapshot, jobs, runtime,
+// storage_runtime, fixture, fonts, history, chart, panes, settings. Above
+// both stand the application's own files and shell (the process entry).
 #pragma once
 
 #include <cstddef>
