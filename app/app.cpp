@@ -1,6 +1,5 @@
 #include "app/app.hpp"
 
-#include <cmath>
 #include <thread>
 
 #include "app/account/device_id.hpp"
@@ -12,7 +11,6 @@
 #include "base/offline.hpp"
 #include "base/panic.hpp"
 #include "base/runtime.hpp"
-#include "base/text.hpp"
 #include "domain/secrets.hpp"
 #include "platform/data_dirs.hpp"
 #include "platform/log_switches.hpp"
@@ -22,103 +20,7 @@ namespace {
 
 constexpr std::string_view kLogTarget = log_target::kApp;
 
-net::Proxy default_proxy() {
-  auto proxy = net::Proxy::validate(net::ProxyScheme::Http, "127.0.0.1", 7890, std::nullopt);
-  if (!proxy) panicf("the default proxy does not pass its own check: {}", proxy.error());
-  return *proxy;
-}
-
 }  // namespace
-
-// --- connection settings and sign-in restore ---
-
-LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets, const Switches& switches) {
-  LoadedConnection out;
-  Network& net = out.settings.network;
-  net = saved != nullptr ? saved->network : default_network(switches);
-  net.migrate_server_url();
-  if (net.trade_fetch_mode == TradeFetchMode::Off) net.trade_fetch_mode = TradeFetchMode::Exchange;
-
-  if (net.server_url) {
-    if (auto stored = secrets.load_server_session(*net.server_url)) {
-      if (const auto* session = std::get_if<domain::ServerSession>(&*stored)) {
-        out.stored_session = ServerSessionRecord{std::string(session->refresh_token.expose()), session->device_id,
-                                                 session->username.empty()
-                                                     ? std::nullopt
-                                                     : std::optional<std::string>(session->username)};
-      } else {
-        out.settings.session_token = std::get<SecretString>(*stored);
-      }
-    }
-  }
-  if (!net.proxy) net.proxy = default_proxy();
-  if (!net.proxy->auth) {
-    if (auto auth = secrets.load_proxy_auth(*net.proxy)) {
-      auto checked = net::Proxy::validate(net.proxy->scheme, net.proxy->host, net.proxy->port, *auth);
-      if (checked) net.proxy = std::move(*checked);
-    }
-  }
-  return out;
-}
-
-AccountRestore restore_account_panel(const ConnectionSettings& settings,
-                                     const std::optional<ServerSessionRecord>& stored) {
-  AccountRestore out;
-  out.panel.server_url_input = settings.network.server_url.value_or("");
-  if (settings.network.proxy) out.panel.proxy_input = settings.network.proxy->to_url_string();
-  if (stored) {
-    out.panel.login_username_input = stored->username.value_or("");
-    out.panel.restoring = true;
-    out.panel.account_status = "正在恢复登录…";
-    out.refresh_token = stored->refresh_token;
-    out.username = stored->username;
-    out.pending_restore = true;
-  }
-  return out;
-}
-
-AccountSession AccountSession::create(std::string device_id, std::optional<std::string> refresh_token,
-                                      std::optional<std::string> username) {
-  AccountSession s;
-  s.device_id = std::move(device_id);
-  s.refresh_token = std::move(refresh_token);
-  s.username = std::move(username);
-  s.created_at = s.last_token_refresh = std::chrono::system_clock::now();
-  return s;
-}
-
-SessionStatus SessionStatus::create(std::optional<FixtureScenario> scenario, bool local) {
-  SessionStatus s;
-  if (scenario) {
-    s.status_text = fmt::format("fixture: {}", to_string(*scenario));
-  } else if (local) {
-    s.status_text = "history: local disk mode";
-  } else {
-    s.status_text = "feed: idle";
-  }
-  s.created_at = std::chrono::steady_clock::now();
-  s.state_write_seq = std::make_shared<std::atomic<std::uint64_t>>(0);
-  s.state_write_lock = std::make_shared<std::mutex>();
-  s.fixture = scenario.has_value();
-  s.local = local;
-  return s;
-}
-
-// --- member group ---
-
-BacktestForm backtest_form_defaults() {
-  BacktestForm form;
-  // Saved presets join the form with the backtest workbench.
-  return form;
-}
-
-MemberGroup build_member_group(DrawingToolbar toolbar, const Switches& switches) {
-  MemberGroup group;
-  group.perf = std::make_unique<PerfHud>(switches);
-  group.backtest_form = backtest_form_defaults();
-  group.drawing_toolbar = std::move(toolbar);
-  return group;
-}
 
 // --- the constructor ---
 
@@ -131,7 +33,7 @@ App::App(FrameHost& host, Options options)
 
   // Interface fonts: the first readable candidate of each face; the atlas
   // is built with the first zoom, before the first frame.
-  font_families_ = interface_font_families(plan_interface_fonts());
+  chrome_.font_families = interface_font_families(plan_interface_fonts());
 
   // Saved state, then the state this process starts from.
   std::optional<State> saved = load_saved_state_file(platform::data_path(switches_));
@@ -143,20 +45,13 @@ App::App(FrameHost& host, Options options)
   const State* state = saved ? &*saved : nullptr;
 
   // Records built from the state.
-  if (state != nullptr) {
-    if (auto theme = state->selected_theme.into_theme()) theme_ = *theme;
-    ui_scale_.ui_scale = std::isfinite(state->scale_factor) ? state->scale_factor : 1.0f;
-    ui_scale_.ui_scale_auto = state->ui_scale_auto;
-    show_perf_stats_ = state->show_perf_stats;
-    status_bar_collapsed_ = state->status_bar_collapsed;
-  } else {
-    theme_ = domain::Theme::preset_theme(domain::ThemePreset::VIOLET);
-  }
-  members_ = build_member_group(restore_drawing_toolbar(state), switches_);
-  workspace_ = restore_workspace(state);
+  restore_frame_chrome(chrome_, state, clock_, switches_);
+  backtest_form_ = backtest_form_defaults();
+  drawing_toolbar_ = restore_drawing_toolbar(state);
+  workspace_ = restore_workspace(state, clock_);
   if (isolated) {
     workspace_.tabs.clear();
-    workspace_.tabs.push_back(isolated_window_tab(launch_->tab));
+    workspace_.tabs.push_back(isolated_window_tab(launch_->tab, clock_));
     workspace_.active_tab = 0;
     workspace_.tab_dirty = launch_->dirty;
   }
@@ -177,39 +72,13 @@ App::App(FrameHost& host, Options options)
     loaded.settings.network = state != nullptr ? state->network : default_network(switches_);
     loaded.settings.network.migrate_server_url();
   }
-  connection_ = std::move(loaded.settings);
+  account_.connection = std::move(loaded.settings);
 
   // Fixture and local mode.
-  fixture_ = detect_fixture_scenario(switches_);
-  if (fixture_) {
+  fixture_.scenario = detect_fixture_scenario(switches_);
+  if (fixture_.scenario) {
     set_network_offline(true);
-    bool replaced = true;
-    switch (*fixture_) {
-      case FixtureScenario::OrderBookChangesDemo: {
-        domain::PaneLeaf leaf;
-        leaf.kind = domain::PaneKind::OrderBookChanges;
-        const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
-        leaf.stream_type.push_back(market::PersistStreamKind{market::PersistDepthAndTrades{market::PersistDepth{
-            ticker, market::StreamTicksize::client(), market::PushFrequency::server_default()}}});
-        if (auto* root = workspace_.active_root()) *root = domain::Pane::leaf(std::move(leaf));
-        break;
-      }
-      case FixtureScenario::HeatmapDemo:
-        if (auto* root = workspace_.active_root()) *root = build_demo_heatmap_workspace();
-        break;
-      case FixtureScenario::FootprintDemo: {
-        Workspace ws;
-        ws.tabs.push_back(new_default_tab());
-        workspace_ = std::move(ws);
-        break;
-      }
-      default:
-        replaced = false;
-        break;
-    }
-    if (replaced) {
-      if (auto* root = workspace_.active_root()) domain::assign_pane_ids(*root, workspace_.next_pane_id);
-    }
+    arrange_fixture_workspace(workspace_, *fixture_.scenario, clock_);
     local_mode_ = false;
   } else {
     local_mode_ = platform::env_flag(switches_.local) || platform::env_flag(switches_.data);
@@ -220,11 +89,11 @@ App::App(FrameHost& host, Options options)
   exchange_->attach_context(host.waker());
 
   // Account panel.
-  AccountRestore restore = restore_account_panel(connection_, loaded.stored_session);
-  account_panel_ = std::move(restore.panel);
+  AccountRestore restore = restore_account_panel(account_.connection, loaded.stored_session);
+  account_.panel = std::move(restore.panel);
   if (isolated) {
-    account_panel_.restoring = true;
-    account_panel_.account_status = "正在连接共享 Core…";
+    account_.panel.restoring = true;
+    account_.panel.account_status = "正在连接共享 Core…";
     restore.pending_restore = false;
     restore.refresh_token.reset();
   }
@@ -235,38 +104,34 @@ App::App(FrameHost& host, Options options)
   std::optional<std::filesystem::path> store_root;
   if (isolated) store_root = std::filesystem::path(launch_->cache_root);
   const std::filesystem::path data_dir = platform::data_path(switches_);
-  storage_ = open_local_stores(fixture_, RuntimeHandle(*runtime_), load_data_admin_settings(data_dir), data_dir,
-                               std::move(store_root), isolated && launch_->core_ipc.has_value());
-  last_data_admin_check_ = clock_.now();
+  storage_ = open_local_stores(fixture_.scenario, RuntimeHandle(*runtime_), load_data_admin_settings(data_dir), data_dir,
+                               std::move(store_root), isolated && launch_->core_ipc.has_value(), clock_);
+  data_admin_.last_check = clock_.now();
 
   // In-memory market data.
-  snapshot_store_ = fixture_ ? build_fixture_data(*fixture_) : SnapshotStore();
+  snapshot_store_ = fixture_.scenario ? build_fixture_data(*fixture_.scenario) : SnapshotStore();
 
   // Status fields.
-  session_ = SessionStatus::create(fixture_, local_mode_);
+  session_.status = SessionStatus::create(fixture_.scenario, local_mode_, clock_);
 
   // Diagnostic log sessions.
   open_diagnostic_sessions(logs_);
 
   // Device id and account session.
   std::string device_id = options.secrets != nullptr ? load_or_create_device_id(*options.secrets) : std::string();
-  account_session_ = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username);
-
-  // Background-work members: the warm jobs' result channel.
-  auto [warm_tx, warm_rx] = make_channel<FootprintWarmResult>(kFootprintWarmResultCapacity);
-  footprint_warm_sender_ = std::move(warm_tx);
-  footprint_warmup_.warm_results = std::move(warm_rx);
+  account_.session = AccountSession::create(std::move(device_id), restore.refresh_token, restore.username, clock_);
 
   // Complete the workspace.
-  workspace_ = assemble_workspace_state(std::move(workspace_));
+  workspace_ = assemble_workspace_state(std::move(workspace_), clock_);
 
   // The saved state is the base of every later write.
-  saved_base_ = std::make_unique<State>(saved ? std::move(*saved) : State());
-  saved_theme_ = saved_base_->selected_theme;
+  session_.saved_base = std::make_unique<State>(saved ? std::move(*saved) : State());
+  chrome_.saved_theme = session_.saved_base->selected_theme;
 
   // Final adjustments: zoom and theme take effect with the first frame.
-  pending_zoom_ = effective_ui_scale(zoom_, host.monitor_points(zoom_), ui_scale_.ui_scale, ui_scale_.ui_scale_auto);
-  QV_LOG_INFO(kLogTarget, "application ready: {}", session_.status_text);
+  chrome_.pending_zoom = effective_ui_scale(chrome_.zoom, host.monitor_points(chrome_.zoom), chrome_.ui_scale.ui_scale,
+                                            chrome_.ui_scale.ui_scale_auto);
+  QV_LOG_INFO(kLogTarget, "application ready: {}", session_.status.status_text);
 }
 
 App::~App() = default;
@@ -276,38 +141,18 @@ void App::on_drop() {
   if (!persist_state()) QV_LOG_WARN(kLogTarget, "the state could not be written at exit");
 }
 
-bool App::locked() const { return !fixture_ && !local_mode_ && !account_panel_.display_name; }
+bool App::locked() const { return !fixture_.scenario && !local_mode_ && !account_.panel.display_name; }
 
-std::uint32_t App::clear_color() const {
-  if (locked()) return kGateFill;
-  return palette_rgba8(theme_.palette.background) | 0xFF000000u;
-}
+std::uint32_t App::clear_color() const { return frame_clear_color(chrome_, locked()); }
 
-std::optional<float> App::take_pending_zoom() { return std::exchange(pending_zoom_, std::nullopt); }
+std::optional<float> App::take_pending_zoom() { return std::exchange(chrome_.pending_zoom, std::nullopt); }
 
 bool App::persist_state() {
-  State out = *saved_base_;
-  out.scale_factor = ui_scale_.ui_scale;
-  out.ui_scale_auto = ui_scale_.ui_scale_auto;
-  out.show_perf_stats = show_perf_stats_;
-  out.status_bar_collapsed = status_bar_collapsed_;
-  if (saved_theme_) out.selected_theme = *saved_theme_;
-  const DrawingToolbar& toolbar = members_.drawing_toolbar;
-  out.favorite_drawing_tools.clear();
-  for (auto tool : toolbar.favorites) out.favorite_drawing_tools.emplace_back(domain::drawing_tool_text(tool));
-  out.favorite_drawing_bar_offset = toolbar.offset;
-  out.favorite_drawing_bar_docked = toolbar.docked;
+  State out = *session_.saved_base;
+  store_frame_chrome(chrome_, out);
+  store_drawing_toolbar(drawing_toolbar_, out);
   store_workspace_tabs(workspace_, out);
-
-  std::lock_guard lock(*session_.state_write_lock);
-  session_.state_write_seq->fetch_add(1);
-  auto written = write_saved_state_file(platform::data_path(switches_), out);
-  if (!written) {
-    QV_LOG_WARN(log_target::kAppState, "saved state not written: {}", written.error());
-    return false;
-  }
-  session_.state_dirty = false;
-  return true;
+  return write_saved_state(session_.status, platform::data_path(switches_), out);
 }
 
 }  // namespace qv::app

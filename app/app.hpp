@@ -1,45 +1,53 @@
 // The application object: one per process, built when the window opens,
 // called by the window loop for every frame (update, then drawing) and
-// dropped when the window closes. It owns all UI state and the long-lived
-// components; background work reaches it only through channels and cells.
+// dropped when the window closes. It is the composition root: it owns the
+// runtime, the channels, the shared services and one state object per
+// feature, builds them in their order, runs the phases of the update step in
+// their order (each phase one call of a feature function with the parts of
+// the application it needs) and draws in the drawing order. Background work
+// reaches it only through channels and cells.
+//
+//   App app(host, App::Options{});
+//   app.update(host);  // then, inside the toolkit's frame:
+//   app.ui(host);
+//
+// The folders of app/ in two layers. Features keep a state struct with the
+// functions that update and draw it, and never include one another:
+// account, backtest, data_admin, drawing, frame, session, trade_ticket,
+// workspace. What features share lies below them and includes no feature:
+// ui (frame host, theme visuals, zoom), intake (the result intakes and
+// pipelines), state (saved records), events, snapshot, jobs, runtime,
+// storage_runtime, fixture, fonts, history, chart, panes, settings. Above
+// both stand the application's own files and shell (the process entry).
 #pragma once
 
-#include <array>
-#include <atomic>
-#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <span>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "app/fixture/fixture_market.hpp"
-#include "app/fixture/fixture_scenario.hpp"
+#include "app/account/account_state.hpp"
+#include "app/backtest/backtest_form.hpp"
+#include "app/data_admin/data_admin_state.hpp"
+#include "app/drawing/drawing_toolbar.hpp"
+#include "app/fixture/fixture_state.hpp"
 #include "app/frame/diagnostic_logs.hpp"
-#include "app/frame/perf_hud.hpp"
-#include "app/frame/theme_visuals.hpp"
-#include "app/frame/ui_zoom.hpp"
-#include "app/intake/footprint_cache_intake.hpp"
-#include "app/intake/footprint_warmup.hpp"
+#include "app/frame/frame_chrome.hpp"
 #include "app/intake/intake_outcome.hpp"
-#include "app/intake/market_event_intake.hpp"
-#include "app/intake/metric_intake.hpp"
-#include "app/intake/no_time_intake.hpp"
-#include "app/intake/order_split_intake.hpp"
-#include "app/jobs/no_time_registry.hpp"
+#include "app/intake/pipelines.hpp"
 #include "app/runtime/exchange_runtime.hpp"
+#include "app/session/session.hpp"
 #include "app/shell/isolated_launch.hpp"
 #include "app/snapshot/snapshot_store.hpp"
-#include "app/state/network.hpp"
 #include "app/storage_runtime/storage_runtime.hpp"
+#include "app/ui/frame_host.hpp"
 #include "app/workspace/workspace.hpp"
 #include "base/channel.hpp"
 #include "base/clock.hpp"
-#include "base/secret.hpp"
 #include "base/switches.hpp"
 #include "domain/theme.hpp"
 #include "platform/screenshot.hpp"
@@ -55,148 +63,6 @@ class SecretStore;
 namespace qv::app {
 
 struct State;
-
-// What the window gives the application for one frame: the window's state
-// and the requests the application may make of it.
-class FrameHost {
- public:
-  virtual ~FrameHost() = default;
-  virtual bool minimized() const = 0;
-  virtual bool focused() const = 0;
-  // The monitor of the window in points at `zoom`, when known.
-  virtual std::optional<MonitorPoints> monitor_points(float zoom) const = 0;
-  // The earliest request of a frame wins.
-  virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
-  virtual void request_repaint() { request_repaint_after(std::chrono::milliseconds(0)); }
-  virtual void focus_window() = 0;
-  virtual void close_window() = 0;
-  // A thread-safe request for a frame, for background work.
-  virtual std::function<void()> waker() const = 0;
-  // Asks for a screenshot of the frame being drawn; it arrives with the input
-  // of the next frame.
-  virtual void request_screenshot(std::optional<platform::ScreenshotRequest> /*request*/) {}
-  // The screenshots that arrived with this frame's input.
-  virtual std::span<const platform::ScreenshotEvent> screenshot_events() const { return {}; }
-};
-
-// The connection settings: the saved network record plus the session token
-// that is never saved.
-struct ConnectionSettings {
-  Network network;
-  std::optional<SecretString> session_token;
-};
-
-struct ServerSessionRecord {
-  std::string refresh_token;
-  std::string device_id;
-  std::optional<std::string> username;
-};
-
-struct LoadedConnection {
-  ConnectionSettings settings;
-  std::optional<ServerSessionRecord> stored_session;
-};
-
-// The saved network (or the default one of `switches`), normalised, with the
-// stored session and proxy credentials from `secrets`.
-LoadedConnection load_connection_settings(const State* saved, domain::SecretStore& secrets, const Switches& switches);
-
-struct AccountPanel {
-  std::string server_url_input;
-  std::string proxy_input;
-  std::string login_username_input;
-  std::string account_status;
-  bool restoring = false;
-  std::optional<std::string> display_name;
-};
-
-struct AccountRestore {
-  AccountPanel panel;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> username;
-  bool pending_restore = false;
-};
-
-AccountRestore restore_account_panel(const ConnectionSettings& settings,
-                                     const std::optional<ServerSessionRecord>& stored);
-
-struct AccountSession {
-  std::string device_id;
-  std::optional<std::string> refresh_token;
-  std::optional<std::string> username;
-  std::chrono::system_clock::time_point created_at;
-  std::chrono::system_clock::time_point last_token_refresh;
-  bool busy = false;
-
-  static AccountSession create(std::string device_id, std::optional<std::string> refresh_token,
-                               std::optional<std::string> username);
-};
-
-// The status line and the bookkeeping shared with the state writer.
-struct SessionStatus {
-  std::string status_text;
-  std::chrono::steady_clock::time_point created_at;
-  std::shared_ptr<std::atomic<std::uint64_t>> state_write_seq;
-  std::shared_ptr<std::mutex> state_write_lock;
-  bool state_dirty = false;
-  bool fixture = false;
-  bool local = false;
-
-  static SessionStatus create(std::optional<FixtureScenario> scenario, bool local);
-};
-
-struct BacktestForm {
-  std::string preset_name = "默认方案";
-  std::string initial_capital = "10000";
-  std::string quantity_step = "0.001";
-  std::string annualization_days = "365";
-  std::string min_notional = "0";
-  std::string fee_bps = "0";
-  std::string slippage_bps = "0";
-  std::string extra_slippage_ticks = "0";
-  std::string risk_free_rate = "0";
-  std::vector<std::string> saved_presets;  // the raw preset records
-  float panel_width = 440;
-  float panel_height = 440;
-};
-
-BacktestForm backtest_form_defaults();
-
-// The drawing step's group of members.
-struct MemberGroup {
-  std::unique_ptr<PerfHud> perf;
-  BacktestForm backtest_form;
-  bool screenshot_pending = false;
-  std::optional<platform::PointRect> screenshot_area;
-  DrawingToolbar drawing_toolbar;
-};
-
-// The performance record's CSV follows `switches`.
-MemberGroup build_member_group(DrawingToolbar toolbar, const Switches& switches);
-
-// The first chart pane's screenshot file-name stem: "{label}-{tf}", the
-// label alone, "chart-{tf}" or "chart".
-std::string screenshot_name_stem(const std::optional<std::string>& ticker_label,
-                                 const std::optional<std::string>& timeframe);
-std::string screenshot_name_stem_for(const domain::Pane* root);
-
-// The margin around the workspace (points): none while maximized.
-float root_frame_margin(bool maximized);
-
-// The root panel's stroke colour from the visuals' window stroke: each
-// channel, alpha included, × 0.85, rounded.
-std::uint32_t root_frame_stroke(std::uint32_t window_stroke);
-
-// The locked gate's fill and stroke (straight sRGB, opaque).
-inline constexpr std::uint32_t kGateFill = 0xFF26160Au;    // rgb(10, 22, 38)
-inline constexpr std::uint32_t kGateStroke = 0xFF362723u;  // rgb(35, 39, 54)
-
-// Queued results of background jobs; a finishing job waits for room.
-inline constexpr std::size_t kMetricResultCapacity = 2;
-inline constexpr std::size_t kNoTimeResultCapacity = 64;
-inline constexpr std::size_t kOrderSplitResultCapacity = 64;
-inline constexpr std::size_t kFootprintCacheResultCapacity = 64;
-inline constexpr std::size_t kFootprintWarmResultCapacity = 8;
 
 class App {
  public:
@@ -231,19 +97,19 @@ class App {
   // The zoom the drawing step asked for, taken by the window loop between
   // frames (the font atlas cannot change inside a frame).
   std::optional<float> take_pending_zoom();
-  float zoom() const { return zoom_; }
+  float zoom() const { return chrome_.zoom; }
   // The window loop installed `zoom` with these fonts (none when they could
   // not be built).
   void zoom_installed(float zoom, platform::BakedFonts fonts) {
-    zoom_ = zoom;
-    fonts_ = std::move(fonts);
+    chrome_.zoom = zoom;
+    chrome_.fonts = std::move(fonts);
   }
-  const ImGuiStyle& unscaled_style() const { return theme_memory_.unscaled; }
+  const ImGuiStyle& unscaled_style() const { return chrome_.theme_memory.unscaled; }
   // The interface's font families, body first (the first readable candidate
   // of each face).
-  const std::vector<platform::FontFamily>& font_families() const { return font_families_; }
+  const std::vector<platform::FontFamily>& font_families() const { return chrome_.font_families; }
   // The baked fonts of each family, for text drawn in a named family.
-  const platform::BakedFonts& fonts() const { return fonts_; }
+  const platform::BakedFonts& fonts() const { return chrome_.fonts; }
 
   // Asks the window for a screenshot of this frame, to be cut to `area` (in
   // points) or, without one, kept whole; it is saved when it arrives.
@@ -253,21 +119,21 @@ class App {
   bool persist_state();
 
   // Read access for tests and the window loop.
-  const SessionStatus& session() const { return session_; }
-  SessionStatus& session() { return session_; }
+  const SessionStatus& session() const { return session_.status; }
+  SessionStatus& session() { return session_.status; }
   const Workspace& workspace() const { return workspace_; }
-  const UiScalePrefs& ui_scale_prefs() const { return ui_scale_; }
-  const domain::Theme& theme() const { return theme_; }
-  const ConnectionSettings& connection() const { return connection_; }
-  const AccountPanel& account_panel() const { return account_panel_; }
-  const std::optional<FixtureScenario>& fixture() const { return fixture_; }
+  const UiScalePrefs& ui_scale_prefs() const { return chrome_.ui_scale; }
+  const domain::Theme& theme() const { return chrome_.theme; }
+  const FrameChrome& chrome() const { return chrome_; }
+  const ConnectionSettings& connection() const { return account_.connection; }
+  const AccountPanel& account_panel() const { return account_.panel; }
+  const std::optional<FixtureScenario>& fixture() const { return fixture_.scenario; }
   bool local_mode() const { return local_mode_; }
-  bool minimized_last_frame() const { return minimized_last_frame_; }
-  bool window_resizing() const { return window_resizing_; }
+  bool minimized_last_frame() const { return chrome_.minimized_last_frame; }
+  bool window_resizing() const { return chrome_.window_resizing; }
   const SnapshotStore& snapshot_store() const { return snapshot_store_; }
   ExchangeRuntime& exchange() { return *exchange_; }
-  const MemberGroup& members() const { return members_; }
-  const std::optional<std::string>& display_name() const { return account_panel_.display_name; }
+  const std::optional<std::string>& display_name() const { return account_.panel.display_name; }
   std::size_t frames_past_gate() const { return frames_past_gate_; }
   // The notices the result intakes raised, oldest first.
   const std::vector<IntakeNotice>& notices() const { return notices_; }
@@ -277,96 +143,54 @@ class App {
   const DataAdminSettings& data_admin() const { return storage_.settings; }
 
   // The sending end of the no-time rebuild results, for the rebuild jobs.
-  Sender<NoTimeRebuildResult> no_time_result_sender() const { return no_time_results_.first; }
+  Sender<NoTimeRebuildResult> no_time_result_sender() const { return pipelines_.no_time.results.first; }
   // The sending ends of the footprint disk-cache lookups and warm jobs.
-  Sender<FootprintCacheResult> footprint_cache_result_sender() const { return footprint_cache_results_.first; }
-  Sender<FootprintWarmResult> footprint_warm_result_sender() const { return footprint_warm_sender_; }
-  const FootprintPipelineState& footprint_pipeline() const { return footprint_pipeline_; }
-  FootprintWarmup& footprint_warmup() { return footprint_warmup_; }
+  Sender<FootprintCacheResult> footprint_cache_result_sender() const {
+    return pipelines_.footprint.cache_results.first;
+  }
+  Sender<FootprintWarmResult> footprint_warm_result_sender() const { return pipelines_.footprint.warm_sender; }
+  const FootprintPipelineState& footprint_pipeline() const { return pipelines_.footprint.state; }
+  FootprintWarmup& footprint_warmup() { return pipelines_.footprint.warmup; }
 
  private:
-  // The update step's phases (app_update.cpp).
-  friend struct UpdatePhases;
+  // Applies what a phase handed back: its repaint request to the window, its
+  // lines to their logs (a throttled line at most once per interval), its
+  // notices to the list and a changed saved state to the session.
+  void take(FrameHost& host, IntakeOutcome out);
 
-  // Data administration (app_data_admin.cpp): re-reads "data-admin.json"
-  // every 15 s and applies a changed record; switches panes whose tick-based
-  // surfaces the allowlist no longer allows.
-  void reload_data_admin_if_due();
-  void enforce_tick_allowlist();
-
-  // Drawing-step pieces.
-  void track_window_size(FrameHost& host, float width, float height);
-  void apply_ui_scale(FrameHost& host);
-  void draw_root_panel(bool gate, bool maximized);
-  void handle_screenshots(FrameHost& host);
-
+  // How this process runs.
   Switches switches_;
   std::optional<IsolatedWindowLaunch> launch_;
-  std::unique_ptr<State> saved_base_;  // the saved state the next write starts from
-  std::optional<FixtureScenario> fixture_;
+  Clock& clock_;
+  DiagnosticLogs logs_;
+  FixtureState fixture_;
   bool local_mode_ = false;
   std::unique_ptr<Runtime> runtime_;
 
+  // Feature states.
   Workspace workspace_;
-  domain::Theme theme_;
-  std::optional<domain::SerTheme> saved_theme_;
-  UiScalePrefs ui_scale_;
-  bool show_perf_stats_ = true;
-  bool status_bar_collapsed_ = false;
-  MemberGroup members_;
-  SessionStatus session_;
+  FrameChrome chrome_;
+  DrawingToolbar drawing_toolbar_;
+  BacktestForm backtest_form_;
+  SessionState session_;
+  AccountState account_;
+  DataAdminState data_admin_;
 
-  ConnectionSettings connection_;
-  AccountPanel account_panel_;
-  std::optional<AccountSession> account_session_;
-
+  // Shared services: the in-memory market data, the exchange streams and the
+  // local stores with the active data-administration settings.
   SnapshotStore snapshot_store_;
   std::unique_ptr<ExchangeRuntime> exchange_;
-  FixtureTickState fixture_tick_;
-
-  // The local stores with the active data-administration settings, and the
-  // last look at "data-admin.json".
   StorageRuntime storage_;
-  Clock::Instant last_data_admin_check_;
 
   // Background work whose results the update step takes in.
-  Clock& clock_;
-  using MetricResult = MetricJobResult<std::vector<MetricPoint>>;
-  MetricRuntime metric_runtime_;
-  std::pair<Sender<MetricResult>, Receiver<MetricResult>> metric_results_ =
-      make_channel<MetricResult>(kMetricResultCapacity);
-  NoTimeRegistry no_time_registry_;
-  NoTimeBuilders no_time_builders_;
-  std::pair<Sender<NoTimeRebuildResult>, Receiver<NoTimeRebuildResult>> no_time_results_ =
-      make_channel<NoTimeRebuildResult>(kNoTimeResultCapacity);
-  OrderSplitRuntime order_split_runtime_;
-  std::pair<Sender<OrderSplitResult>, Receiver<OrderSplitResult>> order_split_results_ =
-      make_channel<OrderSplitResult>(kOrderSplitResultCapacity);
-  FootprintPipelineState footprint_pipeline_;
-  std::pair<Sender<FootprintCacheResult>, Receiver<FootprintCacheResult>> footprint_cache_results_ =
-      make_channel<FootprintCacheResult>(kFootprintCacheResultCapacity);
-  Sender<FootprintWarmResult> footprint_warm_sender_;
-  FootprintWarmup footprint_warmup_;
+  Pipelines pipelines_;
 
-  // What the intakes handed back: notices to show, and the last time each
+  // What the phases handed back: notices to show, and the last time each
   // throttled timing-log line was written (the pipeline logs throttle their
   // own lines).
   std::vector<IntakeNotice> notices_;
   std::unordered_map<std::string, Clock::Instant> log_throttle_;
-  DiagnosticLogs logs_;
 
-  bool window_focused_ = false;
-  std::optional<std::array<float, 2>> last_window_size_;
-  std::optional<std::chrono::steady_clock::time_point> last_resize_at_;
-  bool window_resizing_ = false;
-  bool minimized_last_frame_ = false;
-  bool minimized_this_frame_ = false;
-
-  ThemeVisualsMemory theme_memory_;
-  std::vector<platform::FontFamily> font_families_;
-  platform::BakedFonts fonts_;
-  float zoom_ = 1.0f;
-  std::optional<float> pending_zoom_;
   std::size_t frames_past_gate_ = 0;
 };
 

@@ -18,7 +18,7 @@ std::optional<MonitorPoints> WindowFrameHost::monitor_points(float zoom) const {
 }
 
 void WindowFrameHost::request_repaint_after(std::chrono::milliseconds delay) {
-  const auto at = std::chrono::steady_clock::now() + delay;
+  const auto at = clock_.now() + delay;
   if (!next_frame_ || at < *next_frame_) next_frame_ = at;
 }
 
@@ -40,7 +40,7 @@ std::span<const platform::ScreenshotEvent> WindowFrameHost::screenshot_events() 
 double WindowFrameHost::take_wait_seconds() {
   double wait = max_wait_seconds_;
   if (next_frame_) {
-    const auto left = std::chrono::duration<double>(*next_frame_ - std::chrono::steady_clock::now()).count();
+    const auto left = std::chrono::duration<double>(*next_frame_ - clock_.now()).count();
     wait = std::clamp(left, 0.0, max_wait_seconds_);
   }
   next_frame_.reset();

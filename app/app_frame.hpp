@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "app/app.hpp"
+#include "base/clock.hpp"
 
 namespace qv::platform {
 class Window;
@@ -19,9 +20,10 @@ namespace qv::app {
 // The frame host of a platform window.
 class WindowFrameHost final : public FrameHost {
  public:
-  // `max_wait_seconds`: the longest wait between frames.
-  WindowFrameHost(platform::Window& window, double max_wait_seconds)
-      : window_(window), max_wait_seconds_(max_wait_seconds) {}
+  // `max_wait_seconds`: the longest wait between frames; `clock` times the
+  // requested frames.
+  WindowFrameHost(platform::Window& window, double max_wait_seconds, Clock& clock)
+      : window_(window), max_wait_seconds_(max_wait_seconds), clock_(clock) {}
 
   bool minimized() const override;
   bool focused() const override;
@@ -37,12 +39,13 @@ class WindowFrameHost final : public FrameHost {
   // the request is used up.
   double take_wait_seconds();
   // The earliest requested frame, if any, without using it up.
-  const std::optional<std::chrono::steady_clock::time_point>& next_frame() const { return next_frame_; }
+  const std::optional<Clock::Instant>& next_frame() const { return next_frame_; }
 
  private:
   platform::Window& window_;
   double max_wait_seconds_;
-  std::optional<std::chrono::steady_clock::time_point> next_frame_;
+  Clock& clock_;
+  std::optional<Clock::Instant> next_frame_;
 };
 
 // The font sizes baked at zoom 1: the body text first (the default font).

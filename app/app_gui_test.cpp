@@ -82,7 +82,7 @@ class AppWindowTest : public ::testing::Test {
     Run run;
     run.window = open_hidden_window(1200, 680);
     if (!run.window) return run;
-    run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25);
+    run.host = std::make_unique<WindowFrameHost>(*run.window, 0.25, clock != nullptr ? *clock : system_clock());
     App::Options options = quiet_app_options(switches);
     options.clock = clock;
     run.app = std::make_unique<App>(*run.host, std::move(options));

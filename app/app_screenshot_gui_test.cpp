@@ -91,7 +91,7 @@ class AppScreenshotTest : public ::testing::Test {
     fs::create_directories(dir.path() / "cache");
     window = open_hidden_window(1200, 680);
     ASSERT_TRUE(window);
-    window_host = std::make_unique<WindowFrameHost>(*window, 0.25);
+    window_host = std::make_unique<WindowFrameHost>(*window, 0.25, system_clock());
     host = std::make_unique<HostWithEvents>(*window_host);
     app = std::make_unique<App>(*host, quiet_app_options(env.switches));
     frame();
@@ -111,12 +111,12 @@ class AppScreenshotTest : public ::testing::Test {
 TEST_F(AppScreenshotTest, PendingAreaIsSavedInTheNextFrame) {
   const std::size_t notices_before = app->notices().size();
   app->request_screenshot(*host, PointRect{100, 100, 150, 130});
-  EXPECT_TRUE(app->members().screenshot_pending);
+  EXPECT_TRUE(app->chrome().screenshot_pending);
   frame();  // drawn and captured
   EXPECT_EQ(app->notices().size(), notices_before) << "the image arrives with the next frame";
-  EXPECT_TRUE(app->members().screenshot_pending);
+  EXPECT_TRUE(app->chrome().screenshot_pending);
   frame();
-  EXPECT_FALSE(app->members().screenshot_pending);
+  EXPECT_FALSE(app->chrome().screenshot_pending);
   ASSERT_EQ(app->notices().size(), notices_before + 1);
   const auto path = saved_path(app->notices().back());
   ASSERT_TRUE(path) << app->notices().back().text;

@@ -2,276 +2,136 @@
 // it, starts the work the new state calls for and decides when the next frame
 // is wanted. It draws nothing.
 //
-// Every phase has its place below in the order the frame runs them. Phases
-// whose parts of the program are not built yet are empty steps, each marked
-// "not built yet"; they are filled in where they stand.
+// Every phase has its place below in the order the frame runs them, each one
+// call of a feature function with the parts of the application it needs.
+// Phases whose parts of the program are not built yet are empty steps, each
+// marked with the part of the program that will fill it where it stands.
+#include "platform/data_dirs.hpp"
 #include "app/app.hpp"
-#include "app/frame/repaint_cadence.hpp"
+
 #include "app/jobs/task.hpp"
 #include "base/runtime.hpp"
-#include "base/log.hpp"
-
-#include <type_traits>
-#include <variant>
 
 namespace qv::app {
-
-using std::chrono::milliseconds;
-
 namespace {
 
-DepthBook depth_book_of(const FixtureDepthSnapshot& depth) {
-  DepthBook book;
-  book.bids.reserve(depth.bids.size());
-  book.asks.reserve(depth.asks.size());
-  for (const auto& l : depth.bids) book.bids.push_back({market::Price::from_f64(l.price), market::Qty::from_f64(l.qty)});
-  for (const auto& l : depth.asks) book.asks.push_back({market::Price::from_f64(l.price), market::Qty::from_f64(l.qty)});
-  book.last_update_id = depth.update_count;
-  book.time_ms = depth.time_ms;
-  return book;
-}
-
-// What the market-event phase reaches of the application. Live trades and
-// books go into the snapshot store. Not built yet: order-flow results and
-// batches, and mirroring the batch to isolated windows.
-class AppMarketEvents final : public MarketEventEnv {
- public:
-  AppMarketEvents(SnapshotStore& store, ExchangeRuntime& exchange, PerfHud& perf)
-      : store_(store), exchange_(exchange), perf_(perf) {}
-
-  void depth_book_ui_receive(const market::Ticker& ticker, FixtureDepthSnapshot book) override {
-    store_.apply_depth_snapshot(ticker, depth_book_of(book));
-  }
-  void append_trades(const market::Ticker& ticker, std::vector<market::Trade> trades) override {
-    store_.merge_trade_batch(ticker, std::move(trades));
-  }
-  void drain_order_flow_results() override {}
-  std::vector<MarketEvent> drain_exchange_events() override { return exchange_.drain_exchange_events(); }
-  // Trades and books answer no job, so none of them is stale.
-  bool market_event_is_current(const MarketEvent&) override { return true; }
-  void note_drain(std::uint64_t batch_len) override { perf_.note_drain(batch_len); }
-  void broadcast_core_market_events(const std::vector<MarketEvent>&) override {}
-  void handle_exchange_event(MarketEvent event) override {
-    std::visit(
-        [&](auto& e) {
-          using E = std::decay_t<decltype(e)>;
-          if constexpr (std::is_same_v<E, MarketEvent::Trades>) {
-            store_.merge_trade_batch(e.ticker, std::move(e.trades));
-          } else {
-            store_.apply_depth_snapshot(e.ticker, std::move(e.payload));
-          }
-        },
-        event.kind);
-  }
-  std::vector<market::Ticker> order_flow_buffered_tickers() override { return {}; }
-  bool order_flow_batch_due(const market::Ticker&) override { return false; }
-  void start_order_flow_batch(const market::Ticker&) override {}
-
- private:
-  SnapshotStore& store_;
-  ExchangeRuntime& exchange_;
-  PerfHud& perf_;
-};
-
-// What the footprint disk-cache phase reaches: hits go into the snapshot
-// store and the status line. Not built yet: the footprint pipeline's range
-// requests, its request queue and its prefetch bursts, so a miss or a
-// partial hit asks for nothing more.
-class AppFootprintCacheEnv {
- public:
-  AppFootprintCacheEnv(SnapshotStore& store, SessionStatus& session) : store_(store), session_(session) {}
-
-  void apply_footprint_snapshot(const market::Ticker& ticker, market::Timeframe timeframe,
-                                std::vector<FootprintBar> bars) {
-    store_.apply_footprint_bars(ticker, timeframe, std::move(bars));
-  }
-  void request_footprint_range(const TickerTimeframe&) {}
-  void enqueue_footprint_request(const market::Ticker&, market::Timeframe, std::uint64_t, std::uint64_t,
-                                 FootprintRequestOptions, bool) {}
-  void schedule_footprint_prefetch(const TickerTimeframe&, std::uint32_t, bool) {}
-  void set_status_text(std::string text) { session_.status_text = std::move(text); }
-
- private:
-  SnapshotStore& store_;
-  SessionStatus& session_;
-};
+// Isolated windows: an isolated window's stop file ends its frame.
+bool stop_request() { return false; }
+// Isolated windows: the tabs of ended isolated windows come back.
+void ended_isolated_windows() {}
+// The shared Core: a sign-out asked for by an isolated window.
+void sign_out_from_isolated_window() {}
+// The shared Core: a member window mirrors the Core's sign-in state.
+void sign_in_mirror() {}
+// The shared Core: a member window reports its link going up or down.
+void link_state() {}
+// The shared Core: the shared Lighter trading state and kill switch.
+void lighter_trading_state() {}
+// The shared Core: the shared paper accounts of a member window.
+void paper_accounts() {}
+// The shared Core: alert edits merged and published, or sent and mirrored.
+void alerts() {}
+// Isolated windows: their market subscriptions.
+void isolated_window_subscriptions() {}
+// Isolated windows: their history requests.
+void isolated_window_history_requests() {}
+// Isolated windows: their paper commands.
+void isolated_window_paper_commands() {}
+// The shared Core: market events received by a member window.
+void core_market_events() {}
+// The account service: its results.
+void account_results() {}
+// The account service: the token refresh every 600 s.
+void token_refresh() {}
+// The account service: wake detection after a gap in the wall clock.
+void wake_detection() {}
+// The agent bridge: its requests.
+void agent_requests() {}
+// The agent bridge: its history research jobs.
+void agent_history_research() {}
+// The footprint pipeline: footprint history pages (their bar layouts come
+// with it).
+void footprint_history_results() {}
+// Indicator runs: their results.
+void indicator_results() {}
+// The kline history pipeline: chart history for the streams on screen.
+void chart_history_scheduling() {}
+// Paper trading: the strategy runner's guard.
+void paper_runner_guard() {}
+// The watchlist: its quotes every 60 s.
+void watchlist_quotes() {}
+// The tick archive: the previous UTC day's ticks.
+void previous_day_tick_archive() {}
+// Indicator scripts: their re-runs.
+void indicator_script_rerun() {}
 
 }  // namespace
 
-struct UpdatePhases {
-  App& app;
-  FrameHost& host;
-
-  // Forwards what an intake handed back: its repaint request to the window,
-  // its lines to their logs (a throttled line at most once per interval) and
-  // its notices to the application's list.
-  void take(IntakeOutcome out) {
-    if (out.repaint_after) {
-      host.request_repaint_after(std::chrono::ceil<milliseconds>(*out.repaint_after));
-    }
-    for (const TraceLine& line : out.lines) {
-      if (line.target == LogTarget::FootprintTrace && !line.throttle_key.empty()) {
-        const Clock::Instant now = app.clock_.now();
-        auto [it, first] = app.log_throttle_.try_emplace(line.throttle_key, now);
-        if (!first && now - it->second < line.throttle) continue;
-        it->second = now;
-      }
-      write_trace_line(app.logs_, line);
-    }
-    for (IntakeNotice& notice : out.notices) app.notices_.push_back(std::move(notice));
-  }
-
-  // Ends the frame of an isolated window asked to stop. Not built yet: an
-  // isolated window's stop file.
-  bool stop_request() { return false; }
-
-  void performance_record() {
-    app.minimized_this_frame_ = host.minimized();
-    perf_hud_record_frame(*app.members_.perf, perf_recording(app.minimized_this_frame_));
-  }
-
-  // Not built yet: the shared Core, isolated windows, the account service and
-  // the agent bridge.
-  void ended_isolated_windows() {}
-  void sign_out_from_isolated_window() {}
-  void sign_in_mirror() {}
-  void link_state() {}
-  void lighter_trading_state() {}
-  void paper_accounts() {}
-  void alerts() {}
-  void isolated_window_subscriptions() {}
-  void isolated_window_history_requests() {}
-  void isolated_window_paper_commands() {}
-  void core_market_events() {}
-  void account_results() {}
-  void token_refresh() {}
-  void wake_detection() {}
-  void agent_requests() {}
-  void agent_history_research() {}
-
-  // Locked: the per-session tables are reset, the next frame comes after
-  // 250 ms (1 s while minimized) and only the update duration is recorded.
-  bool locked_gate() {
-    if (!app.locked()) return false;
-    app.exchange_->reset_for_session();
-    app.minimized_last_frame_ = app.minimized_this_frame_;
-    host.request_repaint_after(app.minimized_this_frame_ ? milliseconds(1000) : milliseconds(250));
-    app.members_.perf->push_logic_duration();
-    return true;
-  }
-
-  // Result intakes. Not built yet: footprint history pages (their bar
-  // layouts come with the footprint pipeline) and the indicator runs; their
-  // steps stay empty.
-  void metric_history_results() {
-    take(apply_metric_result(app.metric_runtime_, app.metric_results_.second, app.snapshot_store_, [] {
-      // Not built yet: the stored metric-history load job, so no load is
-      // released to run.
-    }));
-  }
-  void footprint_history_results() {}
-  void no_time_results() {
-    take(drain_no_time_results(app.no_time_registry_, app.no_time_builders_, app.no_time_results_.second,
-                               app.snapshot_store_, app.clock_));
-  }
-  void footprint_cache_results() {
-    AppFootprintCacheEnv env(app.snapshot_store_, app.session_);
-    take(drain_footprint_cache_results(app.footprint_pipeline_, app.footprint_cache_results_.second, env, app.clock_));
-  }
-  void indicator_results() {}
-  void order_split_results() {
-    take(drain_order_split_results(app.order_split_runtime_, app.order_split_results_.second, app.snapshot_store_,
-                                   [&](OrderSplitJob job) { start_order_split_job(std::move(job)); }));
-  }
-
-  // Runs the job on the blocking pool; its result comes back on the
-  // order-split channel and asks for a frame.
-  void start_order_split_job(OrderSplitJob job) {
-    spawn_app_blocking(RuntimeHandle(*app.runtime_), "order_split",
-                       [tx = app.order_split_results_.first, wake = host.waker(), job = std::move(job)]() mutable {
-                         if (tx.send_blocking(run_order_split_job(std::move(job))) && wake) wake();
-                       });
-  }
-
-  void market_events() {
-    AppMarketEvents env(app.snapshot_store_, *app.exchange_, *app.members_.perf);
-    take(drain_market_events(app.fixture_tick_, app.fixture_, env, app.clock_));
-  }
-
-  // Not built yet: chart history (the kline history pipeline), the paper
-  // runner guard and the watchlist quotes.
-  void chart_history_scheduling() {}
-
-  // Finished warm jobs are taken in. Not built yet: starting warm jobs (the
-  // footprint warm job and the chart panes' footprint settings).
-  void footprint_warm_up() { take(drain_warm_results(app.footprint_warmup_, app.clock_)); }
-  void paper_runner_guard() {}
-  void watchlist_quotes() {}
-
-  // True when the rest of the frame up to its tail is skipped (minimized).
-  bool pace_frames() {
-    PaceInputs inputs;
-    inputs.now_minimized = host.minimized();
-    // Not built yet: kline history in flight, pending market-event requests.
-    const PaceDecision decision = pace_frames_decision(app.minimized_last_frame_, inputs);
-    if (decision.focus_window) host.focus_window();
-    host.request_repaint_after(decision.repaint_after);
-    return decision.skip_rest;
-  }
-
-  void data_admin_settings() { app.reload_data_admin_if_due(); }
-  // Not built yet: previous-day tick archive, indicator script re-runs.
-  void previous_day_tick_archive() {}
-  void indicator_script_rerun() {}
-
-  void frame_tail() {
-    StoreTotals totals;
-    totals.trade_total = app.snapshot_store_.trades_received;
-    totals.depth_update_total = app.snapshot_store_.depth_update_total;
-    totals.newest_depth_ts = app.snapshot_store_.newest_depth_ts;
-    app.members_.perf->note_logic_end(totals);
-  }
-};
-
 void App::update(FrameHost& host) {
-  UpdatePhases phase{*this, host};
-  if (phase.stop_request()) return;
-  phase.performance_record();
-  phase.ended_isolated_windows();
-  phase.sign_out_from_isolated_window();
-  phase.sign_in_mirror();
-  phase.link_state();
-  phase.lighter_trading_state();
-  phase.paper_accounts();
-  phase.alerts();
-  phase.isolated_window_subscriptions();
-  phase.isolated_window_history_requests();
-  phase.isolated_window_paper_commands();
-  phase.core_market_events();
-  phase.account_results();
-  phase.token_refresh();
-  phase.wake_detection();
-  phase.agent_requests();
-  phase.agent_history_research();
-  if (phase.locked_gate()) return;
-  ++frames_past_gate_;
-  phase.metric_history_results();
-  phase.footprint_history_results();
-  phase.no_time_results();
-  phase.footprint_cache_results();
-  phase.indicator_results();
-  phase.order_split_results();
-  phase.market_events();
-  phase.chart_history_scheduling();
-  phase.footprint_warm_up();
-  phase.paper_runner_guard();
-  phase.watchlist_quotes();
-  if (!phase.pace_frames()) {
-    phase.data_admin_settings();
-    phase.previous_day_tick_archive();
-    phase.indicator_script_rerun();
+  if (stop_request()) return;
+  record_frame_start(chrome_, host);
+  ended_isolated_windows();
+  sign_out_from_isolated_window();
+  sign_in_mirror();
+  link_state();
+  lighter_trading_state();
+  paper_accounts();
+  alerts();
+  isolated_window_subscriptions();
+  isolated_window_history_requests();
+  isolated_window_paper_commands();
+  core_market_events();
+  account_results();
+  token_refresh();
+  wake_detection();
+  agent_requests();
+  agent_history_research();
+
+  // The locked gate: the per-session tables are reset, and only the update
+  // duration is recorded.
+  if (locked()) {
+    exchange_->reset_for_session();
+    end_locked_frame(chrome_, host);
+    return;
   }
-  phase.frame_tail();
+  ++frames_past_gate_;
+
+  take(host, take_metric_results(pipelines_.metric, snapshot_store_));
+  footprint_history_results();
+  take(host, take_no_time_results(pipelines_.no_time, snapshot_store_, clock_));
+  take(host, take_footprint_cache_results(pipelines_.footprint, snapshot_store_, session_.status.status_text, clock_));
+  indicator_results();
+  take(host, take_order_split_results(pipelines_.order_split, snapshot_store_, RuntimeHandle(*runtime_), host));
+  take(host, take_market_events(
+                 fixture_, snapshot_store_, *exchange_, [&](std::uint64_t n) { chrome_.perf->note_drain(n); }, clock_));
+  chart_history_scheduling();
+  take(host, take_warm_results(pipelines_.footprint, clock_));
+  paper_runner_guard();
+  watchlist_quotes();
+  if (!pace_frames(chrome_, host)) {
+    take(host, update_data_admin(data_admin_, storage_, RuntimeHandle(*runtime_), workspace_.active_root(),
+                                 !fixture_.scenario.has_value(), clock_, platform::data_path(switches_)));
+    previous_day_tick_archive();
+    indicator_script_rerun();
+  }
+  end_update(chrome_, snapshot_store_);
+}
+
+void App::take(FrameHost& host, IntakeOutcome out) {
+  if (out.repaint_after) {
+    host.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*out.repaint_after));
+  }
+  for (const TraceLine& line : out.lines) {
+    if (line.target == LogTarget::FootprintTrace && !line.throttle_key.empty()) {
+      const Clock::Instant now = clock_.now();
+      auto [it, first] = log_throttle_.try_emplace(line.throttle_key, now);
+      if (!first && now - it->second < line.throttle) continue;
+      it->second = now;
+    }
+    write_trace_line(logs_, line);
+  }
+  for (IntakeNotice& notice : out.notices) notices_.push_back(std::move(notice));
+  if (out.state_changed) session_.status.state_dirty = true;
 }
 
 }  // namespace qv::app

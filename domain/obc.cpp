@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <limits>
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
@@ -22,12 +23,15 @@ bool publishes(market::Exchange e) {
 
 }  // namespace
 
-std::uint64_t next_obc_id() {
-  static std::atomic<std::uint64_t> counter{[] {
-    const auto us = std::chrono::duration_cast<std::chrono::microseconds>(
-                        std::chrono::system_clock::now().time_since_epoch())
-                        .count();
-    return us > 0 ? static_cast<std::uint64_t>(us) : 1u;
+std::uint64_t next_obc_id(const Clock& clock) {
+  static std::atomic<std::uint64_t> counter{[&] {
+    const std::int64_t ms = clock.unix_millis();
+    constexpr std::int64_t kMicrosPerMilli = 1000;
+    if (ms <= 0) return std::uint64_t{1};
+    if (ms > std::numeric_limits<std::int64_t>::max() / kMicrosPerMilli) {
+      return static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+    }
+    return static_cast<std::uint64_t>(ms * kMicrosPerMilli);
   }()};
   return counter.fetch_add(1);
 }
@@ -35,7 +39,7 @@ std::uint64_t next_obc_id() {
 // ---- subscribers ----
 
 void ObcSubscriber::publish(const market::Ticker& ticker, std::uint64_t stream_id, std::uint64_t time_ms,
-                            const std::vector<ObcChange>& changes) {
+                            const std::vector<ObcChange>& changes, const Clock& clock) {
   std::lock_guard lock(mutex_);
   if (closed_ || (bound_stream_ && *bound_stream_ != stream_id)) return;
   max_ts_ms_ = std::max(max_ts_ms_, time_ms);
@@ -47,7 +51,7 @@ void ObcSubscriber::publish(const market::Ticker& ticker, std::uint64_t stream_i
   }
   if (!bound_stream_ || needs_start_) {
     bound_stream_ = stream_id;
-    epoch_ = next_obc_id();
+    epoch_ = next_obc_id(clock);
     seq_ = 0;
     needs_start_ = !send({ObcMessage::Kind::Start, epoch_, 0, time_ms, ticker, {}});
     return;
@@ -157,7 +161,7 @@ void apply_side(std::map<market::Price, ObcQty>& map, std::optional<market::Pric
 // ---- state ----
 
 ObcState::ObcState(market::Ticker ticker, Clock& clock)
-    : clock_(clock), stream_id_(next_obc_id()), ticker_(std::move(ticker)) {}
+    : clock_(clock), stream_id_(next_obc_id(clock)), ticker_(std::move(ticker)) {}
 
 ObcState::~ObcState() { disable(); }
 
@@ -196,7 +200,7 @@ void ObcState::apply_snapshot(const market::TickerInfo& info, const RawLevels& b
   if (!book.asks.empty()) book.ask_ceiling = book.asks.rbegin()->first;
   book_ = std::move(book);
   touch_time();
-  for (const auto& sub : subs) sub->publish(ticker_, stream_id_, last_ms_, {});
+  for (const auto& sub : subs) sub->publish(ticker_, stream_id_, last_ms_, {}, clock_);
 }
 
 void ObcState::apply_update(const market::TickerInfo& info, const RawLevels& bids, const RawLevels& asks) {
@@ -220,7 +224,7 @@ void ObcState::apply_update(const market::TickerInfo& info, const RawLevels& bid
   apply_side(book_->bids, book_->bid_floor, false, *b, changes);
   apply_side(book_->asks, book_->ask_ceiling, true, *a, changes);
   touch_time();
-  for (const auto& sub : subs) sub->publish(ticker_, stream_id_, last_ms_, changes);
+  for (const auto& sub : subs) sub->publish(ticker_, stream_id_, last_ms_, changes, clock_);
 }
 
 }  // namespace qv::domain

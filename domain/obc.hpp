@@ -41,16 +41,18 @@ struct ObcMessage {
 };
 
 // Process-wide ids for streams and epochs: starts at the Unix time in
-// microseconds, every draw is larger than the one before.
-std::uint64_t next_obc_id();
+// microseconds on the wall clock of the first draw's `clock`, every draw is
+// larger than the one before.
+std::uint64_t next_obc_id(const Clock& clock);
 
 class ObcSubscriber {
  public:
   using Deliver = std::function<bool(const ObcMessage&)>;
   explicit ObcSubscriber(Deliver deliver) : deliver_(std::move(deliver)) {}
 
+  // A new epoch is drawn with `clock`.
   void publish(const market::Ticker& ticker, std::uint64_t stream_id, std::uint64_t time_ms,
-               const std::vector<ObcChange>& changes);
+               const std::vector<ObcChange>& changes, const Clock& clock);
   // Offers the Gap of a stream that lost its book (when bound to it).
   void end_stream(const market::Ticker& ticker, std::uint64_t stream_id, std::uint64_t time_ms);
   void close();
@@ -102,7 +104,7 @@ void apply_side(std::map<market::Price, ObcQty>& map, std::optional<market::Pric
 
 class ObcState {
  public:
-  explicit ObcState(market::Ticker ticker, Clock& clock = system_clock());
+  ObcState(market::Ticker ticker, Clock& clock);
   ~ObcState();
   ObcState(const ObcState&) = delete;
   ObcState& operator=(const ObcState&) = delete;

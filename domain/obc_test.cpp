@@ -152,7 +152,7 @@ TEST_F(ObcTest, DroppingTheStateOffersAFinalGapAndIdsGrow) {
   EXPECT_EQ(sink.got[1].kind, Kind::Gap);
   ObcState next(ticker, clock);
   EXPECT_GT(next.stream_id(), first_id);
-  EXPECT_GT(next_obc_id(), sink.got[0].epoch);
+  EXPECT_GT(next_obc_id(clock), sink.got[0].epoch);
   // A subscriber bound to no stream follows the next one.
   next.apply_snapshot(info(ticker), {{100.0, 1}}, {});
   EXPECT_EQ(sink.got.back().kind, Kind::Start);

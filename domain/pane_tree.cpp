@@ -307,9 +307,11 @@ QV_LEAF_RECORD(TradeTicket, kStreamsLenient, kSettingsLenient, kLinkGroup);
 namespace {
 
 // The variant names in declaration order: Split, then the leaf kinds.
-constexpr std::array<std::string_view, 11> kPaneNames{
-    "Split",  "Starter",   "HeatmapChart", "ShaderHeatmap",    "KlineChart", "ComparisonChart",
-    "TimeAndSales", "Ladder", "OrderBook", "OrderBookChanges", "TradeTicket"};
+constexpr auto kPaneNames = [] {
+  std::array<std::string_view, domain::kPaneKinds.size() + 1> names{"Split"};
+  for (std::size_t i = 0; i < domain::kPaneKinds.size(); ++i) names[i + 1] = domain::kPaneKinds[i].name;
+  return names;
+}();
 
 int pane_variant(std::string_view name) {
   for (std::size_t i = 0; i < kPaneNames.size(); ++i) {
@@ -321,20 +323,21 @@ int pane_variant(std::string_view name) {
 // Runs f.template operator()<K>() for the leaf kind k.
 template <class F>
 decltype(auto) with_leaf_kind(domain::PaneKind k, F&& f) {
-  using enum domain::PaneKind;
   switch (k) {
-    case Starter: return f.template operator()<Starter>();
-    case HeatmapChart: return f.template operator()<HeatmapChart>();
-    case ShaderHeatmap: return f.template operator()<ShaderHeatmap>();
-    case KlineChart: return f.template operator()<KlineChart>();
-    case ComparisonChart: return f.template operator()<ComparisonChart>();
-    case TimeAndSales: return f.template operator()<TimeAndSales>();
-    case Ladder: return f.template operator()<Ladder>();
-    case OrderBook: return f.template operator()<OrderBook>();
-    case OrderBookChanges: return f.template operator()<OrderBookChanges>();
-    case TradeTicket: return f.template operator()<TradeTicket>();
+#define QV_PANE_KIND_CASE(name, chart_view) \
+  case domain::PaneKind::name:              \
+    return f.template operator()<domain::PaneKind::name>();
+    QV_PANE_KINDS(QV_PANE_KIND_CASE)
+#undef QV_PANE_KIND_CASE
   }
   panicf("pane kind {} is not declared", static_cast<int>(k));
+}
+
+// The keys of record R in written order.
+template <class R>
+constexpr auto record_keys() {
+  return std::apply([](const auto&... field) { return std::array<std::string_view, sizeof...(field)>{field.key...}; },
+                    R::fields);
 }
 
 template <class W>
@@ -416,6 +419,17 @@ bool PaneCodec::read(Source& s, domain::Pane& out) {
 void PaneCodec::write(Writer& w, const domain::Pane& v) { write_pane(w, v); }
 
 }  // namespace qv::json
+
+namespace qv::domain {
+
+std::span<const std::string_view> pane_kind_keys(PaneKind kind) {
+  return json::with_leaf_kind(kind, []<PaneKind K>() -> std::span<const std::string_view> {
+    static constexpr auto keys = json::record_keys<json::Record<LeafContent<K>>>();
+    return keys;
+  });
+}
+
+}  // namespace qv::domain
 
 namespace qv::domain {
 

@@ -35,19 +35,49 @@
 
 namespace qv::domain {
 
-// The leaf variants, in declaration order.
+// The one list of pane kinds: a row per leaf variant in declaration order,
+// which is also the order of the JSON variant names after "Split". Each row
+// gives the variant's name and whether its pane is a chart with a view
+// configuration of its own (a layout or studies). The enumeration, the kind
+// table below and every switch over kinds are built from it:
+//
+//   #define QV_CASE(name, chart_view) case PaneKind::name: ...
+//   QV_PANE_KINDS(QV_CASE)
+#define QV_PANE_KINDS(X)        \
+  X(Starter, false)             \
+  X(HeatmapChart, true)         \
+  X(ShaderHeatmap, true)        \
+  X(KlineChart, true)           \
+  X(ComparisonChart, false)     \
+  X(TimeAndSales, false)        \
+  X(Ladder, false)              \
+  X(OrderBook, false)           \
+  X(OrderBookChanges, false)    \
+  X(TradeTicket, false)
+
 enum class PaneKind : std::uint8_t {
-  Starter,
-  HeatmapChart,
-  ShaderHeatmap,
-  KlineChart,
-  ComparisonChart,
-  TimeAndSales,
-  Ladder,
-  OrderBook,
-  OrderBookChanges,
-  TradeTicket,
+#define QV_PANE_KIND_ENUMERATOR(name, chart_view) name,
+  QV_PANE_KINDS(QV_PANE_KIND_ENUMERATOR)
+#undef QV_PANE_KIND_ENUMERATOR
 };
+
+struct PaneKindInfo {
+  PaneKind kind;
+  std::string_view name;  // the JSON variant name
+  bool chart_view;
+};
+
+// The kinds in declaration order: kPaneKinds[i].kind has the value i.
+inline constexpr std::array kPaneKinds{
+#define QV_PANE_KIND_ROW(name, chart_view) PaneKindInfo{PaneKind::name, #name, chart_view},
+    QV_PANE_KINDS(QV_PANE_KIND_ROW)
+#undef QV_PANE_KIND_ROW
+};
+
+constexpr const PaneKindInfo& pane_kind_info(PaneKind kind) { return kPaneKinds[static_cast<std::size_t>(kind)]; }
+
+// The keys of the kind's JSON record, in written order.
+std::span<const std::string_view> pane_kind_keys(PaneKind kind);
 
 enum class Axis : std::uint8_t { Horizontal, Vertical };
 

@@ -5,7 +5,7 @@
 // data-administration settings.
 #pragma once
 
-#include "app/intake/tick_allowlist_check.hpp"
+#include "app/data_admin/tick_allowlist_check.hpp"
 
 #include <cstdint>
 #include <deque>

@@ -1,6 +1,6 @@
 #include "app/data_admin/tick_allowlist_enforcement.hpp"
 
-#include "app/data_admin/data_admin_settings.hpp"
+#include "app/state/data_admin_settings.hpp"
 #include "app/intake/pane_tree_testing.hpp"
 
 #include <gtest/gtest.h>

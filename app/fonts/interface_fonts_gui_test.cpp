@@ -40,7 +40,7 @@ TEST(InterfaceFontsWindow, HeadingFamilyDrawsWithTheBoldFace) {
 
   auto window = open_hidden_window(800, 300, IM_COL32(0, 0, 0, 255));
   ASSERT_TRUE(window);
-  WindowFrameHost host(*window, 0.25);
+  WindowFrameHost host(*window, 0.25, system_clock());
   App app(host, quiet_app_options(env.switches));
   run_app_frame(*window, app, host);
   window->swap();

@@ -1,17 +1,12 @@
 #include "app/frame/view_config_keys.hpp"
 
 #include <algorithm>
-#include <array>
 #include <span>
+
+#include "domain/pane_tree.hpp"
 
 namespace qv::app {
 namespace {
-
-constexpr std::array<std::string_view, 6> kShapeA{"layout",   "studies",    "stream_type",
-                                                  "settings", "indicators", "link_group"};
-constexpr std::array<std::string_view, 5> kShapeB{"layout", "kind", "stream_type", "settings", "link_group"};
-constexpr std::array<std::string_view, 5> kShapeC{"studies", "stream_type", "settings", "indicators",
-                                                  "link_group"};
 
 // Byte-exact, case-sensitive, untrimmed.
 std::size_t field_of(std::span<const std::string_view> fields, std::string_view key) {
@@ -20,8 +15,15 @@ std::size_t field_of(std::span<const std::string_view> fields, std::string_view 
 
 }  // namespace
 
-std::size_t view_config_field_a(std::string_view key) { return field_of(kShapeA, key); }
-std::size_t view_config_field_b(std::string_view key) { return field_of(kShapeB, key); }
-std::size_t view_config_field_c(std::string_view key) { return field_of(kShapeC, key); }
+// Each shape is the record of one chart kind in the pane tree.
+std::size_t view_config_field_a(std::string_view key) {
+  return field_of(domain::pane_kind_keys(domain::PaneKind::HeatmapChart), key);
+}
+std::size_t view_config_field_b(std::string_view key) {
+  return field_of(domain::pane_kind_keys(domain::PaneKind::KlineChart), key);
+}
+std::size_t view_config_field_c(std::string_view key) {
+  return field_of(domain::pane_kind_keys(domain::PaneKind::ShaderHeatmap), key);
+}
 
 }  // namespace qv::app

@@ -1,7 +1,9 @@
 // The key vocabulary of a chart pane's view configuration in its three
-// shapes. Each matcher gives the position of the field a key names, or the
-// shape's field count ("other") for any key that names none; the record
-// readers skip the value of an "other" key, so extra keys do not stop a read.
+// shapes, which are the records of the three chart kinds of the pane tree
+// (A the heatmap chart, B the kline chart, C the shader heatmap). Each
+// matcher gives the position of the field a key names, or the shape's field
+// count ("other") for any key that names none; the record readers skip the
+// value of an "other" key, so extra keys do not stop a read.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,6 @@
 // What one intake phase of the update step hands back to it: the repaint it
-// asks for, the pipeline trace lines it wants written and the notices it
-// wants shown. Intakes touch only the state they are given, so the update
+// asks for, the pipeline trace lines it wants written, the notices it wants
+// shown and whether it changed what the saved state holds. Intakes touch only the state they are given, so the update
 // step calls each with one line and then forwards the outcome.
 #pragma once
 
@@ -47,6 +47,8 @@ struct IntakeOutcome {
   std::optional<Clock::Duration> repaint_after;
   std::vector<TraceLine> lines;
   std::vector<IntakeNotice> notices;
+  // The saved state is to be written again.
+  bool state_changed = false;
 
   void repaint(Clock::Duration after = Clock::Duration::zero()) {
     if (!repaint_after || after < *repaint_after) repaint_after = after;

@@ -8,6 +8,7 @@
 #include "app/events/market_event.hpp"
 #include "app/fixture/fixture_market.hpp"
 #include "app/fixture/fixture_scenario.hpp"
+#include "app/fixture/fixture_state.hpp"
 #include "app/intake/intake_outcome.hpp"
 #include "market/ticker.hpp"
 
@@ -24,11 +25,6 @@ inline constexpr auto kFixtureTickEvery = std::chrono::milliseconds(400);
 inline constexpr std::size_t kFixtureTickTrades = 6;
 inline constexpr std::uint64_t kOrderFlowBatchItems = 1023;
 inline constexpr auto kOrderFlowBatchEvery = std::chrono::milliseconds(250);
-
-struct FixtureTickState {
-  std::optional<Clock::Instant> last_tick;
-  FixtureMarkets markets;
-};
 
 // The order-flow runtime's batch bookkeeping.
 struct OrderFlowBatches {

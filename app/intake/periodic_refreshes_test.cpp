@@ -1,5 +1,5 @@
 #include "app/intake/periodic_refreshes.hpp"
-#include "app/data_admin/data_admin_settings.hpp"
+#include "app/state/data_admin_settings.hpp"
 
 #include <gtest/gtest.h>
 

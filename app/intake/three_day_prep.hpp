@@ -4,7 +4,7 @@
 // its state is done; until then its percentage is kept here.
 #pragma once
 
-#include "app/data_admin/data_admin_settings.hpp"  // page_bar_budget, span_ms_for_bars
+#include "app/state/data_admin_settings.hpp"  // page_bar_budget, span_ms_for_bars
 #include "app/intake/footprint_cache_intake.hpp"  // FootprintRequestOptions
 #include "app/intake/footprint_pipeline_state.hpp"
 #include "app/intake/intake_outcome.hpp"

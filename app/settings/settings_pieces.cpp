@@ -6,7 +6,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/frame/theme_visuals.hpp"
+#include "app/ui/theme_visuals.hpp"
 
 namespace qv::app {
 namespace {

@@ -90,10 +90,12 @@ std::expected<void, std::string> run_gui(const NativeWindowOptions& options,
   ImGui::StyleColorsDark();
 
   install_close_signals();
-  WindowFrameHost host(window, kMaxWaitSeconds);
+  // The process's one clock, for the window's frame timing and the application.
+  Clock& clock = system_clock();
+  WindowFrameHost host(window, kMaxWaitSeconds, clock);
   auto secrets_backend = platform::make_secret_service_backend();
   domain::SecretStore secrets(*secrets_backend, switches);
-  App app(host, App::Options{std::move(launch), &secrets, nullptr, std::nullopt, switches});
+  App app(host, App::Options{std::move(launch), &secrets, &clock, std::nullopt, switches});
 
   while (!window.should_close()) {
     if (g_close_requested.load()) {

@@ -78,13 +78,13 @@ struct TradeFetchModeCodec {
   template <class Src>
   static bool read(Src& s, TradeFetchMode& out) {
     TradeFetchModeTag tag;
-    if (!json::read_with(s, tag)) return false;
+    if (!::qv::json::read_with(s, tag)) return false;
     out = tag.type;
     return true;
   }
   template <class W>
   static void write(W& w, const TradeFetchMode& v) {
-    json::write_with(w, TradeFetchModeTag{v});
+    ::qv::json::write_with(w, TradeFetchModeTag{v});
   }
 };
 }  // namespace qv::app::detail

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/state/network.hpp"
-#include "app/workspace/open_tab.hpp"
+#include "app/state/open_tab.hpp"
 #include "domain/theme.hpp"
 
 namespace qv::app {

@@ -32,10 +32,11 @@ storage::Result<storage::KlineStore> open_klines(const fs::path& dir, const Data
   return store;
 }
 
-storage::Result<storage::TickStore> open_ticks(const fs::path& dir, const DataAdminSettings& settings) {
+storage::Result<storage::TickStore> open_ticks(const fs::path& dir, const DataAdminSettings& settings,
+                                               Clock& clock) {
   // The tick store itself leaves creating its folder to its writers.
   if (auto made = storage::real_fs().create_dirs(dir); !made) return std::unexpected(made.error());
-  auto store = storage::TickStore::open(dir);
+  auto store = storage::TickStore::open(dir, clock);
   if (store) store->set_retention_days(settings.tick_retention_days);
   return store;
 }
@@ -76,9 +77,9 @@ std::shared_ptr<Store> reopened(std::string_view label, storage::Result<Store> o
 void open_normal(StorageRuntime& out, const RuntimeHandle& runtime) {
   const fs::path& root = out.root;
   out.kline_store = open_slot("kline", root / "klines", open_klines(root / "klines", out.settings));
-  if (out.kline_store) spawn_kline_prune(runtime, out.kline_store, out.settings);
+  if (out.kline_store) spawn_kline_prune(runtime, out.kline_store, out.settings, *out.clock);
   out.footprint_store = open_slot("footprint", root / "footprints", storage::FootprintFolder::open(root / "footprints"));
-  auto ticks = open_ticks(root / "ticks", out.settings);
+  auto ticks = open_ticks(root / "ticks", out.settings, *out.clock);
   const std::string retention = ticks ? fmt::format(" (retention {}d)", ticks->retention_days()) : std::string();
   out.tick_store = open_slot("tick", root / "ticks", std::move(ticks), retention);
   out.metric_store = open_slot("metric", root / "metrics", storage::MetricStore::open(root / "metrics"));
@@ -92,18 +93,19 @@ void open_normal(StorageRuntime& out, const RuntimeHandle& runtime) {
 
 StorageRuntime open_local_stores(std::optional<FixtureScenario> fixture, const RuntimeHandle& runtime,
                                  DataAdminSettings settings, const fs::path& data_dir,
-                                 std::optional<fs::path> root_override, bool shared_core_window) {
+                                 std::optional<fs::path> root_override, bool shared_core_window, Clock& clock) {
   StorageRuntime out;
   out.root = root_override ? std::move(*root_override) : data_dir;
   out.settings = std::move(settings);
-  out.opened_at = system_clock().now();
+  out.clock = &clock;
+  out.opened_at = clock.now();
   if (fixture) return out;
   if (shared_core_window) {
     // The main process's ticks, whatever the root: read-only, and nothing is
     // created when the folder is missing.
     const fs::path ticks = data_dir / "ticks";
     if (!storage::path_exists(ticks)) return out;
-    if (auto store = storage::TickStore::open(ticks, system_clock(), /*read_only=*/true)) {
+    if (auto store = storage::TickStore::open(ticks, clock, /*read_only=*/true)) {
       store->set_retention_days(out.settings.tick_retention_days);
       out.shared_tick_store = shared(std::move(*store));
     }
@@ -115,13 +117,13 @@ StorageRuntime open_local_stores(std::optional<FixtureScenario> fixture, const R
 
 void StorageRuntime::reopen_tick_store() {
   tick_store.reset();
-  tick_store = reopened("tick", open_ticks(root / "ticks", settings));
+  tick_store = reopened("tick", open_ticks(root / "ticks", settings, *clock));
 }
 
 void StorageRuntime::reopen_kline_store(const RuntimeHandle& runtime) {
   kline_store.reset();
   kline_store = reopened("kline", open_klines(root / "klines", settings));
-  if (kline_store) spawn_kline_prune(runtime, kline_store, settings);
+  if (kline_store) spawn_kline_prune(runtime, kline_store, settings, *clock);
 }
 
 void StorageRuntime::reopen_footprint_store() {
@@ -135,7 +137,7 @@ void apply_data_admin_settings(StorageRuntime& stores, const RuntimeHandle& runt
   }
   if (stores.kline_store) {
     stores.kline_store->set_retention(settings.kline_retention);
-    spawn_kline_prune(runtime, stores.kline_store, settings);
+    spawn_kline_prune(runtime, stores.kline_store, settings, *stores.clock);
   }
   stores.settings = std::move(settings);
 }
@@ -164,9 +166,9 @@ storage::Result<std::uint64_t> prune_kline_retention(storage::KlineStore& store,
 }
 
 void spawn_kline_prune(const RuntimeHandle& runtime, std::shared_ptr<storage::KlineStore> store,
-                       DataAdminSettings settings) {
-  spawn_app_blocking(runtime, "kline_prune", [store = std::move(store), settings = std::move(settings)] {
-    auto removed = prune_kline_retention(*store, settings);
+                       DataAdminSettings settings, Clock& clock) {
+  spawn_app_blocking(runtime, "kline_prune", [store = std::move(store), settings = std::move(settings), &clock] {
+    auto removed = prune_kline_retention(*store, settings, clock);
     if (!removed) {
       QV_LOG_WARN(kPruneTarget, "kline prune: {}", removed.error());
     } else if (*removed > 0) {

@@ -9,7 +9,7 @@
 // so replacing a slot drops only the runtime's reference.
 #pragma once
 
-#include "app/data_admin/data_admin_settings.hpp"
+#include "app/state/data_admin_settings.hpp"
 #include "app/fixture/fixture_scenario.hpp"
 #include "app/jobs/task.hpp"
 #include "base/clock.hpp"
@@ -38,6 +38,8 @@ struct StorageRuntime {
   // The active data-administration settings.
   DataAdminSettings settings;
   Clock::Instant opened_at;
+  // The clock of the stores and their prune jobs.
+  Clock* clock = nullptr;
   std::shared_ptr<storage::KlineStore> kline_store;
   std::shared_ptr<storage::FootprintFolder> footprint_store;
   std::shared_ptr<storage::TickStore> tick_store;
@@ -65,7 +67,8 @@ struct StorageRuntime {
 // directory `data_dir`), each independently of the others. Never fails.
 StorageRuntime open_local_stores(std::optional<FixtureScenario> fixture, const RuntimeHandle& runtime,
                                  DataAdminSettings settings, const std::filesystem::path& data_dir,
-                                 std::optional<std::filesystem::path> root_override, bool shared_core_window);
+                                 std::optional<std::filesystem::path> root_override, bool shared_core_window,
+                                 Clock& clock);
 
 // Makes `settings` the active record: the tick retention goes to both tick
 // slots, the kline retention to the kline store followed by a prune job.
@@ -76,10 +79,11 @@ void apply_data_admin_settings(StorageRuntime& stores, const RuntimeHandle& runt
 // count of 0 keeps a series whole. Holds the store's write lock throughout.
 // Returns the number of shards removed; the first failure ends the run.
 storage::Result<std::uint64_t> prune_kline_retention(storage::KlineStore& store,
-                                                     const DataAdminSettings& settings, Clock& clock = system_clock());
+                                                     const DataAdminSettings& settings, Clock& clock);
 
 // Runs prune_kline_retention on the blocking pool and logs its outcome.
+// `clock` outlives the runtime's jobs.
 void spawn_kline_prune(const RuntimeHandle& runtime, std::shared_ptr<storage::KlineStore> store,
-                       DataAdminSettings settings);
+                       DataAdminSettings settings, Clock& clock);
 
 }  // namespace qv::app

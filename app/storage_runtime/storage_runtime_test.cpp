@@ -37,6 +37,7 @@ class StorageRuntimeTest : public ::testing::Test {
  protected:
   testing::TempDir dir;
   fs::path data = dir.path() / "data";
+  testing::FakeClock clock;
   Runtime runtime{RuntimeOptions{.name = "stores", .worker_threads = 1, .blocking_threads = 1}};
   RuntimeHandle handle{runtime};
 
@@ -54,7 +55,7 @@ TEST_F(StorageRuntimeTest, FixtureModeOpensAndCreatesNothing) {
   settings.tick_retention_days = 9;
   const StorageRuntime stores =
       open_local_stores(FixtureScenario::FootprintDemo, handle, settings, data, std::nullopt,
-                        /*shared_core_window=*/false);
+                        /*shared_core_window=*/false, clock);
   EXPECT_FALSE(fs::exists(data));
   EXPECT_EQ(stores.root, data);
   EXPECT_EQ(stores.settings, settings);
@@ -64,7 +65,7 @@ TEST_F(StorageRuntimeTest, FixtureModeOpensAndCreatesNothing) {
 
 TEST_F(StorageRuntimeTest, JoinedWindowOpensOnlyTheMainTicksReadOnlyWhenTheyExist) {
   const fs::path cache_root = dir.path() / "window";
-  StorageRuntime none = open_local_stores(std::nullopt, handle, {}, data, cache_root, /*shared_core_window=*/true);
+  StorageRuntime none = open_local_stores(std::nullopt, handle, {}, data, cache_root, /*shared_core_window=*/true, clock);
   EXPECT_FALSE(none.shared_tick_store);
   EXPECT_FALSE(fs::exists(data));
   EXPECT_FALSE(fs::exists(cache_root));
@@ -73,7 +74,7 @@ TEST_F(StorageRuntimeTest, JoinedWindowOpensOnlyTheMainTicksReadOnlyWhenTheyExis
   DataAdminSettings settings;
   settings.tick_retention_days = 0;
   testing::LogCapture logs;
-  StorageRuntime joined = open_local_stores(std::nullopt, handle, settings, data, cache_root, true);
+  StorageRuntime joined = open_local_stores(std::nullopt, handle, settings, data, cache_root, true, clock);
   ASSERT_TRUE(joined.shared_tick_store);
   EXPECT_TRUE(joined.shared_tick_store->read_only());
   EXPECT_EQ(joined.shared_tick_store->root(), data / "ticks");
@@ -91,7 +92,7 @@ TEST_F(StorageRuntimeTest, NormalStartOpensTheSixStoresInOrder) {
   settings.tick_retention_days = 0;  // counted as 1
   settings.kline_retention.h4 = 12;
   testing::LogCapture logs;
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, settings, data, std::nullopt, false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, settings, data, std::nullopt, false, clock);
   EXPECT_EQ(folders(data),
             (std::vector<std::string>{"footprints", "klines", "liquidations", "metrics", "order_books", "ticks"}));
   const std::string root = data.string();
@@ -116,7 +117,7 @@ TEST_F(StorageRuntimeTest, AStoreThatCannotOpenLeavesOnlyItsSlotEmpty) {
   std::ofstream(data / "klines") << "not a folder";
   std::ofstream(data / "order_books") << "not a folder";
   testing::LogCapture logs(log::Level::Warn);
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, std::nullopt, false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, std::nullopt, false, clock);
   EXPECT_FALSE(stores.kline_store);
   EXPECT_FALSE(stores.ob_store);
   EXPECT_TRUE(stores.footprint_store && stores.tick_store && stores.metric_store && stores.liquidation_store);
@@ -129,7 +130,7 @@ TEST_F(StorageRuntimeTest, AStoreThatCannotOpenLeavesOnlyItsSlotEmpty) {
 }
 
 TEST_F(StorageRuntimeTest, ReopensReplaceTheirSlotAndLeaveOldHandlesWorking) {
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, dir.path() / "root", false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, dir.path() / "root", false, clock);
   ASSERT_TRUE(stores.kline_store);
   const auto old_klines = stores.kline_store;
   const SeriesKey key{Exchange::BybitLinear, "SOLUSDT", Timeframe::M1};
@@ -166,7 +167,7 @@ TEST_F(StorageRuntimeTest, ReopensReplaceTheirSlotAndLeaveOldHandlesWorking) {
 }
 
 TEST_F(StorageRuntimeTest, AppliedSettingsReachBothTickSlotsAndTheKlineStore) {
-  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, std::nullopt, false);
+  StorageRuntime stores = open_local_stores(std::nullopt, handle, {}, data, std::nullopt, false, clock);
   ASSERT_TRUE(stores.tick_store);
   stores.shared_tick_store = std::make_shared<storage::TickStore>(*storage::TickStore::open(data / "ticks", system_clock(), true));
   DataAdminSettings next;
@@ -239,7 +240,7 @@ TEST_F(KlinePruneTest, TheJobLogsWhatItRemoved) {
   add(key, {now - 60 * kDayMs, now - 50 * kDayMs});
   store.set_retention({1, 0, 0, 0, 0, 0});
   testing::LogCapture logs;
-  spawn_kline_prune(RuntimeHandle(runtime), std::make_shared<storage::KlineStore>(store), settings);
+  spawn_kline_prune(RuntimeHandle(runtime), std::make_shared<storage::KlineStore>(store), settings, system_clock());
   EXPECT_TRUE(logs.wait_for_text("kline prune removed "));
   const auto lines = lines_of(logs, "app::kline_history");
   ASSERT_EQ(lines.size(), 1u);
@@ -249,7 +250,7 @@ TEST_F(KlinePruneTest, TheJobLogsWhatItRemoved) {
   fs::create_directories(dir.path() / "klines" / "BybitLinear__XRPUSDT__M1");
   std::ofstream(dir.path() / "klines" / "BybitLinear__XRPUSDT__M1" / "index.bin") << "garbage";
   logs.clear();
-  spawn_kline_prune(RuntimeHandle(runtime), std::make_shared<storage::KlineStore>(store), settings);
+  spawn_kline_prune(RuntimeHandle(runtime), std::make_shared<storage::KlineStore>(store), settings, system_clock());
   EXPECT_TRUE(logs.wait_for_text("kline prune: "));
 }
 

@@ -3,11 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <limits>
 
 #include <fmt/format.h>
 
-#include "app/frame/drawing_settings.hpp"
+#include "app/fixture/fixture_data.hpp"
 #include "app/state/state.hpp"
 #include "base/json/value.hpp"
 #include "base/log.hpp"
@@ -34,19 +34,21 @@ std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<s
   return fmt::format("tab-{}-{}-{}", pid, std::max<std::int64_t>(unix_nanos, 0), n);
 }
 
-std::string new_tab_id() {
-  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(
-                         std::chrono::system_clock::now().time_since_epoch())
-                         .count();
-  return make_tab_id(static_cast<std::int64_t>(::getpid()), static_cast<std::int64_t>(nanos), g_tab_counter);
+std::string new_tab_id(const Clock& clock) {
+  constexpr std::int64_t kNanosPerMilli = 1'000'000;
+  const std::int64_t millis = clock.unix_millis();
+  const std::int64_t nanos = millis > std::numeric_limits<std::int64_t>::max() / kNanosPerMilli
+                                 ? std::numeric_limits<std::int64_t>::max()
+                                 : millis * kNanosPerMilli;
+  return make_tab_id(static_cast<std::int64_t>(::getpid()), nanos, g_tab_counter);
 }
 
-WorkspaceTab new_default_tab() {
+WorkspaceTab new_default_tab(const Clock& clock) {
   const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
   domain::PaneLeaf leaf;
   leaf.kind = domain::PaneKind::KlineChart;
   leaf.stream_type.push_back(market::PersistStreamKind{market::PersistKline{ticker, market::Timeframe::M15}});
-  WorkspaceTab tab{new_tab_id(), domain::Pane::leaf(std::move(leaf)), {}};
+  WorkspaceTab tab{new_tab_id(clock), domain::Pane::leaf(std::move(leaf)), {}};
   // A new tab: one pane, symbol and crosshair synchronised.
   tab.record.layout_mode = "single";
   tab.record.sync_symbol = true;
@@ -55,9 +57,9 @@ WorkspaceTab new_default_tab() {
   return tab;
 }
 
-WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record) {
+WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record, const Clock& clock) {
   WorkspaceTab tab;
-  tab.tab_id = record.tab_id.empty() ? new_tab_id() : std::move(record.tab_id);
+  tab.tab_id = record.tab_id.empty() ? new_tab_id(clock) : std::move(record.tab_id);
   tab.root = std::move(record.dashboard.pane);
   record.tab_id.clear();
   record.dashboard.pane = domain::Pane::starter();
@@ -72,26 +74,26 @@ OpenWorkspaceTab workspace_tab_record(const WorkspaceTab& tab) {
   return record;
 }
 
-WorkspaceTab isolated_window_tab(const nlohmann::json& saved) {
+WorkspaceTab isolated_window_tab(const nlohmann::json& saved, const Clock& clock) {
   auto record = json::read_value<OpenWorkspaceTab>(saved);
-  if (record) return workspace_tab_from_record(std::move(*record));
+  if (record) return workspace_tab_from_record(std::move(*record), clock);
   QV_LOG_WARN(log_target::kAppWorkspace, "the isolated window's tab does not read: {}", record.error().to_string());
   WorkspaceTab tab;
   if (auto id = saved.is_object() ? saved.find("tab_id") : saved.end(); id != saved.end() && id->is_string()) {
     tab.tab_id = id->get<std::string>();
   }
-  if (tab.tab_id.empty()) tab.tab_id = new_tab_id();
+  if (tab.tab_id.empty()) tab.tab_id = new_tab_id(clock);
   return tab;
 }
 
-Workspace restore_workspace(const State* saved) {
+Workspace restore_workspace(const State* saved, const Clock& clock) {
   Workspace ws;
   if (saved == nullptr) {
-    ws.tabs.push_back(new_default_tab());
+    ws.tabs.push_back(new_default_tab(clock));
     ws.active_tab = 0;
     return ws;
   }
-  for (const OpenWorkspaceTab& record : saved->open_tabs) ws.tabs.push_back(workspace_tab_from_record(record));
+  for (const OpenWorkspaceTab& record : saved->open_tabs) ws.tabs.push_back(workspace_tab_from_record(record, clock));
   ws.active_tab = static_cast<std::size_t>(std::min<std::uint64_t>(saved->active_tab, SIZE_MAX));
   return ws;
 }
@@ -102,29 +104,43 @@ void store_workspace_tabs(const Workspace& workspace, State& out) {
   out.active_tab = out.open_tabs.empty() ? 0 : std::min<std::size_t>(workspace.active_tab, out.open_tabs.size() - 1);
 }
 
-Workspace assemble_workspace_state(Workspace workspace) {
-  if (workspace.tabs.empty()) workspace.tabs.push_back(new_default_tab());
+Workspace assemble_workspace_state(Workspace workspace, const Clock& clock) {
+  if (workspace.tabs.empty()) workspace.tabs.push_back(new_default_tab(clock));
   workspace.active_tab = std::min(workspace.active_tab, workspace.tabs.size() - 1);
   for (auto& tab : workspace.tabs) domain::assign_pane_ids(tab.root, workspace.next_pane_id);
   return workspace;
 }
 
-DrawingToolbar drawing_toolbar_default() { return DrawingToolbar{}; }
-
-DrawingToolbar restore_drawing_toolbar(const State* saved) {
-  DrawingToolbar toolbar = drawing_toolbar_default();
-  if (saved == nullptr) return toolbar;
-  toolbar.favorites.clear();
-  for (const std::string& name : saved->favorite_drawing_tools) {
-    const domain::DrawingTool tool = domain::drawing_tool_from_name(name);
-    if (tool == domain::DrawingTool::None || tool == domain::DrawingTool::Select) continue;
-    if (std::find(toolbar.favorites.begin(), toolbar.favorites.end(), tool) != toolbar.favorites.end()) continue;
-    toolbar.favorites.push_back(tool);
+void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, const Clock& clock) {
+  bool replaced = true;
+  switch (scenario) {
+    case FixtureScenario::OrderBookChangesDemo: {
+      domain::PaneLeaf leaf;
+      leaf.kind = domain::PaneKind::OrderBookChanges;
+      const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
+      leaf.stream_type.push_back(market::PersistStreamKind{market::PersistDepthAndTrades{market::PersistDepth{
+          ticker, market::StreamTicksize::client(), market::PushFrequency::server_default()}}});
+      if (auto* root = workspace.active_root()) *root = domain::Pane::leaf(std::move(leaf));
+      break;
+    }
+    case FixtureScenario::HeatmapDemo:
+      if (auto* root = workspace.active_root()) *root = build_demo_heatmap_workspace();
+      break;
+    case FixtureScenario::FootprintDemo: {
+      Workspace ws;
+      ws.tabs.push_back(new_default_tab(clock));
+      workspace = std::move(ws);
+      break;
+    }
+    default:
+      replaced = false;
+      break;
   }
-  toolbar.offset = saved->favorite_drawing_bar_offset;
-  toolbar.docked = saved->favorite_drawing_bar_docked;
-  apply_drawing_settings_json(toolbar.tools, saved->last_drawing_settings);
-  return toolbar;
+  if (replaced) {
+    if (auto* root = workspace.active_root()) domain::assign_pane_ids(*root, workspace.next_pane_id);
+  }
 }
+
+void show_workspace(Workspace&, bool /*maximized*/) {}
 
 }  // namespace qv::app

@@ -1,5 +1,5 @@
-// The workspace the application starts with (its tabs, each with a pane
-// tree, and the active tab) and the drawing toolbar's start state.
+// The workspace the application starts with: its tabs, each with a pane
+// tree, and the active tab.
 #pragma once
 
 #include <array>
@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "domain/drawing_tools.hpp"
-#include "app/workspace/open_tab.hpp"
+#include "app/fixture/fixture_scenario.hpp"
+#include "base/clock.hpp"
+#include "app/state/open_tab.hpp"
 #include "domain/pane_tree.hpp"
 
 namespace qv::app {
@@ -38,26 +39,27 @@ struct Workspace {
 };
 
 // "tab-{pid}-{unix nanoseconds, 0 before 1970}-{n}" with n taken from a
-// process-wide counter that starts at 0.
-std::string new_tab_id();
+// process-wide counter that starts at 0; the time is the wall clock of
+// `clock`.
+std::string new_tab_id(const Clock& clock);
 // The same with the parts given (the counter is taken and moved on).
 std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<std::uint64_t>& counter);
 
 // A kline chart of BTCUSDT on BinanceLinear in a fresh tab.
-WorkspaceTab new_default_tab();
+WorkspaceTab new_default_tab(const Clock& clock);
 
 // A saved tab as an open tab; a tab saved without an id gets a fresh one.
-WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record);
+WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record, const Clock& clock);
 // The saved record of an open tab.
 OpenWorkspaceTab workspace_tab_record(const WorkspaceTab& tab);
 
 // The tab an isolated window shows, from its launch file's parsed tab. A tab
 // that does not read keeps its id (when it has one) and shows the starter pane.
-WorkspaceTab isolated_window_tab(const nlohmann::json& saved);
+WorkspaceTab isolated_window_tab(const nlohmann::json& saved, const Clock& clock);
 
 // The saved tabs with their pane trees and the saved active index, or the
 // first-run workspace: one default tab, active.
-Workspace restore_workspace(const State* saved);
+Workspace restore_workspace(const State* saved, const Clock& clock);
 
 // Every tab's record into `out.open_tabs`, in tab order, and the active index
 // (limited to the last tab; 0 without tabs).
@@ -65,19 +67,17 @@ void store_workspace_tabs(const Workspace& workspace, State& out);
 
 // Completes the workspace: one default tab when there is none, and the
 // active index limited to the last tab.
-Workspace assemble_workspace_state(Workspace workspace);
+Workspace assemble_workspace_state(Workspace workspace, const Clock& clock);
 
-// The drawing toolbar: favourite tools (in order, without repeats), its
-// offset and docked flag, and the remembered drawing settings.
-struct DrawingToolbar {
-  std::vector<domain::DrawingTool> favorites{domain::DrawingTool::TrendLine, domain::DrawingTool::HorizontalLine,
-                                             domain::DrawingTool::Fibonacci, domain::DrawingTool::Ray};
-  std::array<float, 2> offset{0.0f, 0.0f};
-  bool docked = false;
-  domain::DrawingToolState tools;
-};
+// The start-up workspace of a fixture scenario with a demo layout: the
+// order-book-changes demo shows one order-book-changes pane of BTCUSDT and
+// the heatmap demo its demo heatmap layout in the active tab, the footprint
+// demo one default tab alone; the new panes get their ids. Other scenarios
+// keep the workspace.
+void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, const Clock& clock);
 
-DrawingToolbar drawing_toolbar_default();
-DrawingToolbar restore_drawing_toolbar(const State* saved);
+// The workspace main view, inside the root panel: the tabs' pane trees are
+// drawn here by the workspace views.
+void show_workspace(Workspace& workspace, bool maximized);
 
 }  // namespace qv::app

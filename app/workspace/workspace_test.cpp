@@ -2,18 +2,42 @@
 
 #include <gtest/gtest.h>
 
+#include "app/fixture/fixture_data.hpp"
 #include "app/state/state.hpp"
 #include "base/json/value.hpp"
+#include "testing/fake_clock.hpp"
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include <string_view>
 
 namespace qv::app {
 namespace {
 
+// Tab ids take their time from this clock.
+const testing::FakeClock kClock;
+
+// The leaves of a tree in tree order.
+void collect_leaves(const domain::Pane& pane, std::vector<const domain::PaneLeaf*>& out) {
+  if (const auto* split = pane.as_split()) {
+    if (split->a) collect_leaves(*split->a, out);
+    if (split->b) collect_leaves(*split->b, out);
+  } else {
+    out.push_back(pane.as_leaf());
+  }
+}
+
+std::vector<domain::PaneKind> leaf_kinds(const domain::Pane& pane) {
+  std::vector<const domain::PaneLeaf*> leaves;
+  collect_leaves(pane, leaves);
+  std::vector<domain::PaneKind> kinds;
+  for (const auto* leaf : leaves) kinds.push_back(leaf->kind);
+  return kinds;
+}
+
 TEST(Workspace, FirstRunIsOneBtcChartTab) {
-  Workspace ws = assemble_workspace_state(restore_workspace(nullptr));
+  Workspace ws = assemble_workspace_state(restore_workspace(nullptr, kClock), kClock);
   ASSERT_EQ(ws.tabs.size(), 1u);
   EXPECT_EQ(ws.active_tab, 0u);
   const auto* leaf = ws.tabs[0].root.as_leaf();
@@ -42,14 +66,14 @@ TEST(Workspace, SavedTabsAndActiveIndex) {
     SCOPED_TRACE(c.state);
     auto state = read_state_text(c.state);
     ASSERT_TRUE(state) << state.error();
-    Workspace ws = assemble_workspace_state(restore_workspace(&*state));
+    Workspace ws = assemble_workspace_state(restore_workspace(&*state, kClock), kClock);
     EXPECT_EQ(ws.tabs.size(), c.tabs);
     EXPECT_EQ(ws.active_tab, c.expected_active);
   }
   // A tab saved without an id gets a fresh one; two such tabs get two.
   auto state = read_state_text(R"({"open_tabs": [{"dashboard": {}}, {"tab_id": "", "dashboard": {}}]})");
   ASSERT_TRUE(state) << state.error();
-  const Workspace ws = restore_workspace(&*state);
+  const Workspace ws = restore_workspace(&*state, kClock);
   EXPECT_EQ(ws.tabs[0].tab_id.rfind("tab-", 0), 0u);
   EXPECT_NE(ws.tabs[0].tab_id, ws.tabs[1].tab_id);
 }
@@ -126,7 +150,7 @@ TEST(Workspace, SavedTabsSurviveARoundTrip) {
   const std::string text = fmt::format(R"({{"open_tabs": {}, "active_tab": 1}})", kSavedTabs);
   auto state = read_state_text(text);
   ASSERT_TRUE(state) << state.error();
-  Workspace ws = assemble_workspace_state(restore_workspace(&*state));
+  Workspace ws = assemble_workspace_state(restore_workspace(&*state, kClock), kClock);
   ASSERT_EQ(ws.tabs.size(), 2u);
 
   // The tree is read: kinds, splits, streams, ids and link groups.
@@ -157,7 +181,7 @@ TEST(Workspace, SavedTabsSurviveARoundTrip) {
 }
 
 TEST(Workspace, FirstRunTabIsWritten) {
-  Workspace ws = assemble_workspace_state(restore_workspace(nullptr));
+  Workspace ws = assemble_workspace_state(restore_workspace(nullptr, kClock), kClock);
   State out;
   store_workspace_tabs(ws, out);
   const auto written = nlohmann::json::parse(write_state_text(out));
@@ -178,7 +202,7 @@ TEST(Workspace, FirstRunTabIsWritten) {
   // Read again, the same tab comes back.
   auto back = read_state_text(write_state_text(out));
   ASSERT_TRUE(back) << back.error();
-  Workspace again = assemble_workspace_state(restore_workspace(&*back));
+  Workspace again = assemble_workspace_state(restore_workspace(&*back, kClock), kClock);
   ASSERT_EQ(again.tabs.size(), 1u);
   EXPECT_EQ(again.tabs[0].tab_id, ws.tabs[0].tab_id);
   EXPECT_EQ(again.tabs[0].root, ws.tabs[0].root);
@@ -187,71 +211,17 @@ TEST(Workspace, FirstRunTabIsWritten) {
 TEST(Workspace, IsolatedWindowTab) {
   const auto launch_tab = nlohmann::json::parse(R"({"tab_id": "tab-9-9-9", "layout_mode": "single",
       "dashboard": {"pane": {"Ladder": {"stream_type": [], "settings": {"pane_id": 6}}}}})");
-  const WorkspaceTab tab = isolated_window_tab(launch_tab);
+  const WorkspaceTab tab = isolated_window_tab(launch_tab, kClock);
   EXPECT_EQ(tab.tab_id, "tab-9-9-9");
   ASSERT_NE(tab.root.as_leaf(), nullptr);
   EXPECT_EQ(tab.root.as_leaf()->kind, domain::PaneKind::Ladder);
   EXPECT_EQ(tab.record.layout_mode, "single");
 
   // A tab that does not read keeps its id and shows the starter pane.
-  const WorkspaceTab broken = isolated_window_tab(nlohmann::json::parse(R"({"tab_id": "tab-1-1-1"})"));
+  const WorkspaceTab broken = isolated_window_tab(nlohmann::json::parse(R"({"tab_id": "tab-1-1-1"})"), kClock);
   EXPECT_EQ(broken.tab_id, "tab-1-1-1");
   EXPECT_EQ(broken.root, domain::Pane::starter());
-  EXPECT_EQ(isolated_window_tab(nlohmann::json::parse(R"({"tab_id": 7})")).tab_id.rfind("tab-", 0), 0u);
-}
-
-TEST(OpenWorkspaceTab, ReadingRules) {
-  const OpenWorkspaceTab plain = *json::read<OpenWorkspaceTab>(R"({"dashboard": {}})");
-  EXPECT_EQ(plain.tab_id, "");
-  EXPECT_FALSE(plain.custom_title || plain.template_name || plain.active_pane_id || plain.maximized_dashboard);
-  EXPECT_FALSE(plain.dirty);
-  EXPECT_TRUE(plain.sync_symbol);
-  EXPECT_FALSE(plain.sync_crosshair || plain.sync_time_range);
-  EXPECT_EQ(plain.layout_mode, "");
-  EXPECT_EQ(plain.dashboard.pane, domain::Pane::starter());
-
-  struct Case {
-    const char* text;
-    const char* error;  // nullptr: reads as `plain` unless `same` is false
-    bool same = true;
-  };
-  const Case cases[] = {
-      {R"({"dashboard": {}, "template_name": null, "custom_title": null, "active_pane_id": null,
-           "maximized_dashboard": null})",
-       nullptr},
-      {R"({"dashboard": {}, "newer": {"x": [null]}})", nullptr, false},
-      {R"({"dashboard": {}, "sync_symbol": false})", nullptr, false},
-      {R"({"dashboard": {}, "layout_mode": "2x2"})", nullptr, false},
-      {"{}", "missing field `dashboard`"},
-      {R"({"tab_id": "t", "dirty": true, "layout_mode": "single"})", "missing field `dashboard`"},
-      {R"({"dashboard": null})", "invalid type"},
-      {R"({"dashboard": {}, "layout_mode": null})", "invalid type"},
-      {R"({"dashboard": {}, "tab_id": null})", "invalid type"},
-      {R"({"dashboard": {}, "active_pane_id": -1})", "invalid value"},
-      {R"({"dashboard": {}, "active_pane_id": 1.0})", "invalid type"},
-      {R"({"dashboard": {}, "dirty": false, "dirty": false})", "duplicate field `dirty`"},
-      {R"({"dashboard": {}, "maximized_dashboard": 3})", "invalid type"},
-      {R"(["", null, null, false, "", true, false, false, null, null, ""])", "invalid length 11"},
-      {R"(["", null, null, false, "", true, false, false, null, null, "", {}])", nullptr},
-      {R"(["", null, null, false, "", true, false, false, null, null, "", {}, 1])", "fewer elements"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    auto tab = json::read<OpenWorkspaceTab>(c.text);
-    if (c.error != nullptr) {
-      ASSERT_FALSE(tab);
-      EXPECT_NE(tab.error().message.find(c.error), std::string::npos) << tab.error().message;
-    } else {
-      ASSERT_TRUE(tab) << tab.error().to_string();
-      EXPECT_EQ(*tab == plain, c.same);
-    }
-  }
-
-  // Written: the empty id and the unset optional keys are left out, the
-  // template name is written as null.
-  EXPECT_EQ(json::write(plain),
-            R"({"template_name":null,"dirty":false,"layout_mode":"","sync_symbol":true,"sync_crosshair":false,)"
-            R"("sync_time_range":false,"dashboard":{"pane":{"Starter":{"link_group":null}},"popout":[],"parked":[]}})");
+  EXPECT_EQ(isolated_window_tab(nlohmann::json::parse(R"({"tab_id": 7})"), kClock).tab_id.rfind("tab-", 0), 0u);
 }
 
 TEST(Workspace, TabIdsDifferWhenTheClockStands) {
@@ -259,22 +229,55 @@ TEST(Workspace, TabIdsDifferWhenTheClockStands) {
   EXPECT_EQ(make_tab_id(42, 1000, counter), "tab-42-1000-0");
   EXPECT_EQ(make_tab_id(42, 1000, counter), "tab-42-1000-1");
   EXPECT_EQ(make_tab_id(42, -5, counter), "tab-42-0-2");
-  EXPECT_NE(new_tab_id(), new_tab_id());
+  EXPECT_NE(new_tab_id(kClock), new_tab_id(kClock));
 }
 
-TEST(DrawingToolbar, RestoresFavouritesOffsetAndDocking) {
-  State state;
-  state.favorite_drawing_tools = {"trend_line", "ray", "no_such_tool", "ray"};
-  state.favorite_drawing_bar_offset = {12.5f, -3.0f};
-  state.favorite_drawing_bar_docked = true;
-  const DrawingToolbar toolbar = restore_drawing_toolbar(&state);
-  EXPECT_EQ(toolbar.favorites, (std::vector{domain::DrawingTool::TrendLine, domain::DrawingTool::Ray}));
-  EXPECT_EQ(toolbar.offset, (std::array<float, 2>{12.5f, -3.0f}));
-  EXPECT_TRUE(toolbar.docked);
+// The demo scenarios lay out the start-up workspace, with pane ids; the
+// others leave it as it was.
+TEST(Workspace, FixtureScenariosArrangeTheirDemoLayouts) {
+  using S = FixtureScenario;
+  using K = domain::PaneKind;
+  struct Case {
+    S scenario;
+    std::size_t tabs;
+    std::vector<K> kinds;  // of the active tab
+  };
+  const Case cases[] = {
+      {S::OrderBookChangesDemo, 2, {K::OrderBookChanges}},
+      {S::HeatmapDemo, 2, leaf_kinds(build_demo_heatmap_workspace())},
+      {S::FootprintDemo, 1, {K::KlineChart}},
+      {S::Live, 2, {K::Ladder}},
+      {S::PriceGap, 2, {K::Ladder}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(to_string(c.scenario));
+    Workspace ws = assemble_workspace_state(restore_workspace(nullptr, kClock), kClock);
+    ws.tabs.push_back(new_default_tab(kClock));
+    domain::PaneLeaf ladder;
+    ladder.kind = K::Ladder;
+    ws.tabs[0].root = domain::Pane::leaf(std::move(ladder));
+    arrange_fixture_workspace(ws, c.scenario, kClock);
+    ASSERT_EQ(ws.tabs.size(), c.tabs);
+    ASSERT_NE(ws.active_root(), nullptr);
+    EXPECT_EQ(leaf_kinds(*ws.active_root()), c.kinds);
+    std::vector<const domain::PaneLeaf*> leaves;
+    collect_leaves(*ws.active_root(), leaves);
+    for (const auto* leaf : leaves) {
+      if (c.scenario != S::Live && c.scenario != S::PriceGap) EXPECT_NE(leaf->settings.pane_id, 0u);
+    }
+  }
+  Workspace ws = assemble_workspace_state(restore_workspace(nullptr, kClock), kClock);
+  arrange_fixture_workspace(ws, S::OrderBookChangesDemo, kClock);
+  const domain::PaneLeaf* leaf = ws.active_root()->as_leaf();
+  ASSERT_NE(leaf, nullptr);
+  ASSERT_EQ(leaf->stream_type.size(), 1u);
+  EXPECT_EQ(leaf->stream_type[0].ticker().as_str(), "BTCUSDT");
+}
 
-  const DrawingToolbar fresh = restore_drawing_toolbar(nullptr);
-  EXPECT_EQ(fresh.favorites.size(), 4u);
-  EXPECT_FALSE(fresh.docked);
+TEST(Workspace, TabIdsTakeTheWallClockOfTheirClock) {
+  const testing::FakeClock clock(1'700'000'000'123);
+  const std::string id = new_tab_id(clock);
+  EXPECT_EQ(id.rfind(fmt::format("tab-{}-1700000000123000000-", ::getpid()), 0), 0u) << id;
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-#include "app/frame/drawing_settings.hpp"
+#include "app/drawing/drawing_settings.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,4 +1,4 @@
-#include "app/frame/ui_zoom.hpp"
+#include "app/ui/ui_zoom.hpp"
 
 #include <GLFW/glfw3.h>
 #include <imgui.h>

@@ -2,7 +2,7 @@
 // value, importing one, and its one-shot flag.
 #pragma once
 
-#include "app/pane_config.hpp"
+#include "app/panes/pane_config.hpp"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "app/workspace/open_tab.hpp"
+#include "app/state/open_tab.hpp"
 
 #include "base/json/record_table.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/intake/tick_allowlist_check.hpp"
+#include "app/data_admin/tick_allowlist_check.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/frame/theme_visuals.hpp"
+#include "app/ui/theme_visuals.hpp"
 
 #include <algorithm>
 #include <cmath>
 
-#include "app/frame/ui_zoom.hpp"
+#include "app/ui/ui_zoom.hpp"
 #include "base/numbers.hpp"
 #include "platform/gpu_quads.hpp"
 

@@ -1,5 +1,5 @@
 // The monitor size that automatic zoom works from, on a real (Xvfb) screen.
-#include "app/frame/ui_zoom.hpp"
+#include "app/ui/ui_zoom.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/trade_ticket_config.hpp"
+#include "app/trade_ticket/trade_ticket_config.hpp"
 
 #include <gtest/gtest.h>
 

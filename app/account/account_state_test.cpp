@@ -1,6 +1,4 @@
-// The application object's start-up records and drawing helpers that work
-// without a window.
-#include "app/app.hpp"
+#include "app/account/account_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,72 +113,6 @@ TEST_F(ConnectionSettingsTest, StoredSessionStartsARestoreAndABareTokenDoesNot) 
   restore = restore_account_panel(loaded.settings, loaded.stored_session);
   EXPECT_FALSE(restore.pending_restore);
   EXPECT_FALSE(restore.refresh_token);
-}
-
-TEST(SessionStatus, StatusLineByMode) {
-  EXPECT_EQ(SessionStatus::create(std::nullopt, false).status_text, "feed: idle");
-  EXPECT_EQ(SessionStatus::create(std::nullopt, true).status_text, "history: local disk mode");
-  const SessionStatus fixture = SessionStatus::create(FixtureScenario::HeatmapDemo, false);
-  EXPECT_EQ(fixture.status_text, "fixture: HeatmapDemo");
-  EXPECT_TRUE(fixture.fixture);
-  EXPECT_FALSE(fixture.state_dirty);
-}
-
-TEST(MemberGroup, BacktestFormStartValues) {
-  const BacktestForm form = backtest_form_defaults();
-  EXPECT_EQ(form.preset_name, "默认方案");
-  EXPECT_EQ(form.initial_capital, "10000");
-  EXPECT_EQ(form.quantity_step, "0.001");
-  EXPECT_EQ(form.annualization_days, "365");
-  for (const auto* text : {&form.min_notional, &form.fee_bps, &form.slippage_bps, &form.extra_slippage_ticks,
-                           &form.risk_free_rate}) {
-    EXPECT_EQ(*text, "0");
-  }
-  EXPECT_EQ(form.panel_width, 440.0f);
-  EXPECT_EQ(form.panel_height, 440.0f);
-}
-
-TEST(DrawingStep, ScreenshotNameStems) {
-  EXPECT_EQ(screenshot_name_stem("BTCUSDT", "1m"), "BTCUSDT-1m");
-  EXPECT_EQ(screenshot_name_stem("BTCUSDT", std::nullopt), "BTCUSDT");
-  EXPECT_EQ(screenshot_name_stem(std::nullopt, "4h"), "chart-4h");
-  EXPECT_EQ(screenshot_name_stem(std::nullopt, std::nullopt), "chart");
-
-  const market::Ticker ticker("ETHUSDT", market::Exchange::BinanceLinear);
-  domain::PaneLeaf ladder;
-  ladder.kind = domain::PaneKind::Ladder;
-  ladder.stream_type.push_back(market::PersistStreamKind{market::PersistTrades{ticker}});
-  domain::PaneLeaf chart;
-  chart.kind = domain::PaneKind::KlineChart;
-  chart.stream_type.push_back(market::PersistStreamKind{market::PersistTrades{ticker}});
-  chart.stream_type.push_back(market::PersistStreamKind{market::PersistKline{ticker, market::Timeframe::H4}});
-  domain::PaneLeaf heatmap;
-  heatmap.kind = domain::PaneKind::HeatmapChart;
-  heatmap.stream_type.push_back(market::PersistStreamKind{market::PersistTrades{ticker}});
-
-  // The ladder ends its branch; the kline chart is found before the heatmap.
-  const domain::Pane tree = domain::Pane::split(
-      domain::Axis::Vertical, 0.5f,
-      domain::Pane::split(domain::Axis::Horizontal, 0.5f, domain::Pane::leaf(std::move(ladder)),
-                          domain::Pane::leaf(std::move(chart))),
-      domain::Pane::leaf(std::move(heatmap)));
-  EXPECT_EQ(screenshot_name_stem_for(&tree), "ETHUSDT-4h");
-
-  domain::PaneLeaf no_kline;
-  no_kline.kind = domain::PaneKind::HeatmapChart;
-  no_kline.stream_type.push_back(market::PersistStreamKind{market::PersistTrades{ticker}});
-  const domain::Pane single = domain::Pane::leaf(std::move(no_kline));
-  EXPECT_EQ(screenshot_name_stem_for(&single), "ETHUSDT");
-  const domain::Pane starter = domain::Pane::leaf(domain::PaneLeaf{});
-  EXPECT_EQ(screenshot_name_stem_for(&starter), "chart");
-}
-
-TEST(DrawingStep, RootFrameMarginAndStroke) {
-  EXPECT_EQ(root_frame_margin(false), 12.0f);
-  EXPECT_EQ(root_frame_margin(true), 0.0f);
-  // Each channel × 0.85, rounded: 255 → 217, 100 → 85, 10 → 9, 1 → 1.
-  EXPECT_EQ(root_frame_stroke(IM_COL32(255, 100, 10, 1)), IM_COL32(217, 85, 9, 1));
-  EXPECT_EQ(root_frame_stroke(IM_COL32(0, 0, 0, 0)), 0u);
 }
 
 }  // namespace

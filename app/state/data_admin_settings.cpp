@@ -1,4 +1,4 @@
-#include "app/data_admin/data_admin_settings.hpp"
+#include "app/state/data_admin_settings.hpp"
 #include "base/json/record_table.hpp"
 
 #include "base/files.hpp"

@@ -1,4 +1,4 @@
-#include "app/frame/theme_visuals.hpp"
+#include "app/ui/theme_visuals.hpp"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

@@ -1,4 +1,4 @@
-#include "app/data_admin/data_admin_settings.hpp"
+#include "app/state/data_admin_settings.hpp"
 
 #include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
