@@ -28,7 +28,7 @@ struct FootprintRequestRecord {
 struct FootprintRequestContext {
   const std::unordered_map<market::Ticker, market::TickerInfo>& catalog;
   const std::unordered_map<std::uint64_t, FootprintRequestRecord>& records;
-  // The pane's effective tick multiplier (1 ..= 10000) for its ticker,
+  // The pane's effective tick multiplier (from 1 to 10000) for its ticker,
   // timeframe and setting.
   std::function<std::uint32_t(const market::Ticker&, market::Timeframe, std::uint32_t)> pane_tick_multiplier;
 };

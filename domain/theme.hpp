@@ -29,7 +29,7 @@ struct Palette {
   // The stored border, or an 18 % text / 82 % background mix when it is
   // (nearly) transparent.
   Color effective_border() const;
-  // 1.0 for a width of 0 or less, otherwise within 0.5 ..= 3.0.
+  // 1.0 for a width of 0 or less, otherwise within [0.5, 3.0].
   float clamped_border_width() const;
   bool operator==(const Palette&) const = default;
 };

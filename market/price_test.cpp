@@ -1,7 +1,7 @@
 #include "market/price.hpp"
 
 #include "base/json/json.hpp"
-#include "market/testing_panic.hpp"
+#include "testing/panic_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ namespace {
 constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 
-using testing::panic_text;
+using qv::testing::panic_text;
 
 TEST(Power10, PriceStep) {
   EXPECT_EQ(Power10{-11}.to_price_step().units, 1);

@@ -2,7 +2,7 @@
 
 #include "base/json/json.hpp"
 #include "base/json/value.hpp"
-#include "market/testing_panic.hpp"
+#include "testing/panic_text.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -13,7 +13,7 @@
 namespace qv::market {
 namespace {
 
-using testing::panic_text;
+using qv::testing::panic_text;
 
 TEST(Ticker, ConstructorLimitsInOrder) {
   const std::string s28(28, 'A');

@@ -3,7 +3,7 @@
 // count after the second call shows the first never arrived.
 #include "base/offline.hpp"
 #include "net/http/http_client.hpp"
-#include "net/ws/run_coro_test_util.hpp"
+#include "testing/run_coro.hpp"
 #include "net/ws/ws_connection.hpp"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST_F(OfflineSwitch, HttpClientRefusesBeforeConnecting) {
 
 TEST_F(OfflineSwitch, WebsocketConnectRefusesBeforeConnecting) {
   qv::testing::WsServer server;
-  net::testing::CoroRunner runner;
+  qv::testing::CoroRunner runner;
   auto connect = [&]() -> Task<std::expected<net::WsConnection, NetError>> {
     co_return co_await net::connect_websocket(system_clock(), "127.0.0.1", server.url("/ws"), {}, std::nullopt);
   };

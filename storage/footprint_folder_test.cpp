@@ -1,5 +1,5 @@
 #include "storage/footprint_folder.hpp"
-#include "storage/testing_fs.hpp"
+#include "storage/fs_test_support.hpp"
 
 #include "testing/file_text.hpp"
 #include "testing/temp_dir.hpp"
@@ -42,7 +42,7 @@ TEST(FootprintAggregationVersion, OtherVersionsWipeTheCachedBarsAndRecordTwo) {
 
 TEST(FootprintAggregationVersion, AReadErrorRemovesNothing) {
   Folder f("1");
-  testing_fs::ScriptedFs fs;
+  test_support::ScriptedFs fs;
   fs.fails = [](FsOp op, const fs::path& p) { return op == FsOp::Open && p.filename() == "aggregation-version"; };
   auto r = ensure_footprint_aggregation_version(f.root, fs);
   ASSERT_FALSE(r);
@@ -57,7 +57,7 @@ TEST(FootprintFolder, OpenCreatesTheFolderAndFailsWhenTheVersionCannotBeWritten)
   EXPECT_EQ(testing::file_text(tmp.path() / "a" / "footprints" / "aggregation-version"), "2");
   EXPECT_TRUE(opened->write_stamps().lock()->empty());
 
-  testing_fs::ScriptedFs fs;
+  test_support::ScriptedFs fs;
   fs.fails = [](FsOp op, const fs::path&) { return op == FsOp::Rename; };
   EXPECT_FALSE(FootprintFolder::open(tmp.path() / "b", fs));
 }

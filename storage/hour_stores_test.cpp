@@ -1,6 +1,6 @@
 #include "storage/chunk.hpp"
 #include "storage/hour_stores.hpp"
-#include "storage/testing_fs.hpp"
+#include "storage/fs_test_support.hpp"
 
 #include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
@@ -128,7 +128,7 @@ TEST(HourChunks, DecodeFailures) {
 TEST(HourStores, UndecodableHourFilesAreSkippedThenQuarantined) {
   testing::TempDir dir;
   testing::FakeClock clock{static_cast<std::int64_t>(kH + 1)};
-  testing_fs::ScriptedFs sfs;
+  test_support::ScriptedFs sfs;
   auto obs = *ObStore::open(dir.path() / "ob", clock, sfs);
   auto liqs = *LiquidationStore::open(dir.path() / "liq", clock, sfs);
   ASSERT_TRUE(obs.write_hour(kBtc, {sample(kH, 1), sample(kH + kHourMs, 1)}));

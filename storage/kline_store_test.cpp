@@ -1,6 +1,6 @@
 #include "storage/chunk.hpp"
 #include "storage/kline_store.hpp"
-#include "storage/testing_fs.hpp"
+#include "storage/fs_test_support.hpp"
 
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
@@ -108,7 +108,7 @@ TEST(KlineStore, DamagedWeekIsRewrittenOnWriteAndSkippedOnRead) {
 // write fails and the stored week stays as it was.
 TEST(KlineStore, IoErrorOnAStoredWeekFailsTheWriteWithoutLosingIt) {
   testing::TempDir dir;
-  testing_fs::ScriptedFs sfs;
+  test_support::ScriptedFs sfs;
   auto store = *KlineStore::open(dir.path(), sfs);
   ASSERT_TRUE(store.write(kKey, {bar(kMon)}));
   sfs.fails = [](FsOp op, const fs::path& p) { return op == FsOp::Read && p.filename() == "2024-W01.qvk.zst"; };

@@ -1,6 +1,6 @@
 #include "storage/chunk.hpp"
 #include "storage/metric_store.hpp"
-#include "storage/testing_fs.hpp"
+#include "storage/fs_test_support.hpp"
 
 #include "testing/fake_clock.hpp"
 #include "testing/log_capture.hpp"
@@ -156,7 +156,7 @@ TEST(MetricStore, UndecodableWeekIsQuarantinedAndRebuilt) {
 TEST(MetricStore, IoErrorsFailTheWriteAndKeepTheChunk) {
   testing::TempDir dir;
   testing::FakeClock clock{5};
-  testing_fs::ScriptedFs sfs;
+  test_support::ScriptedFs sfs;
   auto store = *MetricStore::open(dir.path(), clock, sfs);
   ASSERT_TRUE(store.write(kOi, {pt(kMon)}));
   auto chunk = store.series_dir(kOi) / "2024-W05.qvm.zst";

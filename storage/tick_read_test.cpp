@@ -1,7 +1,7 @@
-#include "storage/testing_fs.hpp"
+#include "storage/fs_test_support.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
-#include "storage/tick_testing.hpp"
+#include "storage/tick_test_support.hpp"
 #include "storage/tick_wal.hpp"
 
 #include "testing/fake_clock.hpp"
@@ -16,7 +16,7 @@
 namespace qv::storage {
 namespace {
 
-using namespace tick_testing;
+using namespace test_support;
 
 struct Fixture {
   explicit Fixture(bool read_only = false, FileSystem& fs = real_fs()) : fs_(&fs), read_only_(read_only) {

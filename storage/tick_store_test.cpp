@@ -1,7 +1,7 @@
-#include "storage/testing_fs.hpp"
+#include "storage/fs_test_support.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
-#include "storage/tick_testing.hpp"
+#include "storage/tick_test_support.hpp"
 #include "storage/tick_wal.hpp"
 
 #include "testing/fake_clock.hpp"
@@ -14,7 +14,7 @@
 namespace qv::storage {
 namespace {
 
-using namespace tick_testing;
+using namespace test_support;
 
 struct Fixture {
   testing::TempDir dir;
@@ -173,7 +173,7 @@ TEST(TickStore, DistinctTradesSurviveWalAndSeal) {
 TEST(TickStore, OpeningMendsAnIndexEntryLeftBehindByItsShard) {
   testing::TempDir dir;
   testing::FakeClock clock(static_cast<std::int64_t>(kH + 5 * kHourMs));
-  testing_fs::ScriptedFs sfs;
+  test_support::ScriptedFs sfs;
   const fs::path root = dir.path() / "ticks";
   auto store = *TickStore::open(root, clock, false, sfs);
   ASSERT_TRUE(store.write_backfill(kBtc, {tick(kH + 10, 1), tick(kH + 20, 2)}));

@@ -1,6 +1,6 @@
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
-#include "storage/tick_testing.hpp"
+#include "storage/tick_test_support.hpp"
 #include "storage/tick_wal.hpp"
 
 #include "testing/fake_clock.hpp"
@@ -13,7 +13,7 @@
 namespace qv::storage {
 namespace {
 
-using namespace tick_testing;
+using namespace test_support;
 
 struct Fixture {
   testing::TempDir dir;

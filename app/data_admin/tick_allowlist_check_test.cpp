@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/intake/footprint_pane_probe.hpp"
-#include "app/intake/pane_tree_testing.hpp"
+#include "app/intake/pane_tree_test_support.hpp"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #include "app/data_admin/tick_allowlist_enforcement.hpp"
 
 #include "app/state/data_admin_settings.hpp"
-#include "app/intake/pane_tree_testing.hpp"
+#include "app/intake/pane_tree_test_support.hpp"
 
 #include <gtest/gtest.h>
 

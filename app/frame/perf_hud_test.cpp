@@ -47,7 +47,7 @@ TEST(PerfHudRing, PercentilesAndCapacity) {
   // The sort works on a copy: the ring keeps its order.
   EXPECT_EQ(ring.at(0), 100);
 
-  // 1300 values: only the newest 1200 (101 ..= 1300) are kept.
+  // 1300 values: only the newest 1200 (from 101 to 1300) are kept.
   ring.clear();
   for (int v = 1; v <= 1300; ++v) ring.push(v);
   EXPECT_EQ(ring.size(), TimingRing::kCapacity);

@@ -155,7 +155,7 @@ void mark_bars_delivered(FootprintPipelineState& state, const TickerTimeframe& k
                          std::vector<std::uint64_t> open_times);
 
 // The height of one footprint row in price units: the multiplier clamped to
-// 1..=10000 times the instrument's price step, saturating.
+// [1, 10000] times the instrument's price step, saturating.
 std::int64_t footprint_row_height(const market::TickerInfo& info, std::uint32_t row_multiplier);
 
 struct FootprintSeriesKey {

@@ -29,7 +29,7 @@ struct FootprintWarmState {
   std::uint32_t ticks_per_row = 0;
   std::uint8_t attempts = 0;  // saturating
 
-  // How much of [start_ms, end_ms] the cursor has covered, 0..=100.
+  // How much of [start_ms, end_ms] the cursor has covered, [0, 100].
   std::uint8_t cached_pct() const;
 };
 

@@ -1,6 +1,6 @@
 #include "app/panes/pane_configs.hpp"
 
-#include "market/testing_panic.hpp"
+#include "testing/panic_text.hpp"
 
 #include <gtest/gtest.h>
 
@@ -73,7 +73,7 @@ TEST_F(PaneConfigsTest, PathsNotReachingAStablePaneAreProgrammingErrors) {
   Pane root = Pane::split(Axis::Vertical, 0.5f, leaf(PaneKind::KlineChart), leaf(PaneKind::Starter));
   const std::vector<std::vector<std::uint8_t>> bad{{1}, {2}, {0, 0}, {}};
   for (const auto& path : bad) {
-    EXPECT_EQ(market::testing::panic_text([&] { lookup(root, path); }), "pane config requires a stable pane id");
+    EXPECT_EQ(qv::testing::panic_text([&] { lookup(root, path); }), "pane config requires a stable pane id");
   }
   EXPECT_EQ(made, 0);
 }

@@ -40,7 +40,7 @@ struct ThemeGridLayout {
 };
 
 // One column below 280 points, two below 420, else three; the card width is
-// the width less 6 points per gap, divided by the columns, within 1..=132.
+// the width less 6 points per gap, divided by the columns, within [1, 132].
 ThemeGridLayout theme_grid_layout(float width);
 
 // Two rows of a label and a colour button editing the colour in place:
@@ -51,7 +51,7 @@ void divergence_color_rows(domain::Rgba& bullish, domain::Rgba& bearish);
 // premultiplied RGBA8).
 void settings_caption(std::string_view title, std::string_view subtitle, std::uint32_t color);
 
-// A drag field on the day count: 1..=3650, 1 per point, suffix " 天". True
+// A drag field on the day count: [1, 3650], 1 per point, suffix " 天". True
 // when the value changed.
 bool retention_days_field(std::uint32_t& days);
 

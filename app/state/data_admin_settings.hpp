@@ -52,7 +52,7 @@ struct DataAdminSettings {
   std::vector<std::string> tick_allowlist = default_tick_allowlist();
 
   // A copy with every bound applied and the allowlist cleaned: trimmed,
-  // ASCII spaces removed, ASCII upper-cased, 1..=40 bytes, first occurrence
+  // ASCII spaces removed, ASCII upper-cased, [1, 40] bytes, first occurrence
   // kept, at most 64 entries.
   DataAdminSettings normalized() const;
 
@@ -98,7 +98,7 @@ std::uint64_t span_ms_for_bars(market::Timeframe timeframe, std::uint64_t bars);
 
 // The bar budget of one footprint aggregation page: the configured count (0
 // counted as 1) × the timeframe's percentage / 100 (saturating), clamped to
-// 10..=2000.
+// [10, 2000].
 std::uint64_t page_bar_budget(market::Timeframe timeframe, std::uint64_t footprint_agg_max_bars);
 
 // The first and last millisecond of the UTC day; nothing before 1970-01-01.

@@ -1,4 +1,4 @@
-// Interface zoom: the user's scale (0.8 ..= 1.5, changed with Ctrl+0, Ctrl+Plus
+// Interface zoom: the user's scale ([0.8, 1.5], changed with Ctrl+0, Ctrl+Plus
 // or Ctrl+Equals, Ctrl+Minus) or, in automatic mode, a scale chosen from the
 // monitor size; and its application to ImGui, which has no global zoom: the
 // font atlas is rebuilt at size × zoom and the style's sizes are scaled.
@@ -28,7 +28,7 @@ inline constexpr float kUiScaleStep = 0.1f;
 // alone, so the zoom (and with it the font atlas) is not rebuilt every frame.
 inline constexpr float kMinZoomChange = 0.005f;
 
-// x limited to 0.8 ..= 1.5.
+// x limited to [0.8, 1.5].
 float clamp_ui_scale(float x);
 
 // The monitor of the window, in points at the zoom in force.

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "base/channel_async.hpp"
-#include "net/ws/run_coro_test_util.hpp"
+#include "testing/run_coro.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 
@@ -64,7 +64,7 @@ class ScriptedHooks : public TradeFlushingHooks {
 struct StreamFixture {
   FakeClock clock;
   WsServer server;
-  net::testing::CoroRunner runner;
+  qv::testing::CoroRunner runner;
   std::unique_ptr<ScriptedHooks> hooks;
   Receiver<StreamEvent> events;
   std::future<int> done;
@@ -140,7 +140,7 @@ TEST(StreamTask, TradesAreFlushedOnTheTick) {
   peer->send_text("trade:UNKNOWN:5");
   peer->send_text("mark:1");
   EXPECT_EQ(f.next(), "trades MARK @1:");
-  ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
+  ASSERT_TRUE(qv::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
   f.clock.advance(33'333'000ns);
   EXPECT_EQ(f.next(), "trades BTCUSDT @990: 999 1000");
 }
@@ -247,7 +247,7 @@ TEST(StreamTask, WatchdogStopKeepsFlushedTrades) {
   peer->send_text("trade:BUSDT:3000");
   peer->send_text("mark:1");
   EXPECT_EQ(f.next(), "trades MARK @1:");
-  ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
+  ASSERT_TRUE(qv::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
   f.clock.advance(30s);
   EXPECT_EQ(f.next(), "trades BUSDT @2970: 3000");
   const std::string reason = fmt::format("depth recovery: initial complete depth timeout; stream={}; source_ms=0",
@@ -270,9 +270,9 @@ TEST(StreamTask, DepthTransportTraceIsSampled) {
   auto peer = f.server.accept(5s);
   ASSERT_TRUE(peer);
   // The tick is due at 33.333 ms; serve it 40 ms late.
-  ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
+  ASSERT_TRUE(qv::testing::wait_for_deadline(f.clock, FakeClock::kStart + 33'333'000ns));
   f.clock.advance(73'333'000ns);
-  ASSERT_TRUE(net::testing::wait_for_deadline(f.clock, f.clock.now() + 33'333'000ns));
+  ASSERT_TRUE(qv::testing::wait_for_deadline(f.clock, f.clock.now() + 33'333'000ns));
   const auto wall = static_cast<std::uint64_t>(f.clock.unix_millis());
   peer->send_text(fmt::format("depth:{}", wall - 250));
   EXPECT_EQ(f.next(), "depth");

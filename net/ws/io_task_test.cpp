@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "net/ws/run_coro_test_util.hpp"
+#include "testing/run_coro.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/ws_server.hpp"
 

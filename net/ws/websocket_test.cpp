@@ -9,7 +9,7 @@
 #include <boost/asio/ip/tcp.hpp>
 
 #include "net/ws/byte_stream.hpp"
-#include "net/ws/run_coro_test_util.hpp"
+#include "testing/run_coro.hpp"
 #include "testing/connect_proxy.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/socks5_proxy.hpp"

@@ -11,7 +11,7 @@
 #include "testing/http_server.hpp"
 #include "testing/log_capture.hpp"
 #include "testing/temp_dir.hpp"
-#include "market/venues/binance/test_rig.hpp"
+#include "market/venues/binance/binance_test_support.hpp"
 
 // Failures compare (and print) as their texts.
 #define EXPECT_ERROR(got, want) EXPECT_EQ(to_string(got), to_string(want))

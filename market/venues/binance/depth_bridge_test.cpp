@@ -7,7 +7,7 @@
 #include <boost/asio/awaitable.hpp>
 
 #include "base/channel_async.hpp"
-#include "net/ws/run_coro_test_util.hpp"
+#include "testing/run_coro.hpp"
 #include "testing/log_capture.hpp"
 
 namespace qv::market::binance {
@@ -102,7 +102,7 @@ class RecordingSink : public BookChangeSink {
 
 struct BridgeFixture {
   FakeClock clock;
-  net::testing::CoroRunner runner;
+  qv::testing::CoroRunner runner;
   rest::PortReceivers port_end;
   TickerInfo info = TickerInfo::make(Ticker("BTCUSDT", Exchange::BinanceSpot), 0.01f, 0.001f, {});
   StreamKind kind{StreamKind::Depth{info, StreamTicksize::client(), PushFrequency::server_default()}};
@@ -169,7 +169,7 @@ struct BridgeFixture {
   }
   // Lets the worker's delay pass once it sleeps for exactly `delay`.
   bool pass_delay(Clock::Duration delay) {
-    if (!net::testing::wait_for_deadline(clock, clock.now() + delay)) return false;
+    if (!qv::testing::wait_for_deadline(clock, clock.now() + delay)) return false;
     clock.advance(delay);
     return true;
   }

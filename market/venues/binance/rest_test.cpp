@@ -6,7 +6,7 @@
 #include "base/panic.hpp"
 #include "market/rest/venue_setup.hpp"
 #include "market/venues/binance/fetch.hpp"
-#include "market/venues/binance/test_rig.hpp"
+#include "market/venues/binance/binance_test_support.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/http_server.hpp"
 #include "testing/log_capture.hpp"

@@ -1,11 +1,11 @@
-// Tests of the market types: the message of the panic that f raises.
+// Test support: the message of the panic that f raises.
 #pragma once
 
 #include "base/panic.hpp"
 
 #include <string>
 
-namespace qv::market::testing {
+namespace qv::testing {
 
 template <class F>
 std::string panic_text(F&& f) {
@@ -17,4 +17,4 @@ std::string panic_text(F&& f) {
   return "no panic";
 }
 
-}  // namespace qv::market::testing
+}  // namespace qv::testing

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace qv::storage::testing_fs {
+namespace qv::storage::test_support {
 
 // Fails every operation for which `fails(op, path)` answers true with EIO.
 class ScriptedFs : public FileSystem {
@@ -17,4 +17,4 @@ class ScriptedFs : public FileSystem {
   }
 };
 
-}  // namespace qv::storage::testing_fs
+}  // namespace qv::storage::test_support

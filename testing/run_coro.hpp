@@ -1,4 +1,4 @@
-// Tests of the network code: runs a coroutine on an io_context of its own and
+// Test support: runs a coroutine on an io_context of its own and
 // waits (bounded) for its result.
 #pragma once
 
@@ -15,7 +15,7 @@
 #include "base/clock.hpp"
 #include "testing/fake_clock.hpp"
 
-namespace qv::net::testing {
+namespace qv::testing {
 
 class CoroRunner {
  public:
@@ -71,4 +71,4 @@ inline bool wait_for_deadline(const qv::testing::FakeClock& clock, Clock::Instan
   return false;
 }
 
-}  // namespace qv::net::testing
+}  // namespace qv::testing

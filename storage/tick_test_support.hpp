@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv::storage::tick_testing {
+namespace qv::storage::test_support {
 
 inline constexpr std::uint64_t kH = 1714568400000ULL;  // 2024-05-01 13:00 UTC
 inline const InstrumentKey kBtc{Exchange::BinanceLinear, "BTCUSDT"};
@@ -23,4 +23,4 @@ inline std::vector<std::uint64_t> ids(const std::vector<StoredTick>& ticks) {
   return out;
 }
 
-}  // namespace qv::storage::tick_testing
+}  // namespace qv::storage::test_support
