@@ -3,7 +3,9 @@
 //   auto [tx, rx] = qv::make_channel<Update>(64);
 //
 // The capacity (at least 1) is the number of items the queue holds; a send
-// into a full queue waits for room (or fails at once with try_send). Senders
+// into a full queue waits for room (or fails at once with try_send).
+// kUnbounded makes a channel whose sends never wait: for producers that must
+// not be held up by a consumer that drains at its own pace. Senders
 // are copyable and counted: when the last one is gone the channel is closed,
 // and the receiver still gets every queued item before it sees "closed". A
 // send fails, handing its item back, only when the receiver is gone; senders
@@ -12,7 +14,8 @@
 //
 // Operations for each kind of caller:
 //   UI thread (drains every frame, never blocks): try_recv, try_send
-//   plain threads: recv_blocking, send_blocking
+//   plain threads: recv_blocking, send_blocking, wait_ready (waits without
+//     taking the item)
 //   coroutines: co_await rx.recv(), co_await tx.send(item): these suspend
 //     instead of blocking a worker thread, are declared here and defined in
 //     base/channel_async.hpp (which pulls in Asio: include it only in
@@ -27,6 +30,7 @@
 #include <cstddef>
 #include <deque>
 #include <expected>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +39,9 @@
 #include <utility>
 
 namespace qv {
+
+// The capacity of a channel whose queue has no bound.
+inline constexpr std::size_t kUnbounded = std::numeric_limits<std::size_t>::max();
 
 enum class TryRecvError {
   Empty,   // nothing queued yet, senders remain
@@ -194,6 +201,8 @@ class ChannelState {
       return {};
     }
   };
+  // A thread waiting for an item or the close without taking anything.
+  struct ReadyWaiter : ChannelWaiter {};
 
   explicit ChannelState(std::size_t capacity) : capacity_(capacity) {}
   ChannelState(const ChannelState&) = delete;
@@ -211,7 +220,10 @@ class ChannelState {
     Wakeups wakeups;
     std::lock_guard lock(mutex_);
     // Receives wait only on an empty queue, so closing wakes them all empty.
-    if (--senders_ == 0) wake_all_locked(recv_waiters_, wakeups);
+    if (--senders_ == 0) {
+      wake_all_locked(recv_waiters_, wakeups);
+      wake_all_locked(ready_waiters_, wakeups);
+    }
   }
 
   void drop_receiver() {
@@ -277,6 +289,29 @@ class ChannelState {
     return std::unexpected(RecvTimeoutError::Closed);
   }
 
+  // Waits until an item is queued or the channel is closed, taking nothing;
+  // false when the deadline passed first. Without a deadline it waits as long
+  // as that takes.
+  bool wait_ready(std::optional<std::chrono::steady_clock::time_point> deadline) {
+    std::unique_lock lock(mutex_);
+    ReadyWaiter waiter;
+    std::condition_variable cv;
+    waiter.cv = &cv;
+    auto woken = [&] { return waiter.list == nullptr; };
+    // An item handed straight to a waiting receive leaves the queue empty:
+    // wait again then.
+    while (!ready_locked()) {
+      ready_waiters_.push_back(&waiter);
+      if (!deadline) {
+        cv.wait(lock, woken);
+      } else if (!cv.wait_until(lock, *deadline, woken)) {
+        ready_waiters_.erase(&waiter);
+        return false;
+      }
+    }
+    return true;
+  }
+
   // The building blocks of the waiting operations; call with the lock held.
 
   // Completes a receive at once (filling `waiter.item`, or leaving it empty
@@ -318,6 +353,8 @@ class ChannelState {
   friend struct ChannelProbe;
 
   bool has_room_locked() const noexcept { return queue_.size() < capacity_; }
+  // A receive would not wait: an item is queued, or the channel is closed.
+  bool ready_locked() const noexcept { return !queue_.empty() || senders_ == 0; }
 
   // Hands the item to a waiting receive, or queues it. The caller checked
   // that there is room (a receive waits only on an empty queue).
@@ -327,6 +364,7 @@ class ChannelState {
       wakeups.wake(w);
     } else {
       queue_.push_back(std::move(item));
+      wake_all_locked(ready_waiters_, wakeups);
     }
   }
 
@@ -353,6 +391,7 @@ class ChannelState {
   std::deque<T> queue_;
   WaitList recv_waiters_;
   WaitList send_waiters_;
+  WaitList ready_waiters_;
   std::size_t senders_ = 1;
   bool receiver_alive_ = true;
 };
@@ -477,6 +516,13 @@ class Receiver : public detail::ChannelEnd<T, false> {
   // Blocks the calling thread for at most `timeout`.
   std::expected<T, RecvTimeoutError> recv_blocking(std::chrono::steady_clock::duration timeout) {
     return state().recv_blocking(detail::deadline_after(timeout));
+  }
+
+  // Blocks the calling thread for at most `timeout` until an item is queued
+  // or the channel is closed, and takes nothing: true when try_recv would
+  // now give an item or Closed, false on timeout.
+  bool wait_ready(std::chrono::steady_clock::duration timeout) {
+    return state().wait_ready(detail::deadline_after(timeout));
   }
 
   // co_await recv() -> std::optional<T>: suspends until an item comes;

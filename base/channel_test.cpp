@@ -33,6 +33,10 @@ struct ChannelProbe {
     return count(*end.state_, end.state_->recv_waiters_);
   }
   template <class T, bool IsSender>
+  static std::size_t waiting_ready(const ChannelEnd<T, IsSender>& end) {
+    return count(*end.state_, end.state_->ready_waiters_);
+  }
+  template <class T, bool IsSender>
   static std::size_t queued(const ChannelEnd<T, IsSender>& end) {
     std::lock_guard lock(end.state_->mutex());
     return end.state_->queue_.size();
@@ -172,6 +176,46 @@ TEST(Channel, ClosesOnlyWhenTheLastSenderIsGoneAndTheQueueIsDrained) {
   EXPECT_EQ(rx.try_recv(), std::unexpected(qv::TryRecvError::Closed));
   EXPECT_EQ(rx.recv_blocking(kWait), std::unexpected(qv::RecvTimeoutError::Closed));
   EXPECT_EQ(rx.recv_blocking(), std::nullopt);
+}
+
+TEST(Channel, WaitReadyWakesOnAnItemOrTheCloseAndTakesNothing) {
+  struct Case {
+    const char* what;
+    std::function<void(qv::Sender<int>&)> settle;
+    std::expected<int, qv::TryRecvError> then;
+  };
+  const Case cases[] = {
+      {"an item", [](qv::Sender<int>& tx) { ASSERT_TRUE(tx.try_send(7)); }, 7},
+      {"the last sender gone", [](qv::Sender<int>& tx) { tx = {}; }, std::unexpected(qv::TryRecvError::Closed)},
+      {"a one-shot reply",
+       [](qv::Sender<int>& tx) {
+         auto last = std::move(tx);
+         ASSERT_TRUE(last.try_send(9));
+       },
+       9},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto [tx, rx] = qv::make_channel<int>(1);
+    EXPECT_FALSE(rx.wait_ready(1ms));
+    bool ready = false;
+    std::thread waiter([&, &rx = rx] { ready = rx.wait_ready(kWait); });
+    ASSERT_TRUE(eventually([&] { return ChannelProbe::waiting_ready(rx) == 1; }));
+    c.settle(tx);
+    waiter.join();
+    EXPECT_TRUE(ready);
+    EXPECT_EQ(ChannelProbe::waiting_ready(rx), 0u);
+    EXPECT_TRUE(rx.wait_ready(0ms)) << "still ready: nothing was taken";
+    EXPECT_EQ(rx.try_recv(), c.then);
+  }
+}
+
+TEST(Channel, UnboundedSendsNeverWait) {
+  auto [tx, rx] = qv::make_channel<int>(qv::kUnbounded);
+  constexpr int kItems = 10000;
+  for (int i = 0; i < kItems; ++i) ASSERT_TRUE(tx.try_send(i));
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(rx.try_recv(), i);
+  EXPECT_EQ(rx.try_recv(), std::unexpected(qv::TryRecvError::Empty));
 }
 
 TEST(Channel, ReceiverGoneFailsSendersAndWakesWaitingOnes) {

@@ -11,7 +11,9 @@
 // The receiver is a channel receiver (base/channel.hpp) of capacity 1:
 // try_recv() from the UI thread, recv_blocking(timeout) on plain threads,
 // co_await recv() in coroutines (base/channel_async.hpp). After the reply
-// it reports Closed.
+// it reports Closed. wait_ready(timeout) waits until the reply is in or the
+// sender is gone without taking the reply, for a caller that only needs to
+// know the exchange is settled.
 #pragma once
 
 #include "base/channel.hpp"

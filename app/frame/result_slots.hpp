@@ -18,6 +18,18 @@
 // poisoned; the UI side then treats the structure as empty (takes give
 // nothing and leave the value in place, publishes and pushes drop the new
 // record) so the panic never reaches the UI thread.
+//
+// None of these is a channel (base/channel.hpp) or a one-shot
+// (base/oneshot.hpp): those never overwrite or drop a queued item, have no
+// poisoned state (their lock never runs outside code) and close when one
+// end goes. Here:
+//   PendingSlot and ResultQueue overwrite or drop by their rule where a
+//     channel would make the sender wait or fail;
+//   SharedCell is read without being taken, by any number of readers;
+//   Inbox is an unbounded channel drained by try_recv but for its poisoned
+//     branch and its lack of ends (a push never fails because a side left);
+//   MemberSubscriptions is keyed state, not a queue;
+//   HandoffFlag carries no value and takes no lock.
 #pragma once
 
 #include <algorithm>

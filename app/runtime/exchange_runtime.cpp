@@ -1,47 +1,39 @@
 #include "app/runtime/exchange_runtime.hpp"
 
+#include <atomic>
+#include <tuple>
+
 namespace qv::app {
 
-struct ExchangeEventSender::Channel {
-  std::mutex mutex;
-  std::vector<MarketEvent> events;
-  std::function<void()> wake;
-  bool open = true;
+// The window's wake-up, shared by the runtime and its senders: attached (and
+// cleared when the runtime goes) while senders may be sending.
+struct ExchangeEventSender::Wake {
+  std::atomic<std::shared_ptr<const std::function<void()>>> fn;
 };
 
 bool ExchangeEventSender::send(MarketEvent event) const {
-  if (!channel_) return false;
-  std::function<void()> wake;
-  {
-    std::lock_guard lock(channel_->mutex);
-    if (!channel_->open) return false;
-    channel_->events.push_back(std::move(event));
-    wake = channel_->wake;
-  }
-  if (wake) wake();
+  if (!tx_ || !tx_.try_send(std::move(event))) return false;
+  if (auto wake = wake_->fn.load(); wake && *wake) (*wake)();
   return true;
 }
 
-ExchangeRuntime::ExchangeRuntime() : channel_(std::make_shared<ExchangeEventSender::Channel>()) {}
-
-ExchangeRuntime::~ExchangeRuntime() {
-  std::lock_guard lock(channel_->mutex);
-  channel_->wake = nullptr;
-  channel_->open = false;
-  channel_->events.clear();
+ExchangeRuntime::ExchangeRuntime() : wake_(std::make_shared<ExchangeEventSender::Wake>()) {
+  std::tie(tx_, rx_) = make_channel<MarketEvent>(kUnbounded);
 }
+
+// The receiver goes with the runtime: queued events are dropped and later
+// sends fail.
+ExchangeRuntime::~ExchangeRuntime() { wake_->fn.store(nullptr); }
 
 void ExchangeRuntime::attach_context(std::function<void()> wake) {
-  std::lock_guard lock(channel_->mutex);
-  channel_->wake = std::move(wake);
+  wake_->fn.store(std::make_shared<const std::function<void()>>(std::move(wake)));
 }
 
-ExchangeEventSender ExchangeRuntime::sender() const { return ExchangeEventSender(channel_); }
+ExchangeEventSender ExchangeRuntime::sender() const { return ExchangeEventSender(tx_, wake_); }
 
 std::vector<MarketEvent> ExchangeRuntime::drain_exchange_events() {
   std::vector<MarketEvent> out;
-  std::lock_guard lock(channel_->mutex);
-  out.swap(channel_->events);
+  while (auto event = rx_.try_recv()) out.push_back(std::move(*event));
   return out;
 }
 

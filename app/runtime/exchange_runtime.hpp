@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -15,13 +14,16 @@
 #include <vector>
 
 #include "app/events/market_event.hpp"
+#include "base/channel.hpp"
 #include "market/ticker.hpp"
 #include "market/ticker_info.hpp"
 
 namespace qv::app {
 
-// The sending side of the exchange event channel; copies are cheap and may
-// live on any thread. Sends after the runtime is gone are dropped.
+// The sending side of the exchange event channel (an unbounded channel: a
+// market task never waits on the UI thread), plus the window's wake-up after
+// every send. Copies are cheap and may live on any thread. Sends after the
+// runtime is gone are dropped.
 class ExchangeEventSender {
  public:
   ExchangeEventSender() = default;
@@ -30,9 +32,11 @@ class ExchangeEventSender {
 
  private:
   friend class ExchangeRuntime;
-  struct Channel;
-  explicit ExchangeEventSender(std::shared_ptr<Channel> channel) : channel_(std::move(channel)) {}
-  std::shared_ptr<Channel> channel_;
+  struct Wake;
+  ExchangeEventSender(Sender<MarketEvent> tx, std::shared_ptr<Wake> wake) : tx_(std::move(tx)), wake_(std::move(wake)) {}
+  // Sending is thread-safe and leaves the handle as it was.
+  mutable Sender<MarketEvent> tx_;
+  std::shared_ptr<Wake> wake_;
 };
 
 class ExchangeRuntime {
@@ -65,7 +69,9 @@ class ExchangeRuntime {
   const std::optional<std::string>& session_token() const { return session_token_; }
 
  private:
-  std::shared_ptr<ExchangeEventSender::Channel> channel_;
+  Sender<MarketEvent> tx_;  // copied for every sender handed out
+  Receiver<MarketEvent> rx_;
+  std::shared_ptr<ExchangeEventSender::Wake> wake_;
   std::unordered_map<market::Ticker, market::TickerInfo> ticker_info_;
   std::unordered_set<market::Ticker> session_subscriptions_;
   std::optional<std::string> session_token_;

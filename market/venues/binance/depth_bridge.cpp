@@ -23,16 +23,9 @@ std::uint64_t elapsed_ms(Clock& clock, Clock::Instant since) {
   return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
 }
 
-// Closes the slot when the worker ends without a result (a closed slot with a
-// result still gives the result).
-struct CloseOnExit {
-  std::shared_ptr<SnapshotSlot> slot;
-  ~CloseOnExit() { slot->close(); }
-};
-
+// A worker that ends without a result drops `reply`, which closes the slot.
 asio::awaitable<void> run_snapshot_worker(Clock& clock, rest::RequestPort requests, std::chrono::milliseconds delay,
-                                          std::shared_ptr<SnapshotSlot> slot, Ticker ticker) {
-  CloseOnExit guard{slot};
+                                          OneshotSender<SnapshotSlot::Result> reply, Ticker ticker) {
   if (delay.count() != 0) co_await sleep_for(clock, delay);
   auto started = clock.now();
   QV_LOG_INFO(log_target::kBookTransport, "stage=depth_snapshot_request ticker={}", ticker);
@@ -40,7 +33,7 @@ asio::awaitable<void> run_snapshot_worker(Clock& clock, rest::RequestPort reques
   auto result = co_await requests.exchange<rest::FetchDepthSnapshot>(rest::Lane::Priority, ticker);
   QV_LOG_INFO(log_target::kBookTransport, "stage=depth_snapshot_result ticker={} request_elapsed_ms={} ok={}", ticker,
               elapsed_ms(clock, started), result.has_value());
-  (void)slot->put(std::move(result));
+  (void)reply.send(std::move(result));
 }
 
 DepthUpdate diff_update(const DepthDiff& diff) {
@@ -86,34 +79,12 @@ DiffOutcome apply_sequenced_diff(const DepthDiff& diff, DepthCache& cache,
 
 // --- the slot -------------------------------------------------------------------
 
-bool SnapshotSlot::put(Result result) {
-  std::lock_guard lock(mutex_);
-  if (closed_) return false;
-  result_ = std::move(result);
-  changed_.notify_all();
-  return true;
-}
-
-void SnapshotSlot::close() {
-  std::lock_guard lock(mutex_);
-  closed_ = true;
-  changed_.notify_all();
-}
-
 SnapshotSlot::Taken SnapshotSlot::take() {
-  std::lock_guard lock(mutex_);
-  if (result_) {
-    Result r = std::move(*result_);
-    result_.reset();
-    return Taken(std::in_place_type<Result>, std::move(r));
-  }
-  if (closed_) return Closed{};
-  return Empty{};
-}
-
-bool SnapshotSlot::wait_settled(std::chrono::milliseconds timeout) {
-  std::unique_lock lock(mutex_);
-  return changed_.wait_for(lock, timeout, [&] { return closed_ || result_.has_value(); });
+  if (!reply_) return Closed{};
+  auto reply = reply_.try_recv();
+  if (reply) return Taken(std::in_place_type<Result>, std::move(*reply));
+  if (reply.error() == TryRecvError::Empty) return Empty{};
+  return Closed{};
 }
 
 std::chrono::milliseconds snapshot_delay(std::uint32_t attempt) {
@@ -155,9 +126,10 @@ void DepthBridge::request_snapshot() {
   if (changes_) changes_->reset();
   auto delay = snapshot_delay(attempt_);
   if (attempt_ != std::numeric_limits<std::uint32_t>::max()) ++attempt_;
-  auto slot = std::make_shared<SnapshotSlot>();
+  auto [reply_tx, reply_rx] = make_oneshot<SnapshotSlot::Result>();
+  auto slot = std::make_shared<SnapshotSlot>(std::move(reply_rx));
   auto signal = std::make_shared<asio::cancellation_signal>();
-  asio::co_spawn(executor_, run_snapshot_worker(clock_, requests_, delay, slot, ticker_),
+  asio::co_spawn(executor_, run_snapshot_worker(clock_, requests_, delay, std::move(reply_tx), ticker_),
                  asio::bind_cancellation_slot(signal->slot(), [signal](std::exception_ptr) {}));
   worker_ = std::move(signal);
   if (phase_ == Phase::AwaitingSnapshot && pending_) pending_->close();

@@ -5,18 +5,16 @@
 // snapshot whenever continuity is lost.
 //
 // All calls come from the depth stream's task. The snapshot worker runs as a
-// task of its own on the same executor and shares only its result slot with
-// the bridge; the bridge never waits for it and learns its result at the
-// next poll.
+// task of its own on the same executor and shares only a one-shot with the
+// bridge (the worker sends, the bridge's SnapshotSlot receives); the bridge
+// never waits for it and learns its result at the next poll.
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <expected>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -26,6 +24,7 @@
 #include <boost/asio/any_io_executor.hpp>
 
 #include "base/clock.hpp"
+#include "base/oneshot.hpp"
 #include "market/depth_book.hpp"
 #include "market/rest/port.hpp"
 #include "market/stream/stream_event.hpp"
@@ -67,9 +66,11 @@ using DiffOutcome = std::variant<DiffApplied, DiffSkipped, DiffOutOfSync>;
 DiffOutcome apply_sequenced_diff(const DepthDiff& diff, DepthCache& cache,
                                  const std::optional<SizeConversion>& conversion, std::uint64_t& prev_final_id);
 
-// The result slot shared by the bridge and one snapshot worker: empty,
-// holding a result, or closed (the worker is gone, or the bridge no longer
-// waits on it).
+// The bridge's end of the one-shot from one snapshot worker: empty, holding
+// the result, or closed (the worker ended without a result, or the bridge
+// closed the slot and no longer waits on it: the worker then sees
+// requester_gone() and its result is dropped). Used from one thread at a
+// time, like any receiver.
 class SnapshotSlot {
  public:
   using Result = rest::Result<rest::DepthSnapshot>;
@@ -77,19 +78,16 @@ class SnapshotSlot {
   struct Closed {};
   using Taken = std::variant<Empty, Closed, Result>;
 
-  // False, and the result dropped, when the slot is closed.
-  bool put(Result result);
-  void close();
+  explicit SnapshotSlot(OneshotReceiver<Result> reply) : reply_(std::move(reply)) {}
+
+  void close() { reply_ = {}; }
   // Takes the result out; Empty while the slot is open and waiting.
   Taken take();
   // Waits (bounded) until a result is in or the slot is closed.
-  bool wait_settled(std::chrono::milliseconds timeout);
+  bool wait_settled(std::chrono::milliseconds timeout) { return !reply_ || reply_.wait_ready(timeout); }
 
  private:
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::optional<Result> result_;
-  bool closed_ = false;
+  OneshotReceiver<Result> reply_;
 };
 
 // The snapshot request delay after `attempt` requests of one
