@@ -134,7 +134,4 @@ inline constexpr std::uint64_t kHourMs = 3'600'000;
 inline constexpr std::uint64_t kDayMs = 86'400'000;
 inline constexpr std::uint64_t kWeekMs = 7 * kDayMs;
 
-// a + b saturating at the u64 maximum.
-constexpr std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return saturating_add(a, b); }
-
 }  // namespace qv::storage
