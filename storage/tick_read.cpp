@@ -1,5 +1,6 @@
 // Range reads of the tick store: the shard walk, its read-time upkeep and the
 // collecting form.
+#include "base/clock.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/numbers.hpp"
@@ -19,11 +20,6 @@ namespace {
 
 constexpr std::string_view kTraceTarget = log_target::kFootprint;
 constexpr ReadMillis kSlowShardMs = 250;
-
-ReadMillis whole_ms(Clock::Duration d) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms < 0 ? 0 : static_cast<ReadMillis>(ms);
-}
 
 std::uint64_t print_ms(ReadMillis ms) {
   return ms > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(ms);
