@@ -1,5 +1,5 @@
-// Series keys, their folder names, the store's exchange ids and timeframe
-// texts, and the period stems (ISO week, UTC hour).
+// Series keys, their folder names, the store's exchange ids, the reading of
+// timeframe texts, and the period stems (ISO week, UTC hour).
 //
 // Symbols come from outside (exchange catalogs, server lists, stream
 // payloads), so folder names escape every byte outside [A-Za-z0-9._@-] and a
@@ -28,9 +28,8 @@ using market::Timeframe;
 // "binance-linear", ... by exchange value.
 std::string_view exchange_id(Exchange e);
 std::optional<Exchange> exchange_from_id(std::string_view id);
-// "100ms", "1s", "1m", ... by timeframe value.
-std::string_view timeframe_text(Timeframe tf);
-// The timeframe with exactly this text, or InvalidSeriesKey "unknown timeframe: {}".
+// The timeframe whose interval text (market::interval_text) is exactly this
+// text, or InvalidSeriesKey "unknown timeframe: {}".
 Result<Timeframe> parse_timeframe(std::string_view text);
 
 // Escapes a symbol for use inside a folder name (see the header comment).
