@@ -10,9 +10,7 @@ class SystemClock final : public Clock {
   Instant now() const override { return std::chrono::steady_clock::now(); }
 
   std::int64_t unix_millis() const override {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
+    return signed_whole_ms(std::chrono::system_clock::now().time_since_epoch());
   }
 
   void sleep_until(Instant deadline) override { std::this_thread::sleep_until(deadline); }

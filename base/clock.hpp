@@ -1,6 +1,13 @@
 // Clocks. Everything that waits, times out or stamps a time takes a
 // `qv::Clock&` instead of reading the system clocks, so that tests can drive
 // time with a fake clock (testing/fake_clock.hpp).
+//
+// Below the clock, the one way to turn a duration into a count of
+// milliseconds for logs and statistics:
+//
+//   auto started = clock.now();
+//   ...
+//   QV_LOG_INFO(kTarget, "fetch_ms={}", whole_ms(started, clock.now()));
 #pragma once
 
 #include <chrono>
@@ -52,5 +59,31 @@ class Clock {
 
 // The process's real clock (steady_clock and system_clock).
 Clock& system_clock();
+
+// --- milliseconds of a duration ----------------------------------------------
+//
+// Whole milliseconds are truncated toward zero (1.999 ms -> 1, -1.5 ms -> -1).
+// The two whole forms differ only below zero:
+//   whole_ms(d), whole_ms(from, to)  time spent or waited (u64): a negative
+//                                    duration (to before from) gives 0
+//   signed_whole_ms(d)               keeps the sign (i64), for offsets that may
+//                                    lie before their origin (Unix time)
+//   fractional_ms(from, to)          to - from in milliseconds, not rounded
+//                                    (timing lines that show fractions)
+
+constexpr std::int64_t signed_whole_ms(Clock::Duration d) noexcept {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+}
+
+constexpr std::uint64_t whole_ms(Clock::Duration d) noexcept {
+  const std::int64_t ms = signed_whole_ms(d);
+  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
+constexpr std::uint64_t whole_ms(Clock::Instant from, Clock::Instant to) noexcept { return whole_ms(to - from); }
+
+constexpr double fractional_ms(Clock::Instant from, Clock::Instant to) noexcept {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
 
 }  // namespace qv

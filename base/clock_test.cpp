@@ -38,4 +38,39 @@ TEST(SystemClock, TimedWaitEndsOnNotifyOrDeadline) {
   notifier.join();
 }
 
+TEST(Milliseconds, WholeFormsTruncateAndDifferOnlyBelowZero) {
+  struct Case {
+    qv::Clock::Duration d;
+    std::int64_t signed_ms;
+    std::uint64_t whole;
+  };
+  const Case cases[] = {
+      {0ns, 0, 0},
+      {999us, 0, 0},
+      {1ms, 1, 1},
+      {1'999'999ns, 1, 1},
+      {24h * 365 * 100, 3'153'600'000'000, 3'153'600'000'000},
+      {qv::Clock::Duration::max(), 9'223'372'036'854, 9'223'372'036'854},
+      {-1ns, 0, 0},
+      {-999us, 0, 0},
+      {-1500us, -1, 0},
+      {-1h, -3'600'000, 0},
+      {qv::Clock::Duration::min(), -9'223'372'036'854, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.d.count() << "ns");
+    EXPECT_EQ(qv::signed_whole_ms(c.d), c.signed_ms);
+    EXPECT_EQ(qv::whole_ms(c.d), c.whole);
+  }
+
+  // Between two instants: the same rule on to - from; a clock that reads an
+  // earlier time later gives 0.
+  const qv::Clock::Instant t0(1h);
+  EXPECT_EQ(qv::whole_ms(t0, t0 + 1'234'567us), 1234u);
+  EXPECT_EQ(qv::whole_ms(t0, t0 + 999us), 0u);
+  EXPECT_EQ(qv::whole_ms(t0 + 5ms, t0), 0u);
+  EXPECT_DOUBLE_EQ(qv::fractional_ms(t0, t0 + 1500us), 1.5);
+  EXPECT_DOUBLE_EQ(qv::fractional_ms(t0 + 250us, t0), -0.25);
+}
+
 }  // namespace

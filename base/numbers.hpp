@@ -4,7 +4,8 @@
 //   saturating_cast<Int>(double)   float to integer, NaN -> 0, out of range clamps
 //   round_half_away(double)        rounding half away from zero (std::round)
 //   floor_div / floor_mod          signed integer division rounding toward -inf
-//   saturating_add(u64, u64)       unsigned addition that stops at the maximum
+//   saturating_add / _sub / _mul   u64 or i64 arithmetic that stops at the limit
+//   saturating_add_to(counter, v)  addition in place, for unsigned counters
 //   total_less / total_compare     a total order of floats for std::sort (NaN last)
 //   nan_equal                      float equality where NaN equals NaN (settings records)
 //   narrow_to_f32(double)          nearest f32 (IEEE rounding, ±inf beyond the range)
@@ -82,11 +83,50 @@ constexpr I floor_mod(I a, I b) {
   return r;
 }
 
-// --- saturating addition -----------------------------------------------------
+// --- saturating arithmetic ---------------------------------------------------
 
 // a + b, or the largest u64 when the sum does not fit.
 constexpr std::uint64_t saturating_add(std::uint64_t a, std::uint64_t b) noexcept {
   return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+// a + b, or the i64 limit on the side where the sum leaves the range.
+constexpr std::int64_t saturating_add(std::int64_t a, std::int64_t b) noexcept {
+  std::int64_t sum = 0;
+  if (!__builtin_add_overflow(a, b, &sum)) return sum;
+  return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+}
+
+// a - b, or 0 when b is larger.
+constexpr std::uint64_t saturating_sub(std::uint64_t a, std::uint64_t b) noexcept { return a > b ? a - b : 0; }
+
+// a - b, or the i64 limit on the side where the difference leaves the range.
+constexpr std::int64_t saturating_sub(std::int64_t a, std::int64_t b) noexcept {
+  std::int64_t diff = 0;
+  if (!__builtin_sub_overflow(a, b, &diff)) return diff;
+  return b > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
+// a * b, or the largest u64 when the product does not fit.
+constexpr std::uint64_t saturating_mul(std::uint64_t a, std::uint64_t b) noexcept {
+  std::uint64_t product = 0;
+  return __builtin_mul_overflow(a, b, &product) ? std::numeric_limits<std::uint64_t>::max() : product;
+}
+
+// a * b, or the i64 limit of the product's sign when it does not fit.
+constexpr std::int64_t saturating_mul(std::int64_t a, std::int64_t b) noexcept {
+  std::int64_t product = 0;
+  if (!__builtin_mul_overflow(a, b, &product)) return product;
+  return (a < 0) != (b < 0) ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
+}
+
+// The in-place form for counters of any unsigned width (u64, unsigned
+// __int128): to += v, stopping at the largest value of the counter's type.
+template <class U>
+  requires(std::numeric_limits<U>::is_integer && !std::numeric_limits<U>::is_signed)
+constexpr void saturating_add_to(U& to, std::type_identity_t<U> v) noexcept {
+  constexpr U kMax = std::numeric_limits<U>::max();
+  to = v > kMax - to ? kMax : to + v;
 }
 
 // --- float order and equality ------------------------------------------------

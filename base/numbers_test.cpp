@@ -89,11 +89,73 @@ TEST(Numbers, FloorDivAndMod) {
   EXPECT_THROW((void)qv::floor_mod(1, 0), qv::Panic);
 }
 
-TEST(Numbers, SaturatingAddStopsAtTheMaximum) {
-  EXPECT_EQ(qv::saturating_add(2, 3), 5u);
-  EXPECT_EQ(qv::saturating_add(UINT64_MAX - 1, 1), UINT64_MAX);
-  EXPECT_EQ(qv::saturating_add(UINT64_MAX - 1, 2), UINT64_MAX);
-  EXPECT_EQ(qv::saturating_add(1, UINT64_MAX), UINT64_MAX);
+TEST(Numbers, SaturatingArithmeticStopsAtTheLimits) {
+  constexpr std::uint64_t kU = UINT64_MAX;
+  struct U64Case {
+    std::uint64_t a, b, add, sub, mul;
+  };
+  const U64Case u64_cases[] = {
+      {2, 3, 5, 0, 6},
+      {3, 2, 5, 1, 6},
+      {kU - 1, 1, kU, kU - 2, kU - 1},
+      {kU - 1, 2, kU, kU - 3, kU},
+      {1, kU, kU, 0, kU},
+      {kU, kU, kU, 0, kU},
+      {0, kU, kU, 0, 0},
+      {std::uint64_t{1} << 32, std::uint64_t{1} << 32, std::uint64_t{1} << 33, 0, kU},
+  };
+  for (const auto& c : u64_cases) {
+    SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
+    EXPECT_EQ(qv::saturating_add(c.a, c.b), c.add);
+    EXPECT_EQ(qv::saturating_sub(c.a, c.b), c.sub);
+    EXPECT_EQ(qv::saturating_mul(c.a, c.b), c.mul);
+  }
+
+  constexpr std::int64_t kMax = INT64_MAX;
+  constexpr std::int64_t kMin = INT64_MIN;
+  struct I64Case {
+    std::int64_t a, b, add, sub, mul;
+  };
+  const I64Case i64_cases[] = {
+      {2, -3, -1, 5, -6},
+      {kMax, 1, kMax, kMax - 1, kMax},
+      {kMax, -1, kMax - 1, kMax, -kMax},
+      {kMin, -1, kMin, kMin + 1, kMax},  // -kMin does not fit
+      {kMin, 1, kMin + 1, kMin, kMin},
+      {kMin, kMax, -1, kMin, kMin},
+      {kMax, kMin, -1, kMax, kMin},
+      {-1, kMin, kMin, kMax, kMax},
+      {kMin, kMin, kMin, 0, kMax},
+      {std::int64_t{1} << 32, -(std::int64_t{1} << 32), 0, std::int64_t{1} << 33, kMin},
+  };
+  for (const auto& c : i64_cases) {
+    SCOPED_TRACE(testing::Message() << c.a << ", " << c.b);
+    EXPECT_EQ(qv::saturating_add(c.a, c.b), c.add);
+    EXPECT_EQ(qv::saturating_sub(c.a, c.b), c.sub);
+    EXPECT_EQ(qv::saturating_mul(c.a, c.b), c.mul);
+  }
+}
+
+TEST(Numbers, SaturatingAddToCountsInPlaceAtAnyWidth) {
+  std::uint64_t n = UINT64_MAX - 2;
+  qv::saturating_add_to(n, 1);
+  EXPECT_EQ(n, UINT64_MAX - 1);
+  qv::saturating_add_to(n, 5);
+  EXPECT_EQ(n, UINT64_MAX);
+  qv::saturating_add_to(n, 1);
+  EXPECT_EQ(n, UINT64_MAX);
+
+  // A 128-bit counter passes the u64 range before it stops.
+  using U128 = unsigned __int128;
+  constexpr U128 kMax128 = ~U128{0};
+  U128 wide = UINT64_MAX;
+  qv::saturating_add_to(wide, UINT64_MAX);
+  EXPECT_TRUE(wide == U128{UINT64_MAX} * 2);
+  wide = kMax128 - 1;
+  qv::saturating_add_to(wide, 1);
+  EXPECT_TRUE(wide == kMax128);
+  qv::saturating_add_to(wide, kMax128);
+  EXPECT_TRUE(wide == kMax128);
 }
 
 TEST(Numbers, TotalOrderSortsNaNLast) {

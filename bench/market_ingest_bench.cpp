@@ -300,10 +300,7 @@ void BM_loopback_stream_task(benchmark::State& state) {
   namespace asio = boost::asio;
   const std::size_t n = 50'000;
   // Exchange time stamps of now, so that the depth stays fresh for the watchdog.
-  const auto frames = make_frames(
-      n, static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::system_clock::now().time_since_epoch())
-                                        .count()));
+  const auto frames = make_frames(n, static_cast<std::uint64_t>(qv::system_clock().unix_millis()));
   std::string bytes;
   for (const auto& f : frames) bytes += server_frame(f);
   std::size_t total = 0;

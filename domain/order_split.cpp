@@ -16,8 +16,6 @@ constexpr std::uint64_t kMinRunGapMs = 500;
 constexpr std::size_t kMaxDetections = 80;
 constexpr std::array<std::uint64_t, 7> kBaseSizes{6, 8, 10, 12, 16, 24, 32};
 
-std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a > b ? a - b : 0; }
-
 struct MeanCv {
   double mean = 0;
   double cv = 1.0;
@@ -134,13 +132,13 @@ void OrderSplitDetector::update(std::span<const market::Trade> new_trades) {
   if (trades.empty()) return;
 
   const std::uint64_t now = trades.back().time_ms;
-  const std::uint64_t cutoff = sat_sub(now, window_ms);
+  const std::uint64_t cutoff = saturating_sub(now, window_ms);
   auto keep_from = std::lower_bound(trades.begin(), trades.end(), cutoff,
                                     [](const SplitTrade& s, std::uint64_t t) { return s.time_ms < t; });
   trades.erase(trades.begin(), keep_from);
   if (trades.size() > max_trades) trades.erase(trades.begin(), trades.end() - static_cast<std::ptrdiff_t>(max_trades));
 
-  if (last_run_ms != 0 && sat_sub(now, last_run_ms) < kMinRunGapMs) return;
+  if (last_run_ms != 0 && saturating_sub(now, last_run_ms) < kMinRunGapMs) return;
   run(now);
 }
 
@@ -160,7 +158,7 @@ void OrderSplitDetector::run(std::uint64_t now) {
     std::size_t run_start = 0;
     for (std::size_t i = 1; i <= positions.size(); ++i) {
       const bool run_ends =
-          i == positions.size() || sat_sub(trades[positions[i]].time_ms, trades[positions[i - 1]].time_ms) > max_gap_ms;
+          i == positions.size() || saturating_sub(trades[positions[i]].time_ms, trades[positions[i - 1]].time_ms) > max_gap_ms;
       if (!run_ends) continue;
       const std::span<const std::size_t> run(positions.data() + run_start, i - run_start);
       run_start = i;
@@ -222,7 +220,7 @@ void OrderSplitDetector::run(std::uint64_t now) {
         d.aggressor_side = is_sell ? 1 : 0;
         d.id = detection_id(d.algorithm, d.aggressor_side, size_class, d.start_ms);
         const auto quiet_limit = static_cast<std::uint64_t>(std::max(5000.0, 3.0 * iv.mean));
-        d.completed = sat_sub(now, d.end_ms) > quiet_limit;
+        d.completed = saturating_sub(now, d.end_ms) > quiet_limit;
         candidates.push_back(std::move(d));
       }
     }

@@ -4,35 +4,22 @@
 #include <limits>
 #include <map>
 
+#include "base/numbers.hpp"
 #include "base/panic.hpp"
 
 namespace qv::domain {
 namespace {
 
-constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
-constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
 constexpr std::uint64_t kDayMs = 86'400'000;
-
-std::int64_t sat(__int128 v) {
-  if (v > kMax) return kMax;
-  if (v < kMin) return kMin;
-  return static_cast<std::int64_t>(v);
-}
-std::int64_t sat_add(std::int64_t a, std::int64_t b) { return sat(static_cast<__int128>(a) + b); }
-std::int64_t sat_sub(std::int64_t a, std::int64_t b) { return sat(static_cast<__int128>(a) - b); }
-std::int64_t sat_mul(std::int64_t a, std::int64_t b) { return sat(static_cast<__int128>(a) * b); }
 
 std::uint64_t abs_diff(std::int64_t a, std::int64_t b) {
   return a >= b ? static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(b)
                 : static_cast<std::uint64_t>(b) - static_cast<std::uint64_t>(a);
 }
-std::uint64_t sat_add_u(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
-}
 
 // A size in ticks as Price units, at least 1.
 std::int64_t ticks_to_units(std::uint32_t ticks, std::int64_t tick_size) {
-  return std::max<std::int64_t>(1, sat_mul(ticks, std::max<std::int64_t>(1, tick_size)));
+  return std::max<std::int64_t>(1, saturating_mul(ticks, std::max<std::int64_t>(1, tick_size)));
 }
 
 std::int64_t row_of(std::int64_t price, std::int64_t row_step) {
@@ -209,7 +196,7 @@ void TickAggregator::start_bar_from(Price open, const Trade& t) {
 }
 
 void TickAggregator::update_bar(TickBar& bar, const Trade& t) {
-  bar.path_length = sat_add_u(bar.path_length, abs_diff(t.price.units, bar.kline.close.units));
+  bar.path_length = saturating_add(bar.path_length, abs_diff(t.price.units, bar.kline.close.units));
   ++bar.trade_count;
   bar.kline.high = std::max(bar.kline.high, t.price);
   bar.kline.low = std::min(bar.kline.low, t.price);
@@ -237,9 +224,9 @@ void TickAggregator::feed_range(const Trade& t) {
   const std::int64_t r = ticks_to_units(kind_.ticks, tick_size_);
   Kline& k = bars_.back().kline;
   const std::int64_t p = t.price.units;
-  if (sat_sub(k.high.units, k.low.units) >= r) return start_bar(t);
-  const std::int64_t top = sat_add(k.low.units, r);
-  const std::int64_t bottom = sat_sub(k.high.units, r);
+  if (saturating_sub(k.high.units, k.low.units) >= r) return start_bar(t);
+  const std::int64_t top = saturating_add(k.low.units, r);
+  const std::int64_t bottom = saturating_sub(k.high.units, r);
   if (p > top) {
     k.high = Price{std::max(k.high.units, top)};
     k.close = Price{top};
@@ -264,10 +251,10 @@ void TickAggregator::feed_renko(const Trade& t) {
   if (prev != nullptr) {
     const std::int64_t c = prev->kline.close.units;
     complete = is_up(prev->kline)
-                   ? lk.high.units >= sat_add(c, b) || lk.low.units <= sat_sub(c, sat_mul(2, b))
-                   : lk.low.units <= sat_sub(c, b) || lk.high.units >= sat_add(c, sat_mul(2, b));
+                   ? lk.high.units >= saturating_add(c, b) || lk.low.units <= saturating_sub(c, saturating_mul(2, b))
+                   : lk.low.units <= saturating_sub(c, b) || lk.high.units >= saturating_add(c, saturating_mul(2, b));
   } else {
-    complete = lk.high.units >= sat_add(lk.open.units, b) || lk.low.units <= sat_sub(lk.open.units, b);
+    complete = lk.high.units >= saturating_add(lk.open.units, b) || lk.low.units <= saturating_sub(lk.open.units, b);
   }
   if (complete) last.compute_poc();
 
@@ -275,8 +262,8 @@ void TickAggregator::feed_renko(const Trade& t) {
   std::vector<Brick> bricks;
   auto push_run = [&](std::int64_t from, std::int64_t count, std::int64_t dir, std::int64_t skip) {
     for (std::int64_t k = 1; k <= count; ++k) {
-      const std::int64_t o = sat_add(from, sat_mul(dir, sat_mul(k - 1 + skip, b)));
-      bricks.push_back({o, sat_add(o, sat_mul(dir, b))});
+      const std::int64_t o = saturating_add(from, saturating_mul(dir, saturating_mul(k - 1 + skip, b)));
+      bricks.push_back({o, saturating_add(o, saturating_mul(dir, b))});
     }
   };
   const Kline* ref = complete ? &lk : prev != nullptr ? &prev->kline : nullptr;
@@ -285,23 +272,23 @@ void TickAggregator::feed_renko(const Trade& t) {
     const auto up_by = static_cast<std::int64_t>(p > c ? abs_diff(p, c) / static_cast<std::uint64_t>(b) : 0);
     const auto down_by = static_cast<std::int64_t>(p < c ? abs_diff(c, p) / static_cast<std::uint64_t>(b) : 0);
     if (is_up(*ref)) {
-      if (p >= sat_add(c, b)) {
+      if (p >= saturating_add(c, b)) {
         push_run(c, up_by, 1, 0);
-      } else if (p <= sat_sub(c, sat_mul(2, b))) {
+      } else if (p <= saturating_sub(c, saturating_mul(2, b))) {
         push_run(c, down_by - 1, -1, 1);
       }
     } else {
-      if (p <= sat_sub(c, b)) {
+      if (p <= saturating_sub(c, b)) {
         push_run(c, down_by, -1, 0);
-      } else if (p >= sat_add(c, sat_mul(2, b))) {
+      } else if (p >= saturating_add(c, saturating_mul(2, b))) {
         push_run(c, up_by - 1, 1, 1);
       }
     }
   } else {
     const std::int64_t o = lk.open.units;
-    if (p >= sat_add(o, b)) {
+    if (p >= saturating_add(o, b)) {
       push_run(o, static_cast<std::int64_t>(abs_diff(p, o) / static_cast<std::uint64_t>(b)), 1, 0);
-    } else if (p <= sat_sub(o, b)) {
+    } else if (p <= saturating_sub(o, b)) {
       push_run(o, static_cast<std::int64_t>(abs_diff(o, p) / static_cast<std::uint64_t>(b)), -1, 0);
     }
   }
@@ -374,23 +361,23 @@ void TickAggregator::complete_trend_reversal(TickBar& bar) {
   };
   switch (m.direction) {
     case 0:
-      if (h >= sat_add(o, trend)) {
+      if (h >= saturating_add(o, trend)) {
         done(0, 1, kind_.trend_ticks);
-      } else if (c <= sat_sub(h, reversal)) {
+      } else if (c <= saturating_sub(h, reversal)) {
         done(1, 2, kind_.reversal_ticks);
       }
       break;
     case 1:
-      if (l <= sat_sub(o, trend)) {
+      if (l <= saturating_sub(o, trend)) {
         done(1, 1, kind_.trend_ticks);
-      } else if (c >= sat_add(l, reversal)) {
+      } else if (c >= saturating_add(l, reversal)) {
         done(0, 2, kind_.reversal_ticks);
       }
       break;
     default:
-      if (h >= sat_add(o, trend)) {
+      if (h >= saturating_add(o, trend)) {
         done(0, 0, kind_.trend_ticks);
-      } else if (l <= sat_sub(o, trend)) {
+      } else if (l <= saturating_sub(o, trend)) {
         done(1, 0, kind_.trend_ticks);
       }
       break;

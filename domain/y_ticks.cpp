@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/numbers.hpp"
+
 namespace qv::domain {
 namespace {
 
-std::int64_t sat_sub(std::int64_t a, std::int64_t b) {
-  std::int64_t out = 0;
-  if (!__builtin_sub_overflow(a, b, &out)) return out;
-  return b > 0 ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-}
-
 YTick stepped(std::int64_t v, std::int64_t range_low, std::int64_t span) {
-  return YTick{0, v, 0, static_cast<double>(sat_sub(v, range_low)) / static_cast<double>(span)};
+  return YTick{0, v, 0, static_cast<double>(saturating_sub(v, range_low)) / static_cast<double>(span)};
 }
 
 }  // namespace
@@ -41,7 +37,7 @@ YTicks y_axis_ticks(YTickSource source) {
     const std::int64_t step = std::max<std::int64_t>(s->step, 1);
     std::int64_t rem = s->high % step;
     if (rem < 0) rem += step;
-    const std::int64_t start = sat_sub(s->high, rem);
+    const std::int64_t start = saturating_sub(s->high, rem);
     out.ticks = stepped_ticks(start, step, s->low, kMaxSteppedTicks, s->low, s->span);
     std::reverse(out.ticks.begin(), out.ticks.end());
     return out;

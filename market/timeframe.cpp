@@ -14,6 +14,19 @@ std::string_view to_string(Timeframe tf) {
   return detail::kTimeframeNames[i];
 }
 
+std::string_view interval_text(Timeframe tf) {
+  auto i = static_cast<std::size_t>(tf);
+  if (i >= kTimeframeCount) detail::invalid_timeframe(tf);
+  return detail::kIntervalTexts[i];
+}
+
+std::optional<Timeframe> timeframe_from_interval_text(std::string_view text) {
+  for (std::size_t i = 0; i < kTimeframeCount; ++i) {
+    if (detail::kIntervalTexts[i] == text) return static_cast<Timeframe>(i);
+  }
+  return std::nullopt;
+}
+
 std::optional<Timeframe> timeframe_from_interval_minutes(std::string_view text, bool allow_day) {
   struct Candidate {
     std::string_view minutes;

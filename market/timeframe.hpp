@@ -51,6 +51,9 @@ inline constexpr std::array<std::string_view, kTimeframeCount> kTimeframeNames{
 inline constexpr std::array<std::uint64_t, kTimeframeCount> kTimeframeMs{
     100,     200,     300,      500,      1000,     60000, 180000, 300000, 900000, 1800000,
     3600000, 7200000, 14400000, 43200000, 86400000, 5000,  15000,  30000,  28800000};
+inline constexpr std::array<std::string_view, kTimeframeCount> kIntervalTexts{
+    "100ms", "200ms", "300ms", "500ms", "1s", "1m", "3m",  "5m",  "15m", "30m",
+    "1h",    "2h",    "4h",    "12h",   "1d", "5s", "15s", "30s", "8h"};
 [[noreturn]] void invalid_timeframe(Timeframe tf);
 }  // namespace detail
 
@@ -70,6 +73,15 @@ inline std::uint64_t floor_time(Timeframe tf, std::uint64_t t) {
 
 // The name ("M15"): display, debug and JSON form.
 std::string_view to_string(Timeframe tf);
+
+// The interval text ("100ms", ..., "1s", "1m", ..., "1d", "5s", "15s", "30s",
+// "8h"): how the venues write intervals, and the timeframe part of the
+// store's series keys. A byte outside the 19 values panics with
+// "Invalid timeframe: {}".
+std::string_view interval_text(Timeframe tf);
+// The timeframe whose interval text is exactly `text` (letter case counts:
+// "1M" is none).
+std::optional<Timeframe> timeframe_from_interval_text(std::string_view text);
 
 // Minute-count interval texts ("1", "480", "1440"); with allow_day a text
 // starting with 'D' gives D1.

@@ -38,6 +38,28 @@ TEST(Timeframe, ByteOrderNamesAndLengths) {
   }
 }
 
+TEST(Timeframe, IntervalTextsOfEveryValueReadBack) {
+  // By byte value: the texts follow the byte order, not the order of length.
+  const std::string_view texts[] = {"100ms", "200ms", "300ms", "500ms", "1s",  "1m",  "3m",
+                                    "5m",    "15m",   "30m",   "1h",    "2h",  "4h",  "12h",
+                                    "1d",    "5s",    "15s",   "30s",   "8h"};
+  static_assert(std::size(texts) == kTimeframeCount);
+  for (std::size_t i = 0; i < kTimeframeCount; ++i) {
+    const auto tf = static_cast<Timeframe>(i);
+    EXPECT_EQ(interval_text(tf), texts[i]);
+    EXPECT_EQ(timeframe_from_interval_text(texts[i]), tf);
+  }
+  for (std::string_view unknown : {"", "1M", "1D", "60s", "1 m", " 1m", "1m ", "M1", "100MS", "1w"}) {
+    EXPECT_EQ(timeframe_from_interval_text(unknown), std::nullopt) << unknown;
+  }
+  try {
+    (void)interval_text(static_cast<Timeframe>(19));
+    FAIL();
+  } catch (const Panic& p) {
+    EXPECT_EQ(p.message(), "Invalid timeframe: 19");
+  }
+}
+
 TEST(Timeframe, FloorTime) {
   const std::uint64_t day = 1'700'000'000'000 - 1'700'000'000'000 % 86'400'000;  // 00:00 UTC
   const std::uint64_t minute = day + 5 * 3'600'000 + 7 * 60'000;

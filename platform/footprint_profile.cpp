@@ -23,11 +23,6 @@ std::string date_time_text(Clock& clock) { return local_time_text(clock.unix_mil
 
 }  // namespace
 
-std::uint64_t elapsed_whole_ms(Clock::Instant from, Clock::Instant to) {
-  if (to <= from) return 0;
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(to - from).count());
-}
-
 // A file with a write buffer of kFootprintProfileBufferBytes.
 class FootprintProfileLog::Writer {
  public:
@@ -185,7 +180,7 @@ void FootprintProfileLog::write_timed(std::string_view phase, std::string_view l
 void FootprintProfileLog::finish_span(std::uint64_t quiet_ms, std::string_view phase, std::string_view label,
                                       Clock::Instant start) {
   if (!enabled_) return;
-  const std::uint64_t elapsed = elapsed_whole_ms(start, clock_.now());
+  const std::uint64_t elapsed = whole_ms(start, clock_.now());
   if (quiet_ms != 0) {
     if (elapsed < quiet_ms) return;
     auto throttle = quiet_span_throttle_.lock();
@@ -193,7 +188,7 @@ void FootprintProfileLog::finish_span(std::uint64_t quiet_ms, std::string_view p
     const Clock::Instant now = clock_.now();
     auto [it, inserted] = throttle->try_emplace({std::string(phase), std::string(label)}, now);
     if (!inserted) {
-      if (elapsed_whole_ms(it->second, now) < 1000) return;
+      if (whole_ms(it->second, now) < 1000) return;
       it->second = now;
     }
   }

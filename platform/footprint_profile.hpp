@@ -48,9 +48,6 @@ inline constexpr std::size_t kFootprintProfileBufferBytes = 65536;
 // Timed blocks and spans at least this long are reported as slow.
 inline constexpr std::uint64_t kFootprintProfileSlowMs = 250;
 
-// Whole milliseconds from `from` to `to`, 0 when the clock ran backwards.
-std::uint64_t elapsed_whole_ms(Clock::Instant from, Clock::Instant to);
-
 // The timing log. The process has one (footprint_profile_log()); tests build
 // their own with a given switch, path and clock.
 class FootprintProfileLog {
@@ -103,7 +100,7 @@ class FootprintProfileLog {
 
   template <class Label>
   void finish_timed(std::string_view phase, Label& label, std::uint64_t quiet_ms, Clock::Instant start) {
-    const std::uint64_t elapsed = elapsed_whole_ms(start, clock_.now());
+    const std::uint64_t elapsed = whole_ms(start, clock_.now());
     if (quiet_ms != 0 && elapsed < quiet_ms) return;
     if constexpr (std::is_invocable_v<Label&>) {
       const std::string text(label());

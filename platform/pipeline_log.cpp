@@ -46,11 +46,6 @@ constexpr std::string_view kKlineLegend[] = {
 // The per-frame UI stages the kline history log keeps out of the program log.
 constexpr std::string_view kKlineFileOnlyStages[] = {"UI_IDLE", "UI_NO_REQUEST"};
 
-std::uint64_t whole_millis(Clock::Duration d) {
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 std::int64_t whole_seconds(Clock::Duration d) { return std::chrono::duration_cast<std::chrono::seconds>(d).count(); }
 
 }  // namespace
@@ -186,7 +181,7 @@ void KlineHistoryWaits::job_end(std::string_view label) {
   check_lock(waits.poisoned(), kWaitsLockName);
   auto it = waits->find(std::string(label));
   if (it == waits->end()) return;
-  const std::uint64_t waited = whole_millis(log_.clock().now() - it->second.started);
+  const std::uint64_t waited = whole_ms(log_.clock().now() - it->second.started);
   waits->erase(it);
   // Written under the table's lock: the table may be held while the file is
   // locked, never the reverse.
@@ -209,7 +204,7 @@ void KlineHistoryWaits::report_waits(std::span<const std::string> pending) {
         entry.last_reported = now;
         messages.push_back(
             fmt::format("{} no done event yet · {}ms — chart will not request again until this job finishes", label,
-                        whole_millis(now - entry.started)));
+                        whole_ms(now - entry.started)));
       }
     }
   }

@@ -125,7 +125,7 @@ TEST(Keys, HourAndDayStems) {
 TEST(Keys, ParseTimeframeAcceptsExactlyTheTable) {
   for (std::size_t i = 0; i < market::kTimeframeCount; ++i) {
     auto tf = static_cast<Timeframe>(i);
-    EXPECT_EQ(parse_timeframe(timeframe_text(tf)), tf);
+    EXPECT_EQ(parse_timeframe(market::interval_text(tf)), tf);
   }
   for (const char* bad : {"1M", "60s", "1 m", ""}) {
     auto r = parse_timeframe(bad);

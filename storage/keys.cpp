@@ -14,10 +14,6 @@ constexpr std::array<std::string_view, market::kExchangeCount> kExchangeIds{
     "okex-linear",        "okex-inverse",     "okex-spot",      "mexc-linear",  "mexc-inverse",
     "mexc-spot",          "bitget-tradfi"};
 
-constexpr std::array<std::string_view, market::kTimeframeCount> kTimeframeTexts{
-    "100ms", "200ms", "300ms", "500ms", "1s", "1m", "3m", "5m", "15m", "30m",
-    "1h",    "2h",    "4h",    "12h",   "1d", "5s", "15s", "30s", "8h"};
-
 bool plain_symbol_byte(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' ||
          c == '_' || c == '@' || c == '-';
@@ -88,11 +84,8 @@ std::optional<Exchange> exchange_from_id(std::string_view id) {
   return std::nullopt;
 }
 
-std::string_view timeframe_text(Timeframe tf) { return kTimeframeTexts.at(static_cast<std::size_t>(tf)); }
-
 Result<Timeframe> parse_timeframe(std::string_view text) {
-  for (std::size_t i = 0; i < kTimeframeTexts.size(); ++i)
-    if (kTimeframeTexts[i] == text) return static_cast<Timeframe>(i);
+  if (auto tf = market::timeframe_from_interval_text(text)) return *tf;
   return fail(StorageError::invalid_key(fmt::format("unknown timeframe: {}", text)));
 }
 
@@ -171,11 +164,11 @@ SeriesKey SeriesKey::for_ticker(const market::Ticker& ticker, Timeframe tf) {
 }
 
 std::string SeriesKey::fmt() const {
-  return fmt::format("{}/{}@{}", exchange_id(exchange), symbol, timeframe_text(timeframe));
+  return fmt::format("{}/{}@{}", exchange_id(exchange), symbol, market::interval_text(timeframe));
 }
 
 std::string SeriesKey::dir_name() const {
-  return fmt::format("{}__{}__{}", exchange_id(exchange), escape_symbol(symbol), timeframe_text(timeframe));
+  return fmt::format("{}__{}__{}", exchange_id(exchange), escape_symbol(symbol), market::interval_text(timeframe));
 }
 
 Result<SeriesKey> SeriesKey::parse_dir_name(std::string_view name) {

@@ -1,5 +1,5 @@
-// Series keys, their folder names, the store's exchange ids and timeframe
-// texts, and the period stems (ISO week, UTC hour).
+// Series keys, their folder names, the store's exchange ids, the reading of
+// timeframe texts, and the period stems (ISO week, UTC hour).
 //
 // Symbols come from outside (exchange catalogs, server lists, stream
 // payloads), so folder names escape every byte outside [A-Za-z0-9._@-] and a
@@ -28,9 +28,8 @@ using market::Timeframe;
 // "binance-linear", ... by exchange value.
 std::string_view exchange_id(Exchange e);
 std::optional<Exchange> exchange_from_id(std::string_view id);
-// "100ms", "1s", "1m", ... by timeframe value.
-std::string_view timeframe_text(Timeframe tf);
-// The timeframe with exactly this text, or InvalidSeriesKey "unknown timeframe: {}".
+// The timeframe whose interval text (market::interval_text) is exactly this
+// text, or InvalidSeriesKey "unknown timeframe: {}".
 Result<Timeframe> parse_timeframe(std::string_view text);
 
 // Escapes a symbol for use inside a folder name (see the header comment).
@@ -133,8 +132,5 @@ std::optional<std::uint64_t> parse_week_stem(std::string_view stem);
 inline constexpr std::uint64_t kHourMs = 3'600'000;
 inline constexpr std::uint64_t kDayMs = 86'400'000;
 inline constexpr std::uint64_t kWeekMs = 7 * kDayMs;
-
-// a + b saturating at the u64 maximum.
-constexpr std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return saturating_add(a, b); }
 
 }  // namespace qv::storage

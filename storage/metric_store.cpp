@@ -248,7 +248,7 @@ Result<std::uint64_t> MetricStore::append_point(const MetricSeriesKey& key, cons
   }
   // An unreadable chunk counts as no previous point; the write below moves it aside.
   list.push_back(point);
-  return write_locked(key, fill_metric_steps(std::move(list), step_ms, sat_add(t, step_ms)));
+  return write_locked(key, fill_metric_steps(std::move(list), step_ms, saturating_add(t, step_ms)));
 }
 
 Result<std::vector<StoredMetricPoint>> MetricStore::read_range(const MetricSeriesKey& key, std::uint64_t from_ms,
@@ -288,7 +288,7 @@ bool MetricStore::week_complete(const MetricSeriesKey& key, std::string_view wee
   for (const auto& p : *points) {
     if (p.time_ms < e) continue;
     if (p.time_ms > e) return false;
-    e = sat_add(e, step_ms);
+    e = saturating_add(e, step_ms);
   }
   return e >= end;
 }

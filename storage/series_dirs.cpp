@@ -59,7 +59,7 @@ std::uint64_t dir_size(const fs::path& dir) {
     std::error_code sec;
     if (!it->is_regular_file(sec) || sec) continue;
     auto n = it->file_size(sec);
-    if (!sec) total = sat_add(total, n);
+    if (!sec) total = saturating_add(total, n);
   }
   return total;
 }

@@ -111,7 +111,7 @@ std::vector<TickDayRow> tick_day_rows(const std::vector<TickShardMeta>& shards, 
     row.day = day_text(d);
     row.covered = day_covered(shards, d, *now);
     for (const auto& m : shards)
-      if (m.day_id.starts_with(row.day)) row.tick_count = sat_add(row.tick_count, m.tick_count);
+      if (m.day_id.starts_with(row.day)) row.tick_count = saturating_add(row.tick_count, m.tick_count);
     row.state = d == *now ? TickDayState::Today : TickDayState::Past;
     if (d == yesterday && hour < p) row.note = std::string(kArchivePendingNote);
     rows.push_back(std::move(row));

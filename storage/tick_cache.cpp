@@ -1,5 +1,6 @@
 #include "storage/tick_cache.hpp"
 
+#include "base/numbers.hpp"
 #include "storage/keys.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_wal.hpp"
@@ -12,11 +13,6 @@ namespace {
 
 constexpr std::uint64_t kTickCost = 40;
 constexpr std::uint64_t kSlotCost = 32;
-
-std::uint64_t mul_sat(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
-  return a * b;
-}
 
 StorageError bad_magic() { return StorageError::corrupt("bad tick WAL magic"); }
 
@@ -72,15 +68,6 @@ void apply_records(std::vector<StoredTick>& ticks, std::unordered_map<std::uint6
 }
 
 }  // namespace
-
-void add_sat(std::uint64_t& to, std::uint64_t v) {
-  to = v > std::numeric_limits<std::uint64_t>::max() - to ? std::numeric_limits<std::uint64_t>::max() : to + v;
-}
-
-void add_sat(ReadMillis& to, ReadMillis v) {
-  constexpr ReadMillis kMax = ~ReadMillis{0};
-  to = v > kMax - to ? kMax : to + v;
-}
 
 std::uint64_t TickStoreCache::take_stamp() {
   next_stamp_ = next_stamp_ == std::numeric_limits<std::uint64_t>::max() ? 1 : next_stamp_ + 1;
@@ -142,7 +129,7 @@ Result<ShardLoad> TickStoreCache::load_shard(const fs::path& path) {
 }
 
 void TickStoreCache::insert_shard(const fs::path& path, SharedTicks ticks, const FileStat& stat) {
-  std::uint64_t cost = mul_sat(kTickCost, ticks->size());
+  std::uint64_t cost = saturating_mul(kTickCost, ticks->size());
   std::lock_guard lk(mu_);
   if (cost > budget()) return;
   std::uint64_t stamp = take_stamp();
@@ -150,7 +137,7 @@ void TickStoreCache::insert_shard(const fs::path& path, SharedTicks ticks, const
     sub_cost(it->second.cost);
     shard_entries_.erase(it);
   }
-  add_sat(total_cost_, cost);
+  saturating_add_to(total_cost_, cost);
   shard_entries_.emplace(path, ShardEntry{std::move(ticks), stat, cost, stamp});
   evict_to_budget();
 }
@@ -198,19 +185,19 @@ Result<void> TickStoreCache::rebuild_view(WalView& view, std::uint64_t hour_ms, 
     char head[kWalHeaderBytes];
     auto got = file.read_at(0, head);
     if (!got) return fail(got.error());
-    add_sat(stats.disk_bytes, kWalHeaderBytes);
+    saturating_add_to(stats.disk_bytes, kWalHeaderBytes);
     if (*got != kWalHeaderBytes || std::string_view(head, kWalHeaderBytes) != "QVW1") return fail(bad_magic());
     std::vector<StoredTick> records;
     auto read = read_wal_records(file, n, hour_ms, records);
     if (!read) return fail(read.error());
     if (*read != n) return fail(StorageError::io(std::make_error_code(std::errc::io_error), "tick WAL shrank while read"));
-    add_sat(stats.disk_bytes, kTickBytes * n);
-    add_sat(stats.decoded_ticks, n);
-    add_sat(stats.wal_decoded, n);
+    saturating_add_to(stats.disk_bytes, kTickBytes * n);
+    saturating_add_to(stats.decoded_ticks, n);
+    saturating_add_to(stats.wal_decoded, n);
     apply_records(*view.ticks, view.positions, view.has_zero_id, records);
   }
-  view.cost = mul_sat(kTickCost, view.ticks->size());
-  add_sat(view.cost, mul_sat(kSlotCost, view.positions.bucket_count()));
+  view.cost = saturating_mul(kTickCost, view.ticks->size());
+  saturating_add_to(view.cost, saturating_mul(kSlotCost, view.positions.bucket_count()));
   return {};
 }
 
@@ -234,10 +221,10 @@ Result<SharedTicks> TickStoreCache::load_wal_hour(const fs::path& path, std::uin
   bool same_base = view && view->has_base == (base != nullptr) &&
                    (!base || (!view->base.owner_before(base) && !base.owner_before(view->base)));
   if (view && same_base && view->stat == *st) {
-    add_sat(stats.cache_hits, 1);
-    add_sat(stats.wal_hits, 1);
-    add_sat(stats.cache_ticks, view->ticks->size());
-    add_sat(stats.served_bytes, st->len);
+    saturating_add_to(stats.cache_hits, 1);
+    saturating_add_to(stats.wal_hits, 1);
+    saturating_add_to(stats.cache_ticks, view->ticks->size());
+    saturating_add_to(stats.served_bytes, st->len);
   } else {
     view.emplace();
     view->stat = *st;
@@ -247,7 +234,7 @@ Result<SharedTicks> TickStoreCache::load_wal_hour(const fs::path& path, std::uin
   std::lock_guard lk(mu_);
   if (view->cost <= budget()) {
     view->stamp = take_stamp();
-    add_sat(total_cost_, view->cost);
+    saturating_add_to(total_cost_, view->cost);
     wal_views_.insert_or_assign(path, std::move(*view));
     evict_to_budget();
   }

@@ -49,9 +49,6 @@ struct TickReadStats {
   std::optional<std::string> slowest_file;
 };
 
-void add_sat(std::uint64_t& to, std::uint64_t v);
-void add_sat(ReadMillis& to, ReadMillis v);
-
 struct ShardLoad {
   SharedTicks ticks;
   std::uint64_t file_len = 0;

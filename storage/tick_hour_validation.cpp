@@ -13,7 +13,7 @@ std::expected<TickHourSummary, std::string> validate_tick_hour(std::uint64_t hou
   auto decoded = TickChunk::decode(chunk);
   if (!decoded) return std::unexpected(decoded.error().to_string());
   std::vector<StoredTick>& ticks = *decoded;
-  std::uint64_t end = sat_add(hour_start_ms, kHourMs);
+  std::uint64_t end = saturating_add(hour_start_ms, kHourMs);
   for (const auto& t : ticks)
     if (t.time_ms < hour_start_ms || t.time_ms >= end)
       return std::unexpected(fmt::format("tick {} outside target hour {}..{}", t.time_ms, hour_start_ms, end - 1));

@@ -1,7 +1,9 @@
 // Range reads of the tick store: the shard walk, its read-time upkeep and the
 // collecting form.
+#include "base/clock.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/numbers.hpp"
 #include "storage/keys.hpp"
 #include "storage/tick_chunk.hpp"
 #include "storage/tick_store.hpp"
@@ -19,17 +21,12 @@ namespace {
 constexpr std::string_view kTraceTarget = log_target::kFootprint;
 constexpr ReadMillis kSlowShardMs = 250;
 
-ReadMillis whole_ms(Clock::Duration d) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms < 0 ? 0 : static_cast<ReadMillis>(ms);
-}
-
 std::uint64_t print_ms(ReadMillis ms) {
   return ms > UINT64_MAX ? UINT64_MAX : static_cast<std::uint64_t>(ms);
 }
 
 bool hour_overlaps(std::uint64_t hour, std::uint64_t start_ms, std::uint64_t end_ms) {
-  return hour <= end_ms && sat_add(hour, kHourMs) - 1 >= start_ms;
+  return hour <= end_ms && saturating_add(hour, kHourMs) - 1 >= start_ms;
 }
 
 bool shard_overlaps(const TickShardMeta& m, std::uint64_t start_ms, std::uint64_t end_ms) {
@@ -130,7 +127,7 @@ Result<TickReadStats> TickStore::load_tick_shards(const InstrumentKey& key, std:
     if (slice.empty()) return;
     auto v0 = clock.now();
     if (visitor(slice) == TickVisit::Stop) stopped = true;
-    add_sat(stats.visit_ms, whole_ms(clock.now() - v0));
+    saturating_add_to(stats.visit_ms, whole_ms(clock.now() - v0));
   };
 
   std::set<std::uint64_t> merged_hours;
@@ -151,14 +148,14 @@ Result<TickReadStats> TickStore::load_tick_shards(const InstrumentKey& key, std:
     auto l1 = clock.now();
     ReadMillis decode = 0;
     if (load->from_cache) {
-      add_sat(stats.cache_hits, 1);
-      add_sat(stats.served_bytes, load->file_len);
-      add_sat(stats.cache_ticks, load->ticks->size());
-      add_sat(stats.cache_ms, whole_ms(l1 - l0));
+      saturating_add_to(stats.cache_hits, 1);
+      saturating_add_to(stats.served_bytes, load->file_len);
+      saturating_add_to(stats.cache_ticks, load->ticks->size());
+      saturating_add_to(stats.cache_ms, whole_ms(l1 - l0));
     } else {
       decode = whole_ms(l1 - l0);
-      add_sat(stats.disk_bytes, load->file_len);
-      add_sat(stats.decoded_ticks, load->ticks->size());
+      saturating_add_to(stats.disk_bytes, load->file_len);
+      saturating_add_to(stats.decoded_ticks, load->ticks->size());
     }
     SharedTicks ticks = load->ticks;
     bool legacy = is_legacy_day_id(m.day_id);
@@ -174,10 +171,10 @@ Result<TickReadStats> TickStore::load_tick_shards(const InstrumentKey& key, std:
       any_merged = true;
     }
     auto s1 = clock.now();
-    if (any_merged) add_sat(stats.wal_merge_ms, whole_ms(s1 - l1));
+    if (any_merged) saturating_add_to(stats.wal_merge_ms, whole_ms(s1 - l1));
     ReadMillis shard_ms = whole_ms(s1 - s0);
-    add_sat(stats.visited_shards, 1);
-    add_sat(stats.decode_ms, decode);
+    saturating_add_to(stats.visited_shards, 1);
+    saturating_add_to(stats.decode_ms, decode);
     if (!stats.slowest_file || shard_ms > stats.slowest_ms) {
       stats.slowest_ms = shard_ms;
       stats.slowest_file = m.file_name;
@@ -195,8 +192,8 @@ Result<TickReadStats> TickStore::load_tick_shards(const InstrumentKey& key, std:
     auto w0 = clock.now();
     auto view = load_wal_hour(e.path, e.hour_ms, nullptr, stats);
     if (!view) return fail(view.error());
-    add_sat(stats.visited_shards, 1);
-    add_sat(stats.wal_read_ms, whole_ms(clock.now() - w0));
+    saturating_add_to(stats.visited_shards, 1);
+    saturating_add_to(stats.wal_read_ms, whole_ms(clock.now() - w0));
     deliver(**view);
   }
   return stats;

@@ -232,7 +232,7 @@ Result<void> TickStore::migrate_day_shard(TickSeriesTxn& txn, const TickShardMet
 }
 
 Result<void> TickStore::migrate_legacy_overlapping(TickSeriesTxn& txn, std::uint64_t hour) {
-  std::uint64_t last = sat_add(hour, kHourMs - 1);
+  std::uint64_t last = saturating_add(hour, kHourMs - 1);
   for (const auto& m : txn.index.shards) {
     if (is_legacy_day_id(m.day_id) && m.end_ms >= hour && m.start_ms <= last) {
       TickShardMeta copy = m;
@@ -284,7 +284,7 @@ Result<std::uint64_t> TickStore::persist_hour(const InstrumentKey& key, std::uin
                                               std::vector<StoredTick> ticks) {
   if (auto r = refuse_if_read_only(); !r) return fail(r.error());
   if (hour % kHourMs != 0) return fail(StorageError::corrupt(fmt::format("unaligned tick hour {}", hour)));
-  std::uint64_t end = sat_add(hour, kHourMs);
+  std::uint64_t end = saturating_add(hour, kHourMs);
   for (const auto& t : ticks)
     if (t.time_ms < hour || t.time_ms >= end)
       return fail(StorageError::corrupt("authoritative ticks cross the target UTC hour"));
@@ -333,7 +333,7 @@ Result<std::uint32_t> TickStore::write_verified_hour(const InstrumentKey& key, s
   if (count == 0) {
     if (first || last) return fail(StorageError::corrupt("empty verified tick hour has non-empty bounds"));
   } else {
-    if (!first || !last || *first < hour || *first > *last || *last >= sat_add(hour, kHourMs))
+    if (!first || !last || *first < hour || *first > *last || *last >= saturating_add(hour, kHourMs))
       return fail(StorageError::corrupt("verified tick hour has invalid bounds"));
     start_ms = *first;
     end_ms = *last;

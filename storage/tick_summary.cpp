@@ -66,7 +66,7 @@ Result<std::vector<std::uint64_t>> TickStore::missing_hours(const InstrumentKey&
   std::vector<std::uint64_t> out;
   for (std::uint64_t h : hours) {
     auto stem = tick_hour_stem(h);
-    std::uint64_t last = sat_add(h, kHourMs) - 1;
+    std::uint64_t last = saturating_add(h, kHourMs) - 1;
     bool stored = std::any_of((*info)->shards.begin(), (*info)->shards.end(), [&](const TickShardMeta& m) {
       bool covers = m.day_id == stem ||
                     (is_legacy_day_id(m.day_id) && m.tick_count != 0 && m.end_ms >= h && m.start_ms <= last);
@@ -96,7 +96,7 @@ Result<bool> TickStore::has_ticks_in_range(const InstrumentKey& key, std::uint64
   auto wals = list_wal_files(dir);
   if (!wals) return fail(wals.error());
   for (const auto& e : *wals) {
-    if (sat_add(e.hour_ms, kHourMs) - 1 < from_ms || e.hour_ms > to_ms) continue;
+    if (saturating_add(e.hour_ms, kHourMs) - 1 < from_ms || e.hour_ms > to_ms) continue;
     if (auto st = stat_file(e.path); st && st->len > kWalHeaderBytes) return true;
   }
   return false;

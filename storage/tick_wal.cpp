@@ -20,7 +20,7 @@ namespace {
 constexpr std::string_view kMagic = "QVW1";
 constexpr std::string_view kTarget = log_target::kStorageTickStore;
 
-bool in_hour(std::uint64_t t, std::uint64_t hour_ms) { return t >= hour_ms && t < sat_add(hour_ms, kHourMs); }
+bool in_hour(std::uint64_t t, std::uint64_t hour_ms) { return t >= hour_ms && t < saturating_add(hour_ms, kHourMs); }
 
 StorageError crosses_hour() { return StorageError::corrupt("tick WAL record crosses its UTC hour"); }
 

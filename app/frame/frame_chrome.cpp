@@ -14,8 +14,8 @@
 #include "app/snapshot/snapshot_store.hpp"
 #include "app/state/state.hpp"
 #include "domain/pane_tree.hpp"
+#include "market/timeframe.hpp"
 #include "platform/data_dirs.hpp"
-#include "storage/keys.hpp"
 
 namespace qv::app {
 namespace {
@@ -215,7 +215,7 @@ std::string screenshot_name_stem_for(const domain::Pane* root) {
   std::optional<std::string> label;
   if (!leaf->stream_type.empty()) label = std::string(leaf->stream_type.front().ticker().display_str());
   std::optional<std::string> timeframe;
-  if (const auto tf = leaf->first_kline_timeframe()) timeframe = std::string(storage::timeframe_text(*tf));
+  if (const auto tf = leaf->first_kline_timeframe()) timeframe = std::string(market::interval_text(*tf));
   return screenshot_name_stem(label, timeframe);
 }
 

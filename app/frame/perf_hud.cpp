@@ -23,10 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-double millis_between(Clock::Instant from, Clock::Instant to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 double seconds_between(Clock::Instant from, Clock::Instant to) {
   return std::chrono::duration<double>(to - from).count();
 }
@@ -259,7 +255,7 @@ void perf_hud_record_frame(PerfHud& hud, bool recording) {
 }
 
 void PerfHud::push_elapsed(TimingRing& ring, Instant from, Instant to) {
-  const double ms = millis_between(from, to);
+  const double ms = fractional_ms(from, to);
   if (std::isfinite(ms)) ring.push(ms);
 }
 

@@ -5,7 +5,7 @@
 #include <fmt/format.h>
 
 #include "app/jobs/no_time_builder.hpp"  // utc_time_text
-#include "storage/keys.hpp"              // timeframe_text
+#include "market/timeframe.hpp"          // interval_text
 
 namespace qv::app {
 
@@ -16,7 +16,7 @@ std::string time_or_dash(std::optional<std::uint64_t> ms) { return ms ? utc_time
 }  // namespace
 
 std::string kline_history_label(const market::Ticker& ticker, market::Timeframe timeframe) {
-  return fmt::format("{}/{}", ticker, storage::timeframe_text(timeframe));
+  return fmt::format("{}/{}", ticker, market::interval_text(timeframe));
 }
 
 void kline_history_report_waits(const std::unordered_set<domain::TickerTimeframe>& pending,

@@ -71,7 +71,7 @@ IntakeOutcome drain_footprint_cache_results(FootprintPipelineState& state, Recei
     out.timed("CACHE_TOTAL",
               fmt::format("trace={} {}/{} cache {} complete bars={}", r.trace_id, r.ticker, r.timeframe, status,
                           r.bars.size()),
-              elapsed_ms(r.started, clock.now()), 500.0);
+              fractional_ms(r.started, clock.now()), 500.0);
     const auto row_for_key = [&] { return loaded_row_for(state, key).value_or(r.row_multiplier); };
     const auto continue_burst = [&] {
       if (state.prefetch_bursts.contains(key)) env.schedule_footprint_prefetch(key, row_for_key(), false);
@@ -81,7 +81,7 @@ IntakeOutcome drain_footprint_cache_results(FootprintPipelineState& state, Recei
       const Clock::Instant apply_start = clock.now();
       env.apply_footprint_snapshot(r.ticker, r.timeframe, std::move(r.bars));
       out.timed("CACHE_SNAPSHOT", fmt::format("trace={} {}/{} apply snapshot", r.trace_id, r.ticker, r.timeframe),
-                elapsed_ms(apply_start, clock.now()), 100.0);
+                fractional_ms(apply_start, clock.now()), 100.0);
       state.rows_in_memory[key] = r.row_multiplier;
       const char* word = r.complete ? "hit" : "partial";
       env.set_status_text(fmt::format("storage: footprint cache {} · {}/{}", word, r.ticker, r.timeframe));

@@ -209,7 +209,7 @@ IntakeOutcome drain_footprint_results(FootprintPipelineState& state, FootprintRe
   if (slices > 0) {
     out.timed("RX_APPLY_BUDGET",
               fmt::format("slices={} budget_exhausted={} max={}", slices, budget_exhausted, kFootprintSlicesPerFrame),
-              elapsed_ms(start, clock.now()), 4.0);
+              fractional_ms(start, clock.now()), 4.0);
   }
   return out;
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "base/numbers.hpp"
+
 namespace qv::app {
 
 namespace {
-
-using storage::sat_add;
 
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 
@@ -92,7 +92,7 @@ TrimmedRequest trim_footprint_request(FootprintPipelineState& state, const Footp
       to = std::min(to, s - 1);
       break;
     }
-    from = std::max(from, sat_add(e, 1));
+    from = std::max(from, saturating_add(e, 1));
     if (to < from) return TrimCovered{};
   }
   FootprintRequest rest{from, r.row_multiplier, r.ticker, r.timeframe, to};
@@ -147,7 +147,7 @@ void mark_closed_bars_delivered(FootprintPipelineState& state, const TickerTimef
   const std::uint64_t tf = timeframe_ms(key.timeframe);
   const std::uint64_t now = static_cast<std::uint64_t>(std::max<std::int64_t>(clock.unix_millis(), 0));
   for (std::uint64_t o : open_times) {
-    if (now >= sat_add(o, tf)) set.insert(o);
+    if (now >= saturating_add(o, tf)) set.insert(o);
   }
 }
 
@@ -157,7 +157,7 @@ void mark_result_bars_delivered(FootprintPipelineState& state, const TickerTimef
   const std::uint64_t tf = timeframe_ms(key.timeframe);
   if (settled.listed) {
     for (std::uint64_t o : settled.listed->open_times) {
-      if (sat_add(o, tf) > settled.listed->settled_until) continue;
+      if (saturating_add(o, tf) > settled.listed->settled_until) continue;
       if (settled.listed->incomplete_hours.contains(o - o % 3'600'000)) continue;
       set.insert(o);
     }

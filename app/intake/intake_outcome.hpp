@@ -69,10 +69,6 @@ struct IntakeOutcome {
   void notice(NoticeKind kind, std::string text) { notices.push_back({kind, std::move(text)}); }
 };
 
-inline double elapsed_ms(Clock::Instant from, Clock::Instant to) {
-  return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
 // The per-frame time budget of an intake, measured on the injected clock.
 inline constexpr Clock::Duration kIntakeTimeBudget = std::chrono::milliseconds(2);
 
@@ -83,7 +79,7 @@ class FrameBudget {
   // less than 2 ms passed (the clock is read on every call).
   bool allows(std::size_t taken) const { return taken < max_count_ && clock_.now() - start_ < kIntakeTimeBudget; }
   Clock::Instant start() const { return start_; }
-  double elapsed() const { return elapsed_ms(start_, clock_.now()); }
+  double elapsed() const { return fractional_ms(start_, clock_.now()); }
 
  private:
   Clock& clock_;

@@ -8,21 +8,14 @@
 #include <limits>
 
 #include "app/jobs/no_time_builder.hpp"  // utc_time_text
-#include "storage/keys.hpp"              // sat_add
+#include "base/numbers.hpp"               // saturating_add
 
 namespace qv::app {
 
 namespace {
 
-using storage::sat_add;
-
 constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 constexpr auto kAttemptGap = std::chrono::seconds(2);
-
-std::uint64_t mul_sat(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t out = 0;
-  return __builtin_mul_overflow(a, b, &out) ? kMaxU64 : out;
-}
 
 std::uint64_t length_ms(market::Timeframe tf) { return std::max<std::uint64_t>(market::to_milliseconds(tf), 1); }
 
@@ -77,8 +70,8 @@ void prepare_stream(FootprintPipelineState& pipeline, ThreeDayPrepState& s, cons
     if (env.kline_page_in_flight(key)) return;
     if (!try_stage(s, 0, missing.size(), missing.front(), clock)) return;
     const std::uint64_t first = missing.front();
-    const std::uint64_t last = sat_add(missing.back(), tf - 1);
-    if (!env.schedule_kline_page(key, sat_add(last, 1), first, last) && s.attempt.counter > 0) --s.attempt.counter;
+    const std::uint64_t last = saturating_add(missing.back(), tf - 1);
+    if (!env.schedule_kline_page(key, saturating_add(last, 1), first, last) && s.attempt.counter > 0) --s.attempt.counter;
     return;
   }
 
@@ -91,7 +84,7 @@ void prepare_stream(FootprintPipelineState& pipeline, ThreeDayPrepState& s, cons
     if (!try_stage(s, 1, missing_hours.size(), missing_hours.front(), clock)) return;
     const std::vector<std::uint64_t> hours = newest_n(missing_hours, 72);
     const std::uint64_t from = hours.front();
-    const std::uint64_t to = sat_add(hours.back(), kHourMs - 1);
+    const std::uint64_t to = saturating_add(hours.back(), kHourMs - 1);
     if (env.tick_source_available(key)) {
       env.request_footprint_window_data(key, from, to, c.row_multiplier, false, hour_set(hours));
     } else {
@@ -137,7 +130,7 @@ void prepare_stream(FootprintPipelineState& pipeline, ThreeDayPrepState& s, cons
   if (!hours.empty()) {
     const std::uint64_t newest = *std::max_element(hours.begin(), hours.end());
     from = std::max(failed->start, newest);
-    to = std::min(sat_add(newest, kHourMs - 1), failed->end);
+    to = std::min(saturating_add(newest, kHourMs - 1), failed->end);
     out.throttled_log("INITIAL", fmt::format("{}/{}:retry_partial", ticker, key.timeframe), std::chrono::seconds(5),
                       fmt::format("{}/{} rebuild incomplete attempted batch {}..{} hours={}", ticker, key.timeframe,
                                   utc_time_text(from), utc_time_text(to), hours.size()));
@@ -150,7 +143,7 @@ void prepare_stream(FootprintPipelineState& pipeline, ThreeDayPrepState& s, cons
   if (!try_stage(s, 2, short_by, from, clock)) return;
   if (!hours.empty() && s.attempt.counter == 3 && env.tick_source_available(key)) {
     const auto [earliest, latest] = std::minmax_element(hours.begin(), hours.end());
-    const std::uint64_t repair_end = sat_add(*latest, kHourMs - 1);
+    const std::uint64_t repair_end = saturating_add(*latest, kHourMs - 1);
     out.log("INITIAL", fmt::format("{}/{} force repair {} incomplete Tick hours {}..{}", ticker, key.timeframe,
                                    hours.size(), utc_time_text(*earliest), utc_time_text(repair_end)));
     env.request_footprint_window_data(key, *earliest, repair_end, c.row_multiplier, true, hours);
@@ -179,10 +172,10 @@ std::pair<std::uint64_t, std::uint64_t> three_day_window(std::uint64_t now_ms) {
 std::vector<std::uint64_t> expected_bar_times(std::uint64_t tf_ms, std::uint64_t start, std::uint64_t end) {
   const std::uint64_t len = std::max<std::uint64_t>(tf_ms, 1);
   std::vector<std::uint64_t> out;
-  std::uint64_t t = start % len == 0 ? start : sat_add(start - start % len, len);
-  while (t <= end && t != kMaxU64 && sat_add(t, len - 1) <= end) {
+  std::uint64_t t = start % len == 0 ? start : saturating_add(start - start % len, len);
+  while (t <= end && t != kMaxU64 && saturating_add(t, len - 1) <= end) {
     out.push_back(t);
-    t = sat_add(t, len);
+    t = saturating_add(t, len);
   }
   return out;
 }
@@ -235,13 +228,13 @@ std::vector<BarWindow> split_bar_windows(const std::vector<std::uint64_t>& open_
     std::uint64_t last = first;
     std::uint64_t count = 1;
     ++i;
-    while (i < open_times.size() && count < k && sat_add(open_times[i], len - 1) <= sat_add(first, max_span) &&
-           open_times[i] == sat_add(last, len)) {
+    while (i < open_times.size() && count < k && saturating_add(open_times[i], len - 1) <= saturating_add(first, max_span) &&
+           open_times[i] == saturating_add(last, len)) {
       last = open_times[i];
       ++count;
       ++i;
     }
-    out.push_back({first, last, sat_add(last, len - 1)});
+    out.push_back({first, last, saturating_add(last, len - 1)});
   }
   return out;
 }
@@ -251,9 +244,9 @@ std::vector<BarWindow> three_day_footprint_windows(market::Timeframe timeframe,
                                                    std::uint64_t agg_max_bars, std::uint64_t agg_max_hours) {
   const std::uint64_t len = length_ms(timeframe);
   const std::uint64_t bars = page_bar_budget(timeframe, agg_max_bars);
-  const std::uint64_t limit = std::min(span_ms_for_bars(timeframe, bars), mul_sat(agg_max_hours, kHourMs));
+  const std::uint64_t limit = std::min(span_ms_for_bars(timeframe, bars), saturating_mul(agg_max_hours, kHourMs));
   const std::uint64_t k = std::max<std::uint64_t>(std::min(limit / len + 1, bars), 1);
-  return split_bar_windows(expected, len, k, mul_sat(k - 1, len));
+  return split_bar_windows(expected, len, k, saturating_mul(k - 1, len));
 }
 
 std::uint8_t kline_stage_percent(std::uint64_t expected, std::uint64_t missing) {

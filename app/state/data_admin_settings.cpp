@@ -3,6 +3,7 @@
 
 #include "base/files.hpp"
 #include "base/json/json.hpp"
+#include "base/numbers.hpp"
 #include "base/text.hpp"
 
 #include <algorithm>
@@ -54,16 +55,10 @@ namespace qv::app {
 namespace {
 
 constexpr std::uint64_t kDayMs = 86'400'000;
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
 constexpr std::size_t kMaxAllowlistEntries = 64;
 constexpr std::size_t kMaxAllowlistEntryBytes = 40;
 // data-admin.json is a small file; anything larger is not ours.
 constexpr std::size_t kMaxFileBytes = 1 << 20;
-
-std::uint64_t mul_sat(std::uint64_t a, std::uint64_t b) {
-  std::uint64_t out = 0;
-  return __builtin_mul_overflow(a, b, &out) ? kMaxU64 : out;
-}
 
 // 0 becomes 1; at most `max`.
 std::uint32_t at_least_one(std::uint32_t v, std::uint32_t max) { return std::clamp<std::uint32_t>(v, 1, max); }
@@ -174,7 +169,7 @@ std::string normalize_symbol_key(std::string_view text) {
 std::uint64_t retention_days_to_ms(std::uint32_t days) { return std::uint64_t{std::max<std::uint32_t>(days, 1)} * kDayMs; }
 
 std::uint64_t span_ms_for_bars(market::Timeframe timeframe, std::uint64_t bars) {
-  return mul_sat(std::max<std::uint64_t>(market::to_milliseconds(timeframe), 1), bars == 0 ? 0 : bars - 1);
+  return saturating_mul(std::max<std::uint64_t>(market::to_milliseconds(timeframe), 1), bars == 0 ? 0 : bars - 1);
 }
 
 std::uint64_t page_bar_budget(market::Timeframe timeframe, std::uint64_t footprint_agg_max_bars) {
@@ -183,7 +178,7 @@ std::uint64_t page_bar_budget(market::Timeframe timeframe, std::uint64_t footpri
   static constexpr std::array<std::uint64_t, market::kTimeframeCount> kPercent{
       400, 400, 400, 400, 400, 300, 200, 180, 120, 80, 60, 48, 40, 30, 30, 400, 300, 300, 40};
   const std::uint64_t percent = kPercent.at(static_cast<std::size_t>(timeframe));
-  return std::clamp<std::uint64_t>(mul_sat(std::max<std::uint64_t>(footprint_agg_max_bars, 1), percent) / 100, 10,
+  return std::clamp<std::uint64_t>(saturating_mul(std::max<std::uint64_t>(footprint_agg_max_bars, 1), percent) / 100, 10,
                                    2000);
 }
 

@@ -24,8 +24,8 @@ Awaitable<bool> RequestPort::send(Lane lane, PortRequest request) const {
 Awaitable<Result<DepthSnapshot>> RequestPort::priority_depth_snapshot(Ticker ticker, Clock& clock) const {
   auto started = clock.now();
   auto result = co_await exchange<FetchDepthSnapshot>(Lane::Priority, std::move(ticker));
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - started).count();
-  QV_LOG_INFO(log_target::kDepthStartup, "priority snapshot queue_and_fetch_ms={} ok={}", ms, result.has_value());
+  QV_LOG_INFO(log_target::kDepthStartup, "priority snapshot queue_and_fetch_ms={} ok={}", whole_ms(started, clock.now()),
+              result.has_value());
   co_return result;
 }
 

@@ -139,8 +139,7 @@ struct WorkerCore {
           if constexpr (std::is_same_v<R, FetchDepthSnapshot>) {
             auto started = client.clock->now();
             auto result = unwrap(run(r));
-            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(client.clock->now() - started);
-            log_depth_startup(r.ticker, static_cast<std::uint64_t>(ms.count()), result.has_value());
+            log_depth_startup(r.ticker, whole_ms(started, client.clock->now()), result.has_value());
             (void)r.reply.send(std::move(result));
           } else {
             (void)r.reply.send(unwrap(run(r)));  // a requester that left does not want it

@@ -40,12 +40,6 @@ constexpr Clock::Duration kTraceInterval = std::chrono::seconds(5);
 
 StreamStop io_task_exited() { return {StreamStop::Kind::Transport, "I/O task exited"}; }
 
-// Whole milliseconds of a duration; 0 when negative.
-std::uint64_t whole_ms(Clock::Duration d) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
-}
-
 std::string panic_text(std::exception_ptr e) {
   try {
     std::rethrow_exception(e);
@@ -287,7 +281,7 @@ net::Task<void> run_stream_loop(Clock& clock, StreamHooks& hooks, StreamSettings
     StreamStop stop = end_reason ? std::move(*end_reason) : io_task_exited();
     if (stop.kind == StreamStop::Kind::DepthRecovery) {
       QV_LOG_WARN(log_target::kBookTransport, "{}; reconnect_backoff_base_ms={}", stop.text,
-                  std::chrono::duration_cast<std::chrono::milliseconds>(backoff).count());
+                  signed_whole_ms(backoff));
       if (watchdog.has_long_stale_entry(clock.now())) hooks.on_stale_depth();
     }
     auto closing = hooks.on_disconnect();

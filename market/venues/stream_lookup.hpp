@@ -29,10 +29,6 @@ struct SymbolIntervalHash {
 };
 using KlinePairLookup = std::unordered_map<SymbolInterval, TickerTimeframe, SymbolIntervalHash>;
 
-// The timeframe as these venues write intervals: "100ms", ..., "1s", "1m",
-// ..., "1d", "5s", "15s", "30s", "8h" (S5 is "5s").
-std::string_view interval_text(Timeframe tf);
-
 // One {"channel":"trades","instId":symbol} per item, members in that order.
 void okx_trade_channel_args(std::span<const TickerInfo> infos, std::vector<nlohmann::ordered_json>& out);
 // (symbol, interval) -> the whole pair.

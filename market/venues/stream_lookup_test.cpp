@@ -48,13 +48,5 @@ TEST(StreamLookup, KlinePairsAndSymbolsLaterDuplicateWins) {
   EXPECT_EQ(symbols.size(), 2u);
 }
 
-TEST(StreamLookup, IntervalTexts) {
-  const std::pair<Timeframe, const char*> cases[] = {
-      {Timeframe::MS100, "100ms"}, {Timeframe::MS1000, "1s"}, {Timeframe::M1, "1m"}, {Timeframe::H12, "12h"},
-      {Timeframe::D1, "1d"},       {Timeframe::S5, "5s"},     {Timeframe::S30, "30s"}, {Timeframe::H8, "8h"},
-  };
-  for (auto [tf, text] : cases) EXPECT_EQ(interval_text(tf), text);
-}
-
 }  // namespace
 }  // namespace qv::market

@@ -39,11 +39,6 @@ using LoopEvent = std::variant<ReaderMessage, ReaderControl, ReaderError, TimerT
 
 constexpr std::size_t kLoopQueue = 64;
 
-std::uint64_t whole_ms(Clock::Duration d) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 std::optional<std::uint64_t> wire_number(const nlohmann::json& v) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>();
   if (v.is_number_integer()) {

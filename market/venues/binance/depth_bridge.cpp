@@ -18,11 +18,6 @@ namespace {
 namespace asio = boost::asio;
 constexpr std::string_view kTarget = log_target::kMarketAdapterBinanceStream;
 
-std::uint64_t elapsed_ms(Clock& clock, Clock::Instant since) {
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(clock.now() - since).count();
-  return ms < 0 ? 0 : static_cast<std::uint64_t>(ms);
-}
-
 // A worker that ends without a result drops `reply`, which closes the slot.
 asio::awaitable<void> run_snapshot_worker(Clock& clock, rest::RequestPort requests, std::chrono::milliseconds delay,
                                           OneshotSender<SnapshotSlot::Result> reply, Ticker ticker) {
@@ -32,7 +27,7 @@ asio::awaitable<void> run_snapshot_worker(Clock& clock, rest::RequestPort reques
   // The worker that serves the request writes the queue-and-fetch record.
   auto result = co_await requests.exchange<rest::FetchDepthSnapshot>(rest::Lane::Priority, ticker);
   QV_LOG_INFO(log_target::kBookTransport, "stage=depth_snapshot_result ticker={} request_elapsed_ms={} ok={}", ticker,
-              elapsed_ms(clock, started), result.has_value());
+              whole_ms(started, clock.now()), result.has_value());
   (void)reply.send(std::move(result));
 }
 

@@ -27,11 +27,6 @@ using rest::FundingRatePoint;
 using rest::LongShortRatioPoint;
 using rest::OpenInterestPoint;
 
-constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t sat_add(std::uint64_t a, std::uint64_t b) { return a > kU64Max - b ? kU64Max : a + b; }
-std::uint64_t sat_sub(std::uint64_t a, std::uint64_t b) { return a < b ? 0 : a - b; }
-
 MarketKind market_of(const Ticker& ticker) { return market_kind(ticker.exchange()); }
 
 // The value times 10^p of the instrument's contract size, or unchanged.
@@ -105,15 +100,15 @@ Result<std::vector<Kline>> fetch_second_klines(http::LimitedClient& worker, cons
                                                const TickerInfo& info, TimeRange range, Timeframe timeframe) {
   const std::uint64_t s = to_milliseconds(timeframe) / 1000;
   std::uint64_t target = std::min<std::uint64_t>(400 * s, 6000);
-  if (range) target = std::clamp<std::uint64_t>(sat_sub(range->second, range->first) / 1000 + 2, 80 * s, 6000);
+  if (range) target = std::clamp<std::uint64_t>(saturating_sub(range->second, range->first) / 1000 + 2, 80 * s, 6000);
   std::vector<Kline> bars;
   std::uint64_t previous_first = 0;
   for (int page = 0; page < 8; ++page) {
     std::uint64_t limit = std::min<std::uint64_t>(target - bars.size(), 1000);
     TimeRange window = range;
     if (page > 0) {
-      std::uint64_t end = sat_sub(previous_first, 1);
-      window = std::pair{range ? range->first : sat_sub(end, limit * 1000), end};
+      std::uint64_t end = saturating_sub(previous_first, 1);
+      window = std::pair{range ? range->first : saturating_sub(end, limit * 1000), end};
     }
     auto got = fetch_kline_page(worker, urls, info, window, Timeframe::MS1000, limit);
     if (!got) return std::unexpected(std::move(got.error()));
@@ -166,7 +161,7 @@ Result<bool> append_history_window(std::string& url, const http::LimitedClient& 
   auto [start, end] = *range;
   auto now = unix_now(worker);
   if (!now) return std::unexpected(std::move(now.error()));
-  std::uint64_t floor = sat_sub(*now, kThirtyDaysMs);
+  std::uint64_t floor = saturating_sub(*now, kThirtyDaysMs);
   if (end < floor) {
     std::string text = fmt::format("Requested end time {} is before available data (30 days is the API limit)", end);
     if (rules.log_end_error) QV_LOG_ERROR(kFetchTarget, "{}", text);
@@ -265,8 +260,8 @@ Result<std::vector<Kline>> fetch_kline_page(http::LimitedClient& worker, const B
     if (n >= 2) {
       sent_limit = std::min<std::uint64_t>(n + 1, 1000);
     } else {
-      start = sat_sub(start, 5 * length);
-      end = sat_add(end, 5 * length);
+      start = saturating_sub(start, 5 * length);
+      end = saturating_add(end, 5 * length);
       sent_limit = n + 11;
     }
     url += fmt::format("&startTime={}&endTime={}&limit={}", start, end, sent_limit);
@@ -411,7 +406,7 @@ Result<std::vector<FundingRatePoint>> fetch_funding_rates(http::LimitedClient& w
     auto now = unix_now(worker);
     if (!now) return std::unexpected(std::move(now.error()));
     end = *now;
-    start = sat_sub(*now, kThirtyDaysMs);
+    start = saturating_sub(*now, kThirtyDaysMs);
   }
   if (start > end) return std::vector<FundingRatePoint>{};
   const std::string head = endpoint(urls, market, "fundingRate");
@@ -427,7 +422,7 @@ Result<std::vector<FundingRatePoint>> fetch_funding_rates(http::LimitedClient& w
       if (row.funding_time < start || row.funding_time > end) continue;
       points.push_back({row.funding_time, row.funding_rate});
       if (row.funding_time >= cursor) {
-        cursor = sat_add(row.funding_time, 1);
+        cursor = saturating_add(row.funding_time, 1);
         moved = true;
       }
     }
@@ -539,7 +534,7 @@ Result<std::vector<Trade>> fetch_agg_trades_hour(http::LimitedClient& worker, co
   MarketKind market = market_of(info.ticker);
   std::uint64_t now = clamped_now(worker);
   if (now < from_ms) return std::vector<Trade>{};
-  std::uint64_t end = std::min(now, sat_add(from_ms, 3'599'999));
+  std::uint64_t end = std::min(now, saturating_add(from_ms, 3'599'999));
   std::string url = fmt::format("{}?symbol={}&limit=1000&startTime={}&endTime={}", endpoint(urls, market, "aggTrades"),
                                 query_value(info.ticker.as_str()), from_ms, end);
   return fetch_trade_rows(worker, info, url, agg_trades_weight(market));
