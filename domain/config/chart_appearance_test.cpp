@@ -131,6 +131,7 @@ TEST(ChartPlotAppearance, ValuesReadAsGivenAndUnknownOrMiscasedKeysIgnored) {
   EXPECT_EQ(a->crosshair_style, 7);
   EXPECT_EQ(a->watermark_size, 30.0f);
   EXPECT_EQ(a->crosshair_width, 2.0f);
+  EXPECT_NE(qv::json::write(*a).find(R"("crosshair_width":2.0,)"), std::string::npos);
   EXPECT_TRUE(a->show_grid);
 
   a = from_value("[true, true]");

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <limits>
+#include <random>
+
 #include "base/json/equal.hpp"
 #include "domain/config/config_test_support.hpp"
 #include "testing/record_golden.hpp"
@@ -240,6 +243,59 @@ TEST(ChartPresentation, EqualityOfFreeFormValuesIsTypeStrict) {
   EXPECT_FALSE(a == b);
   b.indicator_settings = Json::parse(R"({"w": 1})");
   EXPECT_TRUE(a == b);
+}
+
+// Random presentations from a fixed seed: the counting writer gives the
+// compact length, and what is written reads back equal once the floats that
+// cannot be written are replaced by their defaults.
+TEST(ChartPresentation, RandomRecordsCountAndReadBack) {
+  std::mt19937_64 rng(5);
+  auto pick = [&rng](std::uint64_t n) { return std::uniform_int_distribution<std::uint64_t>(0, n - 1)(rng); };
+  auto color = [&] { return Rgba{std::uint8_t(pick(256)), std::uint8_t(pick(256)), std::uint8_t(pick(256)),
+                                 std::uint8_t(pick(256))}; };
+  const float specials[] = {0.0f, -0.0f, 1e-40f, 3.4028235e38f, std::numeric_limits<float>::quiet_NaN(),
+                            std::numeric_limits<float>::infinity()};
+  auto f32 = [&] {
+    if (pick(4) == 0) return specials[pick(std::size(specials))];
+    return std::uniform_real_distribution<float>(-1e6f, 1e6f)(rng);
+  };
+  const std::string texts[] = {"", "RSI", "成交量", "a\"b\\c\n", std::string("\x01\xff", 2)};
+  for (int round = 0; round < 200; ++round) {
+    ChartPresentation p;
+    p.mode = static_cast<ChartPresentationMode>(pick(5));
+    p.candle_up = color();
+    for (std::uint64_t i = pick(4); i > 0; --i) {
+      p.indicators.push_back({static_cast<PresentationIndicatorKind>(pick(14)), rng(), color(), pick(2) == 1});
+    }
+    for (std::uint64_t i = pick(4); i > 0; --i) {
+      PresentationSubplot s;
+      s.kind = static_cast<PresentationSubplotKind>(pick(12));
+      if (pick(2)) s.script_instance_id = texts[pick(std::size(texts))];
+      s.height_ratio = f32();
+      s.y_scale = f32();
+      s.y_offset = f32();
+      s.period = rng();
+      s.title = texts[pick(std::size(texts))];
+      s.rate_settings.outlier_threshold = pick(3) ? std::uniform_real_distribution<double>(-1e300, 1e300)(rng)
+                                                  : std::numeric_limits<double>::quiet_NaN();
+      s.depth_settings.selected_venues.on[pick(6)] = pick(2) == 1;
+      p.subplots.push_back(s);
+    }
+    if (pick(2)) p.active_main_subplot = rng();
+    if (pick(2)) p.panel_ui = Json::parse(R"({"w": [1, -2, 2.5, "x", null, {"k": true}]})");
+    p.appearance.watermark_size = f32();
+    p.appearance.replay_stop_line.width = f32();
+    p.weekly_open_hour = static_cast<std::uint32_t>(rng());
+
+    const std::string compact = qv::json::write(p);
+    ASSERT_EQ(qv::json::written_length(p), compact.size()) << compact;
+    auto back = qv::json::read<ChartPresentation>(compact);
+    ASSERT_TRUE(back.has_value()) << back.error().to_string() << "\n" << compact;
+    EXPECT_EQ(qv::json::write(*back), compact);
+    auto pretty = qv::json::read<ChartPresentation>(qv::json::write(p, qv::json::Style::Pretty));
+    ASSERT_TRUE(pretty.has_value());
+    EXPECT_EQ(*pretty, *back);
+  }
 }
 
 TEST(ChartPresentation, GoldenTextsAndMutatedInputs) {
