@@ -4,6 +4,8 @@
 #include <cmath>
 #include <set>
 
+#include "base/json/equal.hpp"
+#include "base/json/record_table.hpp"
 #include "base/numbers.hpp"
 #include "base/panic.hpp"
 
@@ -141,3 +143,11 @@ void LiquidityLevels::update(std::uint64_t now_ms, double mid, std::vector<BookB
 }
 
 }  // namespace qv::domain
+
+namespace qv::domain::liquidity {
+
+bool operator==(const Settings& a, const Settings& b) { return qv::json::record_equal(a, b); }
+
+}  // namespace qv::domain::liquidity
+
+QV_JSON_RECORD(::qv::domain::liquidity::Settings);

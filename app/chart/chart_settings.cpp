@@ -5,8 +5,6 @@
 
 namespace qv::app {
 
-ChartPlotAppearance order_line_plot_appearance_default() { return ChartPlotAppearance{}; }
-
 PlotAppearanceState chart_settings_default() { return PlotAppearanceState{}; }
 
 ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState& s) {

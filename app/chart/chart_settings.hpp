@@ -9,13 +9,21 @@
 #include <optional>
 #include <vector>
 
-#include "app/chart/chart_plot_appearance.hpp"
-#include "app/chart/chart_presentation.hpp"
 #include "app/chart/chart_study_settings.hpp"
 #include "app/chart/profile_study_settings.hpp"
-#include "app/chart/presentation_items.hpp"
+#include "domain/config/chart_presentation.hpp"
 
 namespace qv::app {
+
+// The saved records this state is built from and stored as.
+using domain::ChartPlotAppearance;
+using domain::ChartPresentation;
+using domain::ChartPresentationMode;
+using domain::PresentationIndicator;
+using domain::PresentationIndicatorKind;
+using domain::PresentationSubplot;
+using domain::PresentationSubplotKind;
+using domain::Rgba;
 
 // The weekly trading window: the session closes on `close_weekday` at
 // close_hour:close_minute and opens again on `open_weekday` at
@@ -34,7 +42,7 @@ struct SessionHours {
 
 struct PlotAppearanceState {
   std::optional<std::uint64_t> active_main_subplot;
-  ChartPlotAppearance appearance = order_line_plot_appearance_default();
+  ChartPlotAppearance appearance;
   std::vector<PresentationIndicator> indicators;
   std::vector<PresentationSubplot> subplots;
   // Per-instance settings of the profile studies: one TPO entry per TPO

@@ -22,7 +22,7 @@ TEST(ChartSettingsDefault, EveryFieldAtItsDefault) {
   const PlotAppearanceState a = chart_settings_default();
   EXPECT_EQ(a, chart_settings_default());
   EXPECT_FALSE(a.active_main_subplot.has_value());
-  EXPECT_EQ(a.appearance, order_line_plot_appearance_default());
+  EXPECT_EQ(a.appearance, ChartPlotAppearance{});
   EXPECT_TRUE(a.indicators.empty());
   EXPECT_TRUE(a.subplots.empty());
   EXPECT_TRUE(a.tpo_settings.empty());
@@ -82,7 +82,7 @@ TEST(ChartSettingsDefault, StudyDefaults) {
   EXPECT_EQ(s.ob_heatmap.retention, HeatmapRetention::D7);
   EXPECT_EQ(s.ob_heatmap.bucket, HeatmapBucket::Ms500);
   EXPECT_EQ(s.ob_heatmap.theme, HeatmapTheme::Viridis);
-  EXPECT_EQ(s.ob_heatmap.liquidity, (BookDisplaySettings{5, 0.0, 2.0, 10000, 2, DisplayMode::Levels}));
+  EXPECT_EQ(s.ob_heatmap.liquidity, (BookDisplaySettings{DisplayMode::Levels, 5, 0.0, 2.0, 10000, 2}));
   EXPECT_EQ(TpoSettings{}.block_size.kind, domain::TpoPeriodKind::M30);
 }
 

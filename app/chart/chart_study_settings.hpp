@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "domain/drawing_tools.hpp"
+#include "domain/liquidity_levels.hpp"
 
 namespace qv::app {
 
@@ -36,7 +37,6 @@ enum class ProfileVolumeMode : std::uint8_t { Volume, Delta, Combined };
 enum class VpvrDisplayMode : std::uint8_t { Filled, OutlineVolume, OutlineDelta, Outline };
 enum class ProfilePlacement : std::uint8_t { Left, Right };
 enum class BookSizeUnit : std::uint8_t { Base, Quote };
-enum class DisplayMode : std::uint8_t { Heatmap, Levels, Combined };
 enum class HeatmapRetention : std::uint8_t { M5, M15, H1, H6, H24, D3, D7 };
 enum class HeatmapCandleMode : std::uint8_t { PriceLine, Candles, HollowCandles, HeikinAshi, CloseLine, Hidden };
 enum class HeatmapBucket : std::uint8_t { Ms250, Ms500, S1, S2 };
@@ -180,16 +180,9 @@ struct ObProfileSettings {
   bool operator==(const ObProfileSettings&) const = default;
 };
 
-// The order-book display settings of the order-book heatmap study.
-struct BookDisplaySettings {
-  std::uint64_t top_n = 5;
-  double min_notional = 0.0;
-  double range_percent = 2.0;
-  std::uint64_t persistence_ms = 10000;
-  std::uint32_t history_samples = 2;
-  DisplayMode mode = DisplayMode::Levels;
-  bool operator==(const BookDisplaySettings&) const = default;
-};
+// The liquidity-levels options of the order-book heatmap study.
+using BookDisplaySettings = domain::liquidity::Settings;
+using domain::liquidity::DisplayMode;
 
 // The heatmap settings as the order-book heatmap study starts them (they
 // differ from a heatmap pane's own starting values).

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/drawing/drawing_settings.hpp"
+#include "domain/config/drawing_settings.hpp"
 #include "app/state/state.hpp"
 
 namespace qv::app {

@@ -219,14 +219,17 @@ TEST(JsonRead, Floats) {
   auto k = *read<Kinds>(R"({"f64":3,"f32":0.1})");
   EXPECT_EQ(k.f64, 3.0);
   EXPECT_EQ(k.f32, 0.1f);
-  k = *read<Kinds>(R"({"f64":-5e-324,"f32":1e39})");
+  k = *read<Kinds>(R"({"f64":-5e-324,"f32":3.4028235e38})");
   EXPECT_EQ(k.f64, -5e-324);
-  EXPECT_EQ(k.f32, std::numeric_limits<float>::infinity());
+  EXPECT_EQ(k.f32, std::numeric_limits<float>::max());
+  // Beyond the f32 range: an infinite f32 could not be written back.
+  EXPECT_EQ(error_of<Kinds>(R"({"f32":1e39})"), "invalid value: floating point `1e+39`, expected f32 at line 1 column 8");
   k = *read<Kinds>(R"({"f64":18446744073709551616,"f32":-16777217})");
   EXPECT_EQ(k.f64, 18446744073709551616.0);
   EXPECT_EQ(k.f32, -16777216.0f);
   EXPECT_EQ(*read<double>("1e-400"), 0.0);
-  EXPECT_EQ(error_of<Kinds>(R"({"f64":null})"), "invalid type: null, expected f64 at line 1 column 8");
+  // null in a float field with a default reads as the default.
+  EXPECT_EQ(error_of<Kinds>(R"({"f64":null})"), "<ok>");
   EXPECT_EQ(error_of<Kinds>(R"({"f32":"1.5"})"), "invalid type: string \"1.5\", expected f32 at line 1 column 8");
   EXPECT_EQ(error_of<Kinds>(R"({"f64":1e309})"), "number out of range at line 1 column 8");
   EXPECT_EQ(error_of<Kinds>(R"({"f32":1e309})"), "number out of range at line 1 column 8");
@@ -348,9 +351,10 @@ TEST(JsonRead, FieldPolicies) {
   EXPECT_EQ(error_of<Policies>(R"({"name":"n","command_id":nu)"), "EOF while parsing a value at line 1 column 27");
   EXPECT_EQ(error_of<Policies>(R"({"name":"n","command_id":-1})"),
             "invalid value: integer `-1`, expected u64 at line 1 column 26");
-  // null is not a default for other kinds.
-  EXPECT_EQ(error_of<Policies>(R"({"name":"n","ratio":null})"),
-            "invalid type: null, expected f64 at line 1 column 21");
+  // null in a float with a default is that default (earlier writers wrote
+  // non-finite floats as null); for other kinds it is no default.
+  EXPECT_EQ(read<Policies>(R"({"name":"n","ratio":null})")->ratio, 2.5);
+  EXPECT_EQ(error_of<Policies>(R"({"name":"n","id":null})"), "invalid type: null, expected u64 at line 1 column 18");
   EXPECT_EQ(error_of<Policies>(R"({"name":null})"), "invalid type: null, expected a string at line 1 column 9");
   // Surplus elements.
   EXPECT_EQ(error_of<Policies>(R"([1,"n",1,null,null,[],true,{"x":[]}])"),

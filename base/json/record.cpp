@@ -2,6 +2,10 @@
 // (record.hpp), for both sources and every writer.
 #include "base/json/record.hpp"
 
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
+
+#include <atomic>
 #include <bitset>
 #include <cstring>
 #include <vector>
@@ -164,6 +168,12 @@ void write(Writer& w, const void* v, const RecordTable& t) {
   w.begin_object();
   write_members(w, v, t);
   w.end_object();
+}
+
+void note_non_finite(std::string_view record, std::string_view key) {
+  static std::atomic<bool> noted{false};
+  if (noted.exchange(true, std::memory_order_relaxed)) return;
+  QV_LOG_WARN(log_target::kBaseJson, "a non-finite float in {}.{} was written as the field's default", record, key);
 }
 
 }  // namespace record

@@ -260,6 +260,9 @@ bool read(Source& s, void* out, const RecordTable& t, bool object_only = false, 
 bool read_members(Source& s, void* out, const RecordTable& t, bool first, detail::ExtraKey* extra,
                   const detail::UnknownKeys* unknown = nullptr);
 void write(Writer& w, const void* v, const RecordTable& t);
+// A non-finite float was written as its field's default: a warning, logged
+// once per process (the first record and key met).
+void note_non_finite(std::string_view record, std::string_view key);
 // The members alone, in declaration order (inside an object already begun).
 void write_members(Writer& w, const void* v, const RecordTable& t);
 }  // namespace record

@@ -79,10 +79,24 @@ struct FieldFns {
     return read_or_default<C>(s, *static_cast<M*>(m), field().policy.fallback);
   }
 
-  // A non-finite float of a field with a default is written as the default.
+  // A non-finite float of a field with a default is written as the default
+  // (noted in the log once per process).
   static void write_finite(Writer& w, const void* m) {
     const M& v = *static_cast<const M*>(m);
-    write_with<C>(w, std::isfinite(v) ? v : default_value());
+    if (std::isfinite(v)) return write_with<C>(w, v);
+    record::note_non_finite(R::name, field().key);
+    write_with<C>(w, default_value());
+  }
+
+  // null in a float field with a default reads as the default: earlier
+  // writers wrote a non-finite float as null.
+  static bool read_null_as_default(Source& s, void* m) {
+    const Kind k = s.peek();
+    if (k == Kind::Error) return false;
+    if (k != Kind::Null) return read_with<C>(s, *static_cast<M*>(m));
+    if (!s.read_null()) return false;
+    *static_cast<M*>(m) = default_value();
+    return true;
   }
 
   static FieldEntry entry(const T& probe) {
@@ -105,6 +119,9 @@ struct FieldFns {
     } else {
       if constexpr (PolicyTraits<P>::kTolerant) {
         e.read = &read_tolerant;
+      } else if constexpr (std::is_same_v<C, Auto> && std::is_floating_point_v<M> &&
+                           !std::is_same_v<P, policy::Required>) {
+        e.read = &read_null_as_default;
       } else {
         e.read = &read_member<C, M>;
       }

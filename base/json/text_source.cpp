@@ -241,13 +241,14 @@ bool TextSource::float_of(const NumTok& t, float& out) {
     out = t.negative ? -v : v;
     return true;
   }
-  // The nearest f32 (beyond its range: ±inf, as long as the literal is within
-  // the f64 range, else "number out of range").
+  // The nearest f32. A literal within the f64 range that rounds beyond the
+  // f32 range is an invalid value: an infinite f32 could not be written back.
   auto f = qv::read_f32(std::string_view(t.begin, static_cast<std::size_t>(t.end - t.begin)));
   if (!f) return fail_at(t.begin, "number out of range");
   if (std::isinf(*f)) {
     double d = 0;
     if (!float_of(t, d)) return false;
+    return fail_at(t.begin, msg::invalid_value(msg::describe_float(d), "f32"));
   }
   out = *f;
   return true;

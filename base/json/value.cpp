@@ -174,9 +174,14 @@ bool ValueSource::read_f32(float& out, std::string_view expected) {
     case Json::value_t::number_integer:
       out = static_cast<float>(cur_->get<std::int64_t>());
       return true;
-    case Json::value_t::number_float:
-      out = narrow_to_f32(cur_->get<double>());
+    case Json::value_t::number_float: {
+      // Beyond the f32 range: an invalid value (an infinite f32 could not be
+      // written back).
+      const double d = cur_->get<double>();
+      out = narrow_to_f32(d);
+      if (std::isinf(out)) return fail(msg::invalid_value(msg::describe_float(d), expected));
       return true;
+    }
     default:
       return fail_type(peek(), expected);
   }

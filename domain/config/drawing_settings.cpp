@@ -1,4 +1,4 @@
-#include "app/drawing/drawing_settings.hpp"
+#include "domain/config/drawing_settings.hpp"
 
 #include <nlohmann/json.hpp>
 
@@ -10,8 +10,9 @@
 #include <utility>
 
 #include "base/numbers.hpp"
+#include "domain/config/json_lookup.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 
 using nlohmann::json;
 namespace d = qv::domain;
@@ -27,58 +28,7 @@ constexpr std::array<std::string_view, 2> kPlacements{"left", "right"};
 constexpr std::string_view kFollowChartText = "ALL";
 constexpr std::string_view kFollowChartLabel = "跟随图表";
 
-// A JSON integer that is not negative (parsed text gives unsigned numbers,
-// values built in code may hold signed ones).
-std::optional<std::uint64_t> non_negative_integer(const json& v) {
-  if (v.is_number_unsigned()) return v.get<std::uint64_t>();
-  if (v.is_number_integer() && v.get<std::int64_t>() >= 0) return static_cast<std::uint64_t>(v.get<std::int64_t>());
-  return std::nullopt;
-}
-
-// The values of one JSON object, each only when it has the expected form.
-class Fields {
- public:
-  explicit Fields(const json& value) : obj_(value.is_object() ? &value : nullptr) {}
-
-  const json* find(std::string_view key) const {
-    if (obj_ == nullptr) return nullptr;
-    auto it = obj_->find(key);
-    return it == obj_->end() ? nullptr : &*it;
-  }
-  std::optional<bool> boolean(std::string_view key) const {
-    const json* v = find(key);
-    if (!v || !v->is_boolean()) return std::nullopt;
-    return v->get<bool>();
-  }
-  std::optional<double> number(std::string_view key) const {
-    const json* v = find(key);
-    if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
-  }
-  std::optional<std::uint64_t> unsigned_integer(std::string_view key) const {
-    const json* v = find(key);
-    return v ? non_negative_integer(*v) : std::nullopt;
-  }
-  std::optional<d::Rgba> color(std::string_view key) const { return color_from_json_array(find(key)); }
-  // An enumeration by its exact text.
-  template <class E, std::size_t N>
-  std::optional<E> choice(std::string_view key, const std::array<std::string_view, N>& texts) const {
-    const json* v = find(key);
-    if (!v || !v->is_string()) return std::nullopt;
-    const auto& s = v->get_ref<const std::string&>();
-    for (std::size_t i = 0; i < N; ++i) {
-      if (texts[i] == s) return static_cast<E>(i);
-    }
-    return std::nullopt;
-  }
-  bool text_is(std::string_view key, std::string_view want) const {
-    const json* v = find(key);
-    return v && v->is_string() && v->get_ref<const std::string&>() == want;
-  }
-
- private:
-  const json* obj_;
-};
+using Fields = LookupFields;
 
 // Reads the fields a record's table names. Lenient: a value of the wrong
 // form leaves the field as it is. Strict: it marks the read as failed (a
@@ -90,14 +40,11 @@ class FieldReader {
   const Fields& fields() const { return f_; }
 
   void operator()(std::string_view key, bool& out) { set(out, f_.boolean(key)); }
-  void operator()(std::string_view key, float& out) {
-    auto v = f_.number(key);
-    set(out, v ? std::optional<float>(narrow_to_f32(*v)) : std::nullopt);
-  }
-  // u32: the low 32 bits of a non-negative integer.
+  void operator()(std::string_view key, float& out) { set(out, f_.f32(key)); }
+  // u32: a non-negative integer, saturating at the u32 maximum.
   void operator()(std::string_view key, std::uint32_t& out) {
     auto v = f_.unsigned_integer(key);
-    set(out, v ? std::optional<std::uint32_t>(static_cast<std::uint32_t>(*v)) : std::nullopt);
+    set(out, v ? std::optional<std::uint32_t>(saturate_u32(*v)) : std::nullopt);
   }
   void operator()(std::string_view key, d::Rgba& out) { set(out, f_.color(key)); }
   template <class E, std::size_t N>
@@ -346,7 +293,7 @@ d::LineSpec line_spec_from_json(const Fields& extension, std::string_view key, d
   auto k = [&prefix](std::string_view name) { return std::string(prefix) + std::string(name); };
   line.color = f.color(k("color")).value_or(line.color);
   line.style = f.choice<d::LineStyle>(k("style"), kLineStyles).value_or(line.style);
-  if (auto w = f.unsigned_integer(k("width"))) line.width = static_cast<std::uint32_t>(*w);
+  if (auto w = f.unsigned_integer(k("width"))) line.width = saturate_u32(*w);
   return line;
 }
 
@@ -402,16 +349,6 @@ json avwap_to_json(const d::AnchoredVwapSettings& s) {
 
 }  // namespace
 
-std::optional<d::Rgba> color_from_json_array(const json* value) {
-  if (!value || !value->is_array() || value->size() != 4) return std::nullopt;
-  d::Rgba out{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    auto e = non_negative_integer((*value)[i]);
-    if (!e) return std::nullopt;
-    out[i] = static_cast<std::uint8_t>(*e & 0xFFu);
-  }
-  return out;
-}
 
 std::string tpo_period_text(const d::TpoPeriod& period) {
   switch (period.kind) {
@@ -546,4 +483,4 @@ json drawing_settings_to_json(const d::DrawingToolState& state) {
           {"circle", write_record(state.circle, CircleFields{})}};
 }
 
-}  // namespace qv::app
+}  // namespace qv::domain

@@ -1,17 +1,17 @@
-#include "app/drawing/drawing_settings.hpp"
+#include "domain/config/drawing_settings.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <limits>
 
-namespace qv::app {
+namespace qv::domain {
 namespace {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 namespace d = qv::domain;
 
-json J(std::string_view text) { return json::parse(text); }
+Json J(std::string_view text) { return Json::parse(text); }
 
 d::DrawingToolState edited_state() {
   d::DrawingToolState s;
@@ -98,7 +98,8 @@ TEST(DrawingSettingsValues, StyleFieldsFollowTheValueRules) {
       {R"({"arrow_size": 3})", with([](auto& s) { s.arrow_size = 10; })},
       {R"({"arrow_size": 99})", with([](auto& s) { s.arrow_size = 40; })},
       {R"({"arrow_size": 25.5})", with([](auto& s) { s.arrow_size = 25.5f; })},
-      {R"({"color": [300, 0, 0, 255]})", with([](auto& s) { s.color = {44, 0, 0, 255}; })},
+      {R"({"color": [300, 0, 0, 255]})", with([](auto& s) { s.color = {255, 0, 0, 255}; })},
+      {R"({"color": [256, 0, 0, 255]})", with([](auto& s) { s.color = {255, 0, 0, 255}; })},
       {R"({"color": [255, 0, 0]})", def},
       {R"({"color": [255, -1, 0, 255]})", def},
       {R"({"color": [255, 1.5, 0, 255]})", def},
@@ -115,7 +116,7 @@ TEST(DrawingSettingsValues, StyleFieldsFollowTheValueRules) {
   for (const auto& c : cases) EXPECT_EQ(drawing_style_from_json(J(c.json)), c.want) << c.json;
 }
 
-TEST(DrawingSettingsValues, UnsignedFieldsClampOrKeepTheLow32Bits) {
+TEST(DrawingSettingsValues, UnsignedFieldsClampOrSaturate) {
   struct Case {
     const char* json;
     std::uint32_t ticks;
@@ -126,7 +127,7 @@ TEST(DrawingSettingsValues, UnsignedFieldsClampOrKeepTheLow32Bits) {
       {R"({"ticks_per_row": 18446744073709551615})", 10000, 2},
       {R"({"ticks_per_row": -5})", 4, 2},
       {R"({"ticks_per_row": 4.5})", 4, 2},
-      {R"({"ib_range": 4294967299})", 4, 3},
+      {R"({"ib_range": 4294967299})", 4, 4294967295u},
       {R"({"ib_range": -1})", 4, 2},
   };
   for (const auto& c : cases) {
@@ -183,10 +184,10 @@ TEST(DrawingSettingsValues, VwapBandsAndTheValueAreaExtension) {
       "line_style": "solid", "line_width": 1, "fill_enabled": true, "fill_color": [1,2,3,255]}]})")).bands,
             def.bands);
 
-  json bands = json::array({J(kBand), J(kBand), J(kBand)});
+  Json bands = Json::array({J(kBand), J(kBand), J(kBand)});
   bands[1]["line_style"] = "wavy";
   bands[2]["line_width"] = -1;
-  auto avwap = avwap_settings_from_json(json{{"bands", bands}});
+  auto avwap = avwap_settings_from_json(Json{{"bands", bands}});
   ASSERT_EQ(avwap.bands.size(), 1u);
   EXPECT_EQ(avwap.bands[0], (d::VwapBand{false, 2, {1, 2, 3, 255}, d::LineStyle::Dotted, 3, false, {4, 5, 6, 255}, 0.25f}));
 
@@ -235,7 +236,7 @@ TEST(DrawingSettingsValues, FrvpClampsAndPaletteRepairs) {
   EXPECT_EQ(f.placement, d::FrvpPlacement::Right);
 
   // All profile colours dark: every colour back to the defaults, switches stay.
-  json dark = {{"show_sd_zones", true}, {"ticks_per_row", 8}, {"volume_color", {1, 2, 3, 255}}};
+  Json dark = {{"show_sd_zones", true}, {"ticks_per_row", 8}, {"volume_color", {1, 2, 3, 255}}};
   for (const char* k : {"vp_up_color", "vp_down_color", "va_up_color", "va_down_color", "sent_bull_color",
                         "sent_bear_color", "supply_color", "demand_color"}) {
     dark[k] = {10, 10, 10, 100};
@@ -253,7 +254,7 @@ TEST(DrawingSettingsValues, FrvpClampsAndPaletteRepairs) {
   EXPECT_EQ(f.demand_color, (d::Rgba{10, 10, 10, 240}));
 
   // The earlier default palette is migrated only in supply/demand filled mode.
-  json earlier = J(R"({"vp_up_color": [36,79,150,155], "vp_down_color": [149,96,7,155],
+  Json earlier = J(R"({"vp_up_color": [36,79,150,155], "vp_down_color": [149,96,7,155],
       "va_up_color": [29,178,201,215], "va_down_color": [212,123,51,215],
       "sent_bull_color": [11,127,89,175], "sent_bear_color": [167,43,65,175],
       "poc_color": [1,1,1,255], "va_line_style": "solid", "show_price_labels": true, "show_poc": false})");
@@ -272,7 +273,7 @@ TEST(DrawingSettingsValues, FrvpClampsAndPaletteRepairs) {
 TEST(DrawingSettingsWrite, EveryKeySortedAndReadBackTheSame) {
   d::DrawingToolState s = edited_state();
   s.styles[d::DrawingTool::Select] = d::DrawingStyle{};  // has no text: not written
-  const json doc = drawing_settings_to_json(s);
+  const Json doc = drawing_settings_to_json(s);
   EXPECT_EQ(doc["version"], 2);
   EXPECT_EQ(doc["styles"].size(), 1u);
   EXPECT_EQ(doc["range_tpo"]["block_size"], "ALL");
@@ -282,12 +283,12 @@ TEST(DrawingSettingsWrite, EveryKeySortedAndReadBackTheSame) {
 
   d::DrawingToolState back;
   back.current = s.current;
-  apply_drawing_settings_json(back, json::parse(text));
+  apply_drawing_settings_json(back, Json::parse(text));
   s.styles.erase(d::DrawingTool::Select);
   EXPECT_EQ(back, s);
 
   // Defaults survive the round trip too, and the writer writes every key.
-  const json defaults = drawing_settings_to_json(d::DrawingToolState{});
+  const Json defaults = drawing_settings_to_json(d::DrawingToolState{});
   EXPECT_EQ(defaults.size(), 10u);
   EXPECT_FALSE(defaults["keep_tool"].get<bool>());
   d::DrawingToolState fresh;
@@ -300,7 +301,7 @@ TEST(DrawingSettingsWrite, FloatsAreWidenedAndNonFiniteBecomesNull) {
   d::DrawingToolState s;
   s.circle.fill_opacity = 0.15f;
   s.circle.radius_px = std::numeric_limits<float>::infinity();
-  const json doc = drawing_settings_to_json(s);
+  const Json doc = drawing_settings_to_json(s);
   EXPECT_EQ(doc["circle"]["fill_opacity"].dump(), "0.15000000596046448");
   EXPECT_TRUE(doc["circle"]["radius_px"].is_null());
   d::DrawingToolState back;
@@ -309,4 +310,4 @@ TEST(DrawingSettingsWrite, FloatsAreWidenedAndNonFiniteBecomesNull) {
 }
 
 }  // namespace
-}  // namespace qv::app
+}  // namespace qv::domain

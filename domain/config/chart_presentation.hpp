@@ -1,6 +1,15 @@
-// The saved presentation of one chart pane: candle mode and colours, the
-// overlay indicators and subplots, the plot appearance, the weekly session
-// window, and four JSON values kept for other parts of the chart.
+// The saved presentation of one chart pane (the `presentation` of its pane
+// settings): candle mode and colours, the overlay indicators and subplots,
+// the plot appearance, the weekly session window, and four JSON values kept
+// whole for other parts of the chart (script instances, indicator settings,
+// drawings, panel state).
+//
+// Every field has a default, so {} and [] read as ChartPresentation{}. The
+// writer leaves out `active_main_subplot` when none and the three free-form
+// values `script_instances`, `overlay_drawings` and `panel_ui` when null
+// (`indicator_settings` is always written). Weekdays (0 Monday … 6 Sunday),
+// hours and minutes are kept as read; the chart clamps them when it builds
+// its session window.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -11,11 +20,11 @@
 #include <tuple>
 #include <vector>
 
-#include "app/chart/chart_plot_appearance.hpp"
-#include "app/chart/presentation_items.hpp"
 #include "base/json/json.hpp"
+#include "domain/config/chart_appearance.hpp"
+#include "domain/config/presentation_subplots.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 
 struct ChartPresentation {
   ChartPresentationMode mode = ChartPresentationMode::Candles;
@@ -44,14 +53,15 @@ struct ChartPresentation {
   std::uint8_t weekly_open_weekday = 0;
   std::uint32_t weekly_open_hour = 6;
   std::uint32_t weekly_open_minute = 0;
-  bool operator==(const ChartPresentation&) const = default;
+  // Floats compare with NaN equal to NaN; the JSON values type-strictly.
+  friend bool operator==(const ChartPresentation&, const ChartPresentation&);
 };
 
-}  // namespace qv::app
+}  // namespace qv::domain
 
 template <>
-struct qv::json::Record<qv::app::ChartPresentation> {
-  using T = qv::app::ChartPresentation;
+struct qv::json::Record<qv::domain::ChartPresentation> {
+  using T = qv::domain::ChartPresentation;
   static constexpr std::string_view name = "ChartPresentation";
   static constexpr auto fields = std::make_tuple(
       defaulted("mode", &T::mode), defaulted("show_volume", &T::show_volume),
@@ -59,7 +69,7 @@ struct qv::json::Record<qv::app::ChartPresentation> {
       defaulted("candle_up", &T::candle_up), defaulted("candle_down", &T::candle_down),
       defaulted("hollow_candles", &T::hollow_candles), defaulted("indicators_hidden", &T::indicators_hidden),
       defaulted("indicators", &T::indicators), defaulted("subplots", &T::subplots),
-      omitted_at_default("active_main_subplot", &T::active_main_subplot),
+      omitted_at_default<OptionalOf<Usize>>("active_main_subplot", &T::active_main_subplot),
       omitted_at_default("script_instances", &T::script_instances),
       defaulted("subplots_overlay_collapsed", &T::subplots_overlay_collapsed),
       defaulted("ohlc_overlay_collapsed", &T::ohlc_overlay_collapsed), defaulted("main_solo", &T::main_solo),

@@ -5,10 +5,11 @@
 // The readers never fail. Each starts from its record's defaults and takes a
 // key only when its value has the expected form: booleans only from JSON
 // booleans, f32 from any JSON number, u32 only from non-negative integers
-// (clamped where the record has limits, else the low 32 bits), colours only
-// from arrays of exactly four non-negative integers (the low 8 bits of each),
-// enumerations only from their exact texts. Anything else leaves the field
-// at its default.
+// (clamped where the record has limits, else saturating at 4294967295),
+// colours only from arrays of exactly four non-negative integers (each
+// saturating at 255), enumerations only from their exact texts. Anything
+// else leaves the field at its default. The same readers serve the settings
+// each saved chart drawing carries (chart_drawing.hpp).
 #pragma once
 
 #include <nlohmann/json_fwd.hpp>
@@ -17,7 +18,7 @@
 
 #include "domain/drawing_tools.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 
 // Applies a "last_drawing_settings" value. A value that is not an object
 // changes nothing; a missing root key leaves that part of the state as it
@@ -40,8 +41,6 @@ domain::FibToolSettings fib_settings_from_json(const nlohmann::json& value,
 domain::FrvpToolSettings frvp_settings_from_json(const nlohmann::json& value);
 std::optional<domain::VwapBand> vwap_band_from_json(const nlohmann::json& value);
 std::optional<domain::FibLevel> fib_level_from_json(const nlohmann::json& value);
-// A colour from an array of exactly four non-negative integers.
-std::optional<domain::Rgba> color_from_json_array(const nlohmann::json* value);
 
 // The block size's text: "5m", "15m", "30m", "1h", "4h", "ALL" for the
 // chart's own period, or the minute count followed by "m".
@@ -51,4 +50,4 @@ std::string tpo_period_text(const domain::TpoPeriod& period);
 // minutes. Nothing for any other text.
 std::optional<domain::TpoPeriod> tpo_period_from_text(std::string_view text);
 
-}  // namespace qv::app
+}  // namespace qv::domain

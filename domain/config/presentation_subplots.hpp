@@ -1,6 +1,10 @@
-// The overlay indicators and the indicator subplots of a chart, with the
-// candle display mode. These are the saved forms; a chart keeps them in
-// memory unchanged.
+// The overlay indicators and the indicator subplots of a chart presentation,
+// with the candle display mode and the enumerations of their fields. These
+// are the saved forms; a chart converts them when it restores (limits on
+// windows, ratios and depth bands apply there, not here: every value of a
+// field's type is read and written back unchanged).
+//
+// Colours are straight (unmultiplied) RGBA8, as in chart_appearance.hpp.
 #pragma once
 
 #include <array>
@@ -10,10 +14,10 @@
 #include <string_view>
 #include <tuple>
 
-#include "app/chart/chart_plot_appearance.hpp"
 #include "base/json/json.hpp"
+#include "domain/config/chart_appearance.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 
 // How the main series is drawn.
 enum class ChartPresentationMode : std::uint8_t { Candles, HollowCandles, HeikinAshi, Line, Area };
@@ -34,13 +38,14 @@ enum class PresentationPxRateMetric : std::uint8_t { PathTicksPerSecond, NetTick
 enum class PresentationRateNormalization : std::uint8_t { Raw, ZScore, Percentile };
 enum class PresentationDepthMarket : std::uint8_t { FollowChart, Perpetual, Spot };
 
-// One overlay indicator on the main plot; every key is required.
+// One overlay indicator on the main plot; every key is required. Periods
+// and windows are pointer-width counts ("usize" in errors).
 struct PresentationIndicator {
   PresentationIndicatorKind kind = PresentationIndicatorKind::Sma;
   std::uint64_t period = 0;
   Rgba color{0, 0, 0, 0};
   bool visible = false;
-  bool operator==(const PresentationIndicator&) const = default;
+  friend bool operator==(const PresentationIndicator&, const PresentationIndicator&);
 };
 
 // The measures of the trade-rate and price-rate subplots.
@@ -51,12 +56,13 @@ struct PresentationRateSettings {
   std::uint64_t rolling_window = 100;
   bool compare_same_bar_type = true;
   double outlier_threshold = 2.0;
-  bool operator==(const PresentationRateSettings&) const = default;
+  friend bool operator==(const PresentationRateSettings&, const PresentationRateSettings&);
 };
 
-// Six venue switches in a fixed order. Read from an array of booleans of any
-// length: the first six set the switches, missing ones are off, later ones
-// are ignored. Written as six booleans.
+// Six venue switches in a fixed order: Bybit, Binance, Hyperliquid, OKX,
+// Lighter and a sixth that no venue uses yet. Read from an array of booleans
+// of any length: the first six set the switches, missing ones are off, later
+// ones are ignored. Written as six booleans.
 struct VenueSwitches {
   std::array<bool, 6> on{true, true, true, true, false, false};
   bool operator==(const VenueSwitches&) const = default;
@@ -67,7 +73,7 @@ struct PresentationDepthSettings {
   PresentationDepthMarket market = PresentationDepthMarket::FollowChart;
   bool current_venue_only = true;
   VenueSwitches selected_venues;
-  bool operator==(const PresentationDepthSettings&) const = default;
+  friend bool operator==(const PresentationDepthSettings&, const PresentationDepthSettings&);
 };
 
 // One indicator subplot. `kind`, `visible`, `minimized` and `height_ratio`
@@ -92,106 +98,88 @@ struct PresentationSubplot {
   PresentationValueUnit unit = PresentationValueUnit::Usdt;
   PresentationRateSettings rate_settings;
   PresentationDepthSettings depth_settings;
-  bool operator==(const PresentationSubplot&) const = default;
+  friend bool operator==(const PresentationSubplot&, const PresentationSubplot&);
 };
 
-namespace detail {
-// One element of the venue switch array (a plain bool, kept apart from
-// std::vector<bool>'s proxy references).
-struct VenueFlag {
-  bool on = false;
-};
-}  // namespace detail
-
-}  // namespace qv::app
+}  // namespace qv::domain
 
 namespace qv::json {
 
-
 template <>
-struct Codec<qv::app::detail::VenueFlag> {
-  template <class Src>
-  static bool read(Src& s, qv::app::detail::VenueFlag& out) {
-    return read_with(s, out.on);
-  }
-  template <class W>
-  static void write(W& w, const qv::app::detail::VenueFlag& v) {
-    write_with(w, v.on);
-  }
-};
-
-template <>
-struct Codec<qv::app::VenueSwitches> {
-  template <class Src>
-  static bool read(Src& s, qv::app::VenueSwitches& out) {
-    std::vector<qv::app::detail::VenueFlag> items;
-    if (!read_with(s, items)) return false;
-    qv::app::VenueSwitches v;
-    for (std::size_t i = 0; i < v.on.size(); ++i) v.on[i] = i < items.size() && items[i].on;
+struct Codec<qv::domain::VenueSwitches> {
+  static bool read(Source& s, qv::domain::VenueSwitches& out) {
+    const Kind k = s.peek();
+    if (k != Kind::Array) return s.fail_type(k, "a sequence");
+    if (!s.begin_array()) return false;
+    qv::domain::VenueSwitches v;
+    v.on.fill(false);
+    for (std::size_t i = 0;; ++i) {
+      bool has = false;
+      if (!s.next_element(has, i == 0)) return false;
+      if (!has) break;
+      bool on = false;
+      if (!s.read_bool(on)) return false;
+      if (i < v.on.size()) v.on[i] = on;
+    }
     out = v;
     return true;
   }
-  template <class W>
-  static void write(W& w, const qv::app::VenueSwitches& v) {
-    write_with(w, v.on);
-  }
+  static void write(Writer& w, const qv::domain::VenueSwitches& v) { write_with(w, v.on); }
 };
 
-#define QV_APP_CHART_ENUM(Type, ...)                    \
-  template <>                                           \
-  struct Enum<qv::app::Type> {                          \
-    static constexpr std::string_view name = #Type;     \
-    static constexpr std::array names{__VA_ARGS__};     \
+// The text forms, in declaration order (exact, case-sensitive).
+#define QV_PRESENTATION_ENUM(Type, ...)                                            \
+  template <>                                                                      \
+  struct Enum<qv::domain::Type> {                                                  \
+    static constexpr std::string_view name = #Type;                                \
+    static constexpr auto names = std::to_array<std::string_view>({__VA_ARGS__}); \
   };
 
-QV_APP_CHART_ENUM(ChartPresentationMode, std::string_view{"Candles"}, std::string_view{"HollowCandles"}, std::string_view{"HeikinAshi"}, std::string_view{"Line"},
-                  std::string_view{"Area"})
-QV_APP_CHART_ENUM(PresentationSubplotKind, std::string_view{"Volume"}, std::string_view{"Rate"}, std::string_view{"PxRate"}, std::string_view{"Delta"}, std::string_view{"Cvd"},
-                  std::string_view{"Rsi"}, std::string_view{"Macd"}, std::string_view{"Script"}, std::string_view{"OpenInterest"}, std::string_view{"Funding"}, std::string_view{"Liquidations"},
-                  std::string_view{"Depth"})
-QV_APP_CHART_ENUM(PresentationSubplotPlacement, std::string_view{"subplot"}, std::string_view{"main"})
-QV_APP_CHART_ENUM(PresentationMetricDisplay, std::string_view{"line"}, std::string_view{"histogram"}, std::string_view{"candlestick"})
-QV_APP_CHART_ENUM(PresentationValueUnit, std::string_view{"usdt"}, std::string_view{"coin"})
-QV_APP_CHART_ENUM(PresentationRateMetric, std::string_view{"volume_per_second"}, std::string_view{"delta_per_second"},
-                  std::string_view{"trades_per_second"})
-QV_APP_CHART_ENUM(PresentationPxRateMetric, std::string_view{"path_ticks_per_second"}, std::string_view{"net_ticks_per_second"})
-QV_APP_CHART_ENUM(PresentationRateNormalization, std::string_view{"raw"}, std::string_view{"z_score"}, std::string_view{"percentile"})
-QV_APP_CHART_ENUM(PresentationDepthMarket, std::string_view{"follow_chart"}, std::string_view{"perpetual"}, std::string_view{"spot"})
-#undef QV_APP_CHART_ENUM
+QV_PRESENTATION_ENUM(ChartPresentationMode, "Candles", "HollowCandles", "HeikinAshi", "Line", "Area")
+QV_PRESENTATION_ENUM(PresentationSubplotKind, "Volume", "Rate", "PxRate", "Delta", "Cvd", "Rsi", "Macd", "Script",
+                     "OpenInterest", "Funding", "Liquidations", "Depth")
+QV_PRESENTATION_ENUM(PresentationSubplotPlacement, "subplot", "main")
+QV_PRESENTATION_ENUM(PresentationMetricDisplay, "line", "histogram", "candlestick")
+QV_PRESENTATION_ENUM(PresentationValueUnit, "usdt", "coin")
+QV_PRESENTATION_ENUM(PresentationRateMetric, "volume_per_second", "delta_per_second", "trades_per_second")
+QV_PRESENTATION_ENUM(PresentationPxRateMetric, "path_ticks_per_second", "net_ticks_per_second")
+QV_PRESENTATION_ENUM(PresentationRateNormalization, "raw", "z_score", "percentile")
+QV_PRESENTATION_ENUM(PresentationDepthMarket, "follow_chart", "perpetual", "spot")
+#undef QV_PRESENTATION_ENUM
 
-// "SessionVp" is an older name of RangeTpo, read only.
+// "SessionVp" is an older name of RangeTpo: read, never written.
 template <>
-struct Enum<qv::app::PresentationIndicatorKind> {
-  using K = qv::app::PresentationIndicatorKind;
+struct Enum<qv::domain::PresentationIndicatorKind> {
+  using K = qv::domain::PresentationIndicatorKind;
   static constexpr std::string_view name = "PresentationIndicatorKind";
-  static constexpr std::array names{std::string_view{"Sma"},      std::string_view{"Ema"}, std::string_view{"Vwap"},       std::string_view{"Rvwap"},     std::string_view{"Delta"},
-                                    std::string_view{"Bb"},       std::string_view{"Vpvr"}, std::string_view{"Frvp"},      std::string_view{"Tpo"},       std::string_view{"RangeTpo"},
-                                    std::string_view{"Vp"},       std::string_view{"Absorption"}, std::string_view{"ObProfile"}, std::string_view{"ObHeatmap"}};
+  static constexpr auto names = std::to_array<std::string_view>({"Sma", "Ema", "Vwap", "Rvwap", "Delta", "Bb",
+                                                                 "Vpvr", "Frvp", "Tpo", "RangeTpo", "Vp",
+                                                                 "Absorption", "ObProfile", "ObHeatmap"});
   static constexpr std::array<Alias<K>, 1> aliases{Alias<K>{"SessionVp", K::RangeTpo}};
 };
 
 template <>
-struct Record<qv::app::PresentationIndicator> {
-  using T = qv::app::PresentationIndicator;
+struct Record<qv::domain::PresentationIndicator> {
+  using T = qv::domain::PresentationIndicator;
   static constexpr std::string_view name = "PresentationIndicator";
-  static constexpr auto fields = std::make_tuple(required("kind", &T::kind), required("period", &T::period),
+  static constexpr auto fields = std::make_tuple(required("kind", &T::kind), required<Usize>("period", &T::period),
                                                  required("color", &T::color), required("visible", &T::visible));
 };
 
 template <>
-struct Record<qv::app::PresentationRateSettings> {
-  using T = qv::app::PresentationRateSettings;
+struct Record<qv::domain::PresentationRateSettings> {
+  using T = qv::domain::PresentationRateSettings;
   static constexpr std::string_view name = "PresentationRateSettings";
   static constexpr auto fields = std::make_tuple(
       defaulted("rate_metric", &T::rate_metric), defaulted("px_rate_metric", &T::px_rate_metric),
-      defaulted("normalization", &T::normalization), defaulted("rolling_window", &T::rolling_window),
+      defaulted("normalization", &T::normalization), defaulted<Usize>("rolling_window", &T::rolling_window),
       defaulted("compare_same_bar_type", &T::compare_same_bar_type),
       defaulted("outlier_threshold", &T::outlier_threshold));
 };
 
 template <>
-struct Record<qv::app::PresentationDepthSettings> {
-  using T = qv::app::PresentationDepthSettings;
+struct Record<qv::domain::PresentationDepthSettings> {
+  using T = qv::domain::PresentationDepthSettings;
   static constexpr std::string_view name = "PresentationDepthSettings";
   static constexpr auto fields =
       std::make_tuple(defaulted("market", &T::market), defaulted("current_venue_only", &T::current_venue_only),
@@ -199,8 +187,8 @@ struct Record<qv::app::PresentationDepthSettings> {
 };
 
 template <>
-struct Record<qv::app::PresentationSubplot> {
-  using T = qv::app::PresentationSubplot;
+struct Record<qv::domain::PresentationSubplot> {
+  using T = qv::domain::PresentationSubplot;
   static constexpr std::string_view name = "PresentationSubplot";
   static constexpr auto fields = std::make_tuple(
       required("kind", &T::kind), defaulted("placement", &T::placement),
@@ -208,7 +196,7 @@ struct Record<qv::app::PresentationSubplot> {
       omitted_at_default("script_instance_id", &T::script_instance_id), required("visible", &T::visible),
       required("minimized", &T::minimized), defaulted("maximized", &T::maximized),
       required("height_ratio", &T::height_ratio), defaulted("y_scale", &T::y_scale),
-      defaulted("y_offset", &T::y_offset), defaulted("period", &T::period), defaulted("up_color", &T::up_color),
+      defaulted("y_offset", &T::y_offset), defaulted<Usize>("period", &T::period), defaulted("up_color", &T::up_color),
       defaulted("down_color", &T::down_color), defaulted("line_color", &T::line_color),
       defaulted("title", &T::title), defaulted("metric_display", &T::metric_display),
       defaulted("unit", &T::unit), defaulted("rate_settings", &T::rate_settings),
