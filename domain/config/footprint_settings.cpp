@@ -1,4 +1,4 @@
-#include "domain/footprint_settings.hpp"
+#include "domain/config/footprint_settings.hpp"
 #include "base/json/record_table.hpp"
 
 #include <algorithm>
