@@ -18,6 +18,7 @@ inline constexpr std::string_view kPanic = "panic";
 inline constexpr std::string_view kErrorLog = "error_log";
 
 inline constexpr std::string_view kBaseRuntime = "base::runtime";
+inline constexpr std::string_view kBaseJson = "base::json";
 inline constexpr std::string_view kPlatformFonts = "platform::fonts";
 inline constexpr std::string_view kPlatformWindow = "platform::window";
 

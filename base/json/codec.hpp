@@ -23,7 +23,8 @@
 // of size N"), std::array ("an array of length N"), nlohmann::json (free
 // form), FloatText (a JSON string holding a decimal float), U64Text (a JSON
 // string holding a decimal unsigned integer), FloatOrText (a number or a
-// float text), records
+// float text), FiniteFloat (a float that cannot narrow to ±inf; null is the
+// default of a defaulted field), records
 // (record.hpp), enumerations (enum.hpp).
 #pragma once
 
@@ -208,6 +209,30 @@ struct Codec<float> {
   template <class W>
   static void write(W& w, float v) {
     w.f32(v);
+  }
+};
+
+// A float that always reads back: any JSON number, but a value that narrows
+// to ±inf (1e39 for an f32) is "invalid value: floating point `1e39`,
+// expected f32" instead of an infinity that no writer can spell. As the codec
+// of a defaulted field (defaulted<FiniteFloat>("ratio", &T::ratio)), null
+// reads as the field's default (earlier writers spelled a non-finite value
+// null) and a non-finite value is written as the default (record_table.hpp).
+struct FiniteFloat {
+  template <class Src, class F>
+  static bool read(Src& s, F& out) {
+    static_assert(std::is_same_v<F, double> || std::is_same_v<F, float>);
+    auto at = s.mark();
+    if (!read_with<Auto>(s, out)) return false;
+    if (!std::isinf(out)) return true;
+    double wide = 0;
+    s.reset(at);
+    if (!s.read_f64(wide)) return false;
+    return s.fail(msg::invalid_value(msg::describe_float(wide), std::is_same_v<F, float> ? "f32" : "f64"));
+  }
+  template <class W, class F>
+  static void write(W& w, F v) {
+    write_with<Auto>(w, v);
   }
 };
 

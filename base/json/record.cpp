@@ -2,6 +2,9 @@
 // (record.hpp), for both sources and every writer.
 #include "base/json/record.hpp"
 
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
+
 #include <bitset>
 #include <cstring>
 #include <vector>
@@ -18,6 +21,13 @@ bool fail_surplus(Source& s, std::size_t consumed) {
   }
   return s.fail_at(at, msg::invalid_length(total, msg::kFewerElements));
 }
+
+namespace detail {
+void note_non_finite_written(std::string_view record, std::string_view key) {
+  QV_LOG_WARN(log_target::kBaseJson, "a non-finite value of `{}` in {} was written as the field's default", key,
+              record);
+}
+}  // namespace detail
 
 namespace record {
 

@@ -30,9 +30,9 @@
 // required<FloatText>("p", &Trade::price).
 //
 // Writing: every key in declaration order; none as null. A non-finite value
-// of a defaulted or tolerant float field (default codec) is written as the
-// field's default / fallback; other non-finite floats as the writer says
-// (writer.hpp).
+// of a defaulted or tolerant float field (default codec or FiniteFloat) is
+// written as the field's default / fallback, logged once per field; other
+// non-finite floats as the writer says (writer.hpp).
 #pragma once
 
 #include "base/json/codec.hpp"
@@ -238,6 +238,10 @@ struct ExtraKey {
   std::string_view key;
   bool seen;
 };
+
+// Logs that a non-finite float of field `key` of record `record` was written
+// as the field's default (record_table.hpp calls it once per field).
+void note_non_finite_written(std::string_view record, std::string_view key);
 
 // Called for a key the record does not know (records that keep such keys):
 // reads the member's value. The key view is valid until the next read.

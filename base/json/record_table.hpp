@@ -15,6 +15,7 @@
 #include "base/json/record.hpp"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <tuple>
@@ -79,10 +80,24 @@ struct FieldFns {
     return read_or_default<C>(s, *static_cast<M*>(m), field().policy.fallback);
   }
 
-  // A non-finite float of a field with a default is written as the default.
+  // A non-finite float of a field with a default is written as the default
+  // (logged once per field).
   static void write_finite(Writer& w, const void* m) {
     const M& v = *static_cast<const M*>(m);
-    write_with<C>(w, std::isfinite(v) ? v : default_value());
+    if (std::isfinite(v)) return write_with<C>(w, v);
+    static std::atomic<bool> logged{false};
+    if (!logged.exchange(true, std::memory_order_relaxed)) note_non_finite_written(R::name, field().key);
+    write_with<C>(w, default_value());
+  }
+
+  // FiniteFloat fields with a default: null reads as the default.
+  static bool read_null_as_default(Source& s, void* m) {
+    Kind k = s.peek();
+    if (k == Kind::Error) return false;
+    if (k != Kind::Null) return read_with<C>(s, *static_cast<M*>(m));
+    if (!s.read_null()) return false;
+    set_default(m);
+    return true;
   }
 
   static FieldEntry entry(const T& probe) {
@@ -103,12 +118,16 @@ struct FieldFns {
       e.write = &write_member<OptionalOf<C>, M>;
       e.set_default = &reset_member<M>;
     } else {
+      constexpr bool kFiniteDefaulted =
+          std::is_same_v<C, FiniteFloat> && !PolicyTraits<P>::kTolerant && !std::is_same_v<P, policy::Required>;
       if constexpr (PolicyTraits<P>::kTolerant) {
         e.read = &read_tolerant;
+      } else if constexpr (kFiniteDefaulted) {
+        e.read = &read_null_as_default;
       } else {
         e.read = &read_member<C, M>;
       }
-      if constexpr (std::is_same_v<C, Auto> && std::is_floating_point_v<M> &&
+      if constexpr ((std::is_same_v<C, Auto> || std::is_same_v<C, FiniteFloat>) && std::is_floating_point_v<M> &&
                     !std::is_same_v<P, policy::Required>) {
         e.write = &write_finite;
       } else {

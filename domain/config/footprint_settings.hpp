@@ -1,14 +1,38 @@
 // Appearance and behaviour of a footprint chart: the closed sets of choices it
-// is made of, the settings record with its defaults and JSON form, the chart
-// kind of a kline pane that carries it, and the row-step rule.
+// is made of, the settings record with its fourteen sections, the chart kind
+// of a kline pane that carries it, and the row-step rule.
+//
+//   FootprintSettings s;                                  // every section at its defaults
+//   s.poc.line_style = FootprintLineStyle::Dashed;
+//   std::string text = json::write(s, json::Style::Pretty);   // all fourteen keys, in order
+//   auto back = json::read<FootprintSettings>(text);          // or read_value from a parsed value
+//   to_string(FootprintLineStyle::Dashed);                // "Dashed"
+//
+// Reading, from text and from parsed values alike: every record of the family
+// is an object (keys in any order, unknown keys skipped, a repeated key
+// fails) or an array in declaration order (short arrays default the rest,
+// long ones fail); every field has a default except the chart kind's
+// `clusters` and `studies`, the studies' fields and the `Hybrid` weight.
+// Nothing is clamped while reading. The `imbalance` section is the one whose
+// default differs from what an empty object reads: an absent section carries
+// the buy and sell colours, an object without them reads none.
+//
+// Floats: null reads as the field's default and a non-finite value is written
+// as the default, so whatever is written reads back; a number that narrows to
+// ±inf fails. Equality takes NaN as equal to NaN.
+//
+// Colours are straight (not premultiplied) RGB or RGBA bytes.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "base/json/json.hpp"
 #include "market/timeframe.hpp"
@@ -26,14 +50,15 @@ enum class FootprintPocType : std::uint8_t { Volume, Delta };
 enum class FootprintLineStyle : std::uint8_t { Solid, Dashed, Dotted };
 enum class FootprintRowSize : std::uint8_t { Auto, Tick, Custom, Atr };
 
-// Horizontal scaling: the visible range, a weighted mix, or per data point.
+// Horizontal scaling of the cell bars: against the visible range, a weighted
+// mix, or per bar.
 namespace scaling {
 struct VisibleRange {
   bool operator==(const VisibleRange&) const = default;
 };
 struct Hybrid {
   float weight = 0.0f;
-  bool operator==(const Hybrid&) const = default;
+  bool operator==(const Hybrid& o) const noexcept;
 };
 struct Datapoint {
   bool operator==(const Datapoint&) const = default;
@@ -57,8 +82,10 @@ struct Imbalance {
 }  // namespace study
 using FootprintStudy = std::variant<study::NPoC, study::Imbalance>;
 
-using Rgb = std::array<std::uint8_t, 3>;
-using Rgba = std::array<std::uint8_t, 4>;
+// Red, green, blue (JSON: an array of exactly three integers 0-255).
+using Rgb8Color = std::array<std::uint8_t, 3>;
+// Red, green, blue, alpha; alpha 0 is fully transparent.
+using Rgba8Color = std::array<std::uint8_t, 4>;
 
 struct FootprintPriceMarker {
   bool axis_label = true;
@@ -104,27 +131,27 @@ struct FootprintRowScaling {
   std::uint32_t ticks_per_row = 25;
   float price_percent = 0.0045f;
   std::uint16_t atr_length = 14;
-  bool operator==(const FootprintRowScaling&) const = default;
+  bool operator==(const FootprintRowScaling& o) const noexcept;
 };
 
 struct FootprintProfile {
   bool render_profile = false;
   ProfileType profile_type = ProfileType::Volume;
-  Rgb delta_positive_color = Rgb{34, 197, 94};
-  Rgb delta_negative_color = Rgb{239, 68, 68};
-  Rgb volume_color = Rgb{22, 163, 170};
+  Rgb8Color delta_positive_color = Rgb8Color{34, 197, 94};
+  Rgb8Color delta_negative_color = Rgb8Color{239, 68, 68};
+  Rgb8Color volume_color = Rgb8Color{22, 163, 170};
   float cell_padding_pct = 8.0f;
   float bar_width_pct = 60.0f;
   float bar_height_pct = 78.0f;
   float scale_power = 0.62f;
-  bool operator==(const FootprintProfile&) const = default;
+  bool operator==(const FootprintProfile& o) const noexcept;
 };
 
 struct FootprintPOC {
   bool show = true;
-  Rgb line_color = Rgb{255, 193, 7};
+  Rgb8Color line_color = Rgb8Color{255, 193, 7};
   std::uint8_t line_width = 2;
-  Rgb label_color = Rgb{255, 230, 150};
+  Rgb8Color label_color = Rgb8Color{255, 230, 150};
   bool show_label = true;
   bool extend = true;
   FootprintPocType poc_type = FootprintPocType::Volume;
@@ -136,8 +163,8 @@ struct FootprintPOC {
 struct FootprintValueArea {
   bool show = false;
   std::uint8_t percentage = 70;
-  Rgba fill_color = Rgba{255, 193, 7, 25};
-  Rgb border_color = Rgb{255, 193, 7};
+  Rgba8Color fill_color = Rgba8Color{255, 193, 7, 25};
+  Rgb8Color border_color = Rgb8Color{255, 193, 7};
   bool show_labels = false;
   bool operator==(const FootprintValueArea&) const = default;
 };
@@ -145,25 +172,25 @@ struct FootprintValueArea {
 struct FootprintImbalance {
   bool show = true;
   std::uint16_t threshold = 0;
-  Rgba highlight_color = Rgba{183, 28, 28, 255};
+  Rgba8Color highlight_color = Rgba8Color{183, 28, 28, 255};
   std::uint64_t min_volume = 1;
   bool ignore_zeros = true;
-  Rgb ratio_color = Rgb{27, 94, 32};
+  Rgb8Color ratio_color = Rgb8Color{27, 94, 32};
   float ratio = 1.5f;
   std::uint8_t stacked = 1;
-  std::optional<Rgb> buy_color = Rgb{27, 94, 32};
-  std::optional<Rgb> sell_color = Rgb{183, 28, 28};
+  std::optional<Rgb8Color> buy_color = Rgb8Color{27, 94, 32};
+  std::optional<Rgb8Color> sell_color = Rgb8Color{183, 28, 28};
   bool outline = true;
   bool extend = true;
   FootprintLineStyle line_style = FootprintLineStyle::Solid;
-  bool operator==(const FootprintImbalance&) const = default;
+  bool operator==(const FootprintImbalance& o) const noexcept;
 };
 
 struct FootprintZeroPrints {
   bool show = true;
   std::uint8_t min_stacked = 3;
-  Rgb sell_zero_color = Rgb{255, 176, 32};
-  Rgb buy_zero_color = Rgb{64, 180, 255};
+  Rgb8Color sell_zero_color = Rgb8Color{255, 176, 32};
+  Rgb8Color buy_zero_color = Rgb8Color{64, 180, 255};
   std::uint8_t opacity_pct = 70;
   std::uint8_t bubble_size = 16;
   bool operator==(const FootprintZeroPrints&) const = default;
@@ -173,8 +200,8 @@ struct FootprintAbsorption {
   bool show = false;
   std::uint8_t extreme_rows = 3;
   std::uint8_t min_share_pct = 15;
-  Rgb buy_color = Rgb{16, 185, 129};
-  Rgb sell_color = Rgb{234, 88, 12};
+  Rgb8Color buy_color = Rgb8Color{16, 185, 129};
+  Rgb8Color sell_color = Rgb8Color{234, 88, 12};
   std::uint8_t opacity_pct = 55;
   std::uint8_t bubble_size = 16;
   bool operator==(const FootprintAbsorption&) const = default;
@@ -191,20 +218,20 @@ struct FootprintBarSummaryCfg {
 };
 
 struct FootprintColors {
-  Rgb bid_color = Rgb{96, 220, 140};
-  Rgb ask_color = Rgb{255, 110, 110};
-  Rgb delta_positive_color = Rgb{34, 197, 94};
-  Rgb delta_negative_color = Rgb{239, 68, 68};
-  Rgb bid_text_color = Rgb{96, 220, 140};
-  Rgb ask_text_color = Rgb{255, 110, 110};
-  Rgb candle_up_color = Rgb{46, 230, 166};
-  Rgb candle_down_color = Rgb{255, 79, 122};
-  Rgb candle_up_fill = Rgb{46, 230, 166};
-  Rgb candle_down_fill = Rgb{255, 79, 122};
-  Rgb grid_color = Rgb{52, 52, 60};
+  Rgb8Color bid_color = Rgb8Color{96, 220, 140};
+  Rgb8Color ask_color = Rgb8Color{255, 110, 110};
+  Rgb8Color delta_positive_color = Rgb8Color{34, 197, 94};
+  Rgb8Color delta_negative_color = Rgb8Color{239, 68, 68};
+  Rgb8Color bid_text_color = Rgb8Color{96, 220, 140};
+  Rgb8Color ask_text_color = Rgb8Color{255, 110, 110};
+  Rgb8Color candle_up_color = Rgb8Color{46, 230, 166};
+  Rgb8Color candle_down_color = Rgb8Color{255, 79, 122};
+  Rgb8Color candle_up_fill = Rgb8Color{46, 230, 166};
+  Rgb8Color candle_down_fill = Rgb8Color{255, 79, 122};
+  Rgb8Color grid_color = Rgb8Color{52, 52, 60};
   bool auto_text_color = true;
-  Rgb text_color = Rgb{200, 200, 200};
-  Rgba background_color = Rgba{0, 0, 0, 0};
+  Rgb8Color text_color = Rgb8Color{200, 200, 200};
+  Rgba8Color background_color = Rgba8Color{0, 0, 0, 0};
   bool operator==(const FootprintColors&) const = default;
 };
 
@@ -245,6 +272,7 @@ struct FootprintSettings {
   FootprintAggregate aggregate{};
   bool operator==(const FootprintSettings&) const = default;
 };
+
 // The chart kind of a kline pane.
 struct Candles {
   bool operator==(const Candles&) const = default;
@@ -274,42 +302,82 @@ std::uint32_t footprint_auto_row_step(const FootprintRowScaling& row_scaling, do
 
 }  // namespace qv::domain
 
-#define QV_DOMAIN_ENUM(Type, ...)                                                   \
-  template <>                                                                       \
-  struct qv::json::Enum<qv::domain::Type> {                                         \
-    static constexpr std::string_view name = #Type;                                 \
-    static constexpr std::array names{__VA_ARGS__};                                 \
+namespace qv::domain {
+
+namespace detail {
+template <class... S>
+consteval auto enum_names(S... s) {
+  return std::array<std::string_view, sizeof...(S)>{std::string_view(s)...};
+}
+}  // namespace detail
+
+// The footprint enumerations.
+template <class E>
+concept FootprintEnumeration =
+    std::is_same_v<E, FootprintDisplayKind> || std::is_same_v<E, ClusterKind> ||
+    std::is_same_v<E, FootprintCellStyle> || std::is_same_v<E, FootprintValueDisplay> ||
+    std::is_same_v<E, FootprintTextMode> || std::is_same_v<E, FootprintSizeFilterBy> ||
+    std::is_same_v<E, ProfileType> || std::is_same_v<E, FootprintPocType> || std::is_same_v<E, FootprintLineStyle> ||
+    std::is_same_v<E, FootprintRowSize>;
+
+}  // namespace qv::domain
+
+// --- text forms: each variant's name, in declaration order --------------------------
+
+#define QV_FOOTPRINT_ENUM(Type, ...)                                          \
+  template <>                                                                 \
+  struct qv::json::Enum<qv::domain::Type> {                                   \
+    static constexpr std::string_view name = #Type;                           \
+    static constexpr auto names = ::qv::domain::detail::enum_names(__VA_ARGS__); \
   };
+QV_FOOTPRINT_ENUM(FootprintDisplayKind, "BidAsk", "VolumeProfile", "DeltaProfile", "Table")
+QV_FOOTPRINT_ENUM(ClusterKind, "BidAsk", "VolumeProfile", "DeltaProfile", "Table")
+QV_FOOTPRINT_ENUM(FootprintCellStyle, "Profile", "Background", "None")
+QV_FOOTPRINT_ENUM(FootprintValueDisplay, "Auto", "Always", "Hidden")
+QV_FOOTPRINT_ENUM(FootprintTextMode, "BidAsk", "Delta", "Volume")
+QV_FOOTPRINT_ENUM(FootprintSizeFilterBy, "Volume", "Delta", "Either")
+QV_FOOTPRINT_ENUM(ProfileType, "Volume", "Delta", "Both")
+QV_FOOTPRINT_ENUM(FootprintPocType, "Volume", "Delta")
+QV_FOOTPRINT_ENUM(FootprintLineStyle, "Solid", "Dashed", "Dotted")
+QV_FOOTPRINT_ENUM(FootprintRowSize, "Auto", "Tick", "Custom", "Atr")
+#undef QV_FOOTPRINT_ENUM
 
-QV_DOMAIN_ENUM(FootprintDisplayKind, std::string_view{"BidAsk"}, std::string_view{"VolumeProfile"},
-               std::string_view{"DeltaProfile"}, std::string_view{"Table"})
-QV_DOMAIN_ENUM(ClusterKind, std::string_view{"BidAsk"}, std::string_view{"VolumeProfile"},
-               std::string_view{"DeltaProfile"}, std::string_view{"Table"})
-QV_DOMAIN_ENUM(FootprintCellStyle, std::string_view{"Profile"}, std::string_view{"Background"},
-               std::string_view{"None"})
-QV_DOMAIN_ENUM(FootprintValueDisplay, std::string_view{"Auto"}, std::string_view{"Always"},
-               std::string_view{"Hidden"})
-QV_DOMAIN_ENUM(FootprintTextMode, std::string_view{"BidAsk"}, std::string_view{"Delta"}, std::string_view{"Volume"})
-QV_DOMAIN_ENUM(FootprintSizeFilterBy, std::string_view{"Volume"}, std::string_view{"Delta"},
-               std::string_view{"Either"})
-QV_DOMAIN_ENUM(ProfileType, std::string_view{"Volume"}, std::string_view{"Delta"}, std::string_view{"Both"})
-QV_DOMAIN_ENUM(FootprintPocType, std::string_view{"Volume"}, std::string_view{"Delta"})
-QV_DOMAIN_ENUM(FootprintLineStyle, std::string_view{"Solid"}, std::string_view{"Dashed"}, std::string_view{"Dotted"})
-QV_DOMAIN_ENUM(FootprintRowSize, std::string_view{"Auto"}, std::string_view{"Tick"}, std::string_view{"Custom"},
-               std::string_view{"Atr"})
-#undef QV_DOMAIN_ENUM
+namespace qv::domain {
+// The text of a footprint enumeration value ("Dashed", "DeltaProfile").
+template <FootprintEnumeration E>
+std::string_view to_string(E v) {
+  return json::EnumCodec<E>::text(v);
+}
+}  // namespace qv::domain
 
+template <qv::domain::FootprintEnumeration E>
+struct fmt::formatter<E> : fmt::formatter<std::string_view> {
+  template <class Ctx>
+  auto format(E v, Ctx& ctx) const {
+    return fmt::formatter<std::string_view>::format(qv::domain::to_string(v), ctx);
+  }
+};
+
+// --- JSON forms ---------------------------------------------------------------------
+//
+// The tables are compiled in footprint_settings.cpp (the root and the chart
+// kind), footprint_display_records.cpp (display, header, summary, colours,
+// candles, price marker) and footprint_study_records.cpp (profile, point of
+// control, value area, imbalance, zero prints, absorption).
+
+// The body of "Hybrid" may also be the array [weight]; its errors read
+// "struct variant FootprintScalingKind::Hybrid ...".
 template <>
 struct qv::json::Record<qv::domain::scaling::Hybrid> {
   using T = qv::domain::scaling::Hybrid;
-  static constexpr std::string_view name = "Hybrid";
-  static constexpr auto fields = std::make_tuple(required("weight", &T::weight));
+  static constexpr std::string_view name = "variant FootprintScalingKind::Hybrid";
+  static constexpr auto fields = std::make_tuple(required<FiniteFloat>("weight", &T::weight));
 };
 template <>
 struct qv::json::Variant<qv::domain::FootprintScalingKind> {
   static constexpr std::string_view name = "FootprintScalingKind";
   static constexpr auto alternatives =
-      std::make_tuple(unit("VisibleRange"), struct_variant("Hybrid"), unit("Datapoint"));
+      std::make_tuple(unit("VisibleRange"), struct_variant("Hybrid").with_array_body(), unit("Datapoint"));
 };
 template <>
 struct qv::json::Record<qv::domain::study::NPoC> {
@@ -335,105 +403,231 @@ template <>
 struct qv::json::Record<qv::domain::FootprintPriceMarker> {
   using T = qv::domain::FootprintPriceMarker;
   static constexpr std::string_view name = "FootprintPriceMarker";
-  static constexpr auto fields = std::make_tuple(defaulted("axis_label", &T::axis_label), defaulted("inline_label", &T::inline_label), defaulted("price_line", &T::price_line), defaulted("time_countdown", &T::time_countdown), defaulted("line_width", &T::line_width));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("axis_label", &T::axis_label),
+      defaulted("inline_label", &T::inline_label),
+      defaulted("price_line", &T::price_line),
+      defaulted("time_countdown", &T::time_countdown),
+      defaulted("line_width", &T::line_width));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintDisplay> {
   using T = qv::domain::FootprintDisplay;
   static constexpr std::string_view name = "FootprintDisplay";
-  static constexpr auto fields = std::make_tuple(defaulted("display", &T::display), defaulted("cell_style", &T::cell_style), defaulted("values", &T::values), defaulted("mode", &T::mode), defaulted("text", &T::text), defaulted("hide_text", &T::hide_text), defaulted("round_values", &T::round_values), defaulted("gradient", &T::gradient), defaulted("quote_values", &T::quote_values), defaulted("size_filter", &T::size_filter), defaulted("skip_grade_filtered", &T::skip_grade_filtered), defaulted("hide_filtered", &T::hide_filtered), defaulted("size_filter_by", &T::size_filter_by), defaulted("size_filter_enabled", &T::size_filter_enabled));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("display", &T::display),
+      defaulted("cell_style", &T::cell_style),
+      defaulted("values", &T::values),
+      defaulted("mode", &T::mode),
+      defaulted("text", &T::text),
+      defaulted("hide_text", &T::hide_text),
+      defaulted("round_values", &T::round_values),
+      defaulted("gradient", &T::gradient),
+      defaulted("quote_values", &T::quote_values),
+      defaulted("size_filter", &T::size_filter),
+      defaulted("skip_grade_filtered", &T::skip_grade_filtered),
+      defaulted("hide_filtered", &T::hide_filtered),
+      defaulted("size_filter_by", &T::size_filter_by),
+      defaulted("size_filter_enabled", &T::size_filter_enabled));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintHeader> {
   using T = qv::domain::FootprintHeader;
   static constexpr std::string_view name = "FootprintHeader";
-  static constexpr auto fields = std::make_tuple(defaulted("show_header", &T::show_header), defaulted("transparent", &T::transparent), defaulted("show_total", &T::show_total), defaulted("show_sell", &T::show_sell), defaulted("show_buy", &T::show_buy), defaulted("show_delta", &T::show_delta));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show_header", &T::show_header),
+      defaulted("transparent", &T::transparent),
+      defaulted("show_total", &T::show_total),
+      defaulted("show_sell", &T::show_sell),
+      defaulted("show_buy", &T::show_buy),
+      defaulted("show_delta", &T::show_delta));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintRowScaling> {
   using T = qv::domain::FootprintRowScaling;
   static constexpr std::string_view name = "FootprintRowScaling";
-  static constexpr auto fields = std::make_tuple(defaulted("scaling", &T::scaling), defaulted("custom_scale_bars", &T::custom_scale_bars), defaulted("row_size", &T::row_size), defaulted("ticks_per_row", &T::ticks_per_row), defaulted("price_percent", &T::price_percent), defaulted("atr_length", &T::atr_length));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("scaling", &T::scaling),
+      defaulted("custom_scale_bars", &T::custom_scale_bars),
+      defaulted("row_size", &T::row_size),
+      defaulted("ticks_per_row", &T::ticks_per_row),
+      defaulted<FiniteFloat>("price_percent", &T::price_percent),
+      defaulted("atr_length", &T::atr_length));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintProfile> {
   using T = qv::domain::FootprintProfile;
   static constexpr std::string_view name = "FootprintProfile";
-  static constexpr auto fields = std::make_tuple(defaulted("render_profile", &T::render_profile), defaulted("profile_type", &T::profile_type), defaulted("delta_positive_color", &T::delta_positive_color), defaulted("delta_negative_color", &T::delta_negative_color), defaulted("volume_color", &T::volume_color), defaulted("cell_padding_pct", &T::cell_padding_pct), defaulted("bar_width_pct", &T::bar_width_pct), defaulted("bar_height_pct", &T::bar_height_pct), defaulted("scale_power", &T::scale_power));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("render_profile", &T::render_profile),
+      defaulted("profile_type", &T::profile_type),
+      defaulted("delta_positive_color", &T::delta_positive_color),
+      defaulted("delta_negative_color", &T::delta_negative_color),
+      defaulted("volume_color", &T::volume_color),
+      defaulted<FiniteFloat>("cell_padding_pct", &T::cell_padding_pct),
+      defaulted<FiniteFloat>("bar_width_pct", &T::bar_width_pct),
+      defaulted<FiniteFloat>("bar_height_pct", &T::bar_height_pct),
+      defaulted<FiniteFloat>("scale_power", &T::scale_power));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintPOC> {
   using T = qv::domain::FootprintPOC;
   static constexpr std::string_view name = "FootprintPOC";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("line_color", &T::line_color), defaulted("line_width", &T::line_width), defaulted("label_color", &T::label_color), defaulted("show_label", &T::show_label), defaulted("extend", &T::extend), defaulted("poc_type", &T::poc_type), defaulted("outline", &T::outline), defaulted("line_style", &T::line_style));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("line_color", &T::line_color),
+      defaulted("line_width", &T::line_width),
+      defaulted("label_color", &T::label_color),
+      defaulted("show_label", &T::show_label),
+      defaulted("extend", &T::extend),
+      defaulted("poc_type", &T::poc_type),
+      defaulted("outline", &T::outline),
+      defaulted("line_style", &T::line_style));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintValueArea> {
   using T = qv::domain::FootprintValueArea;
   static constexpr std::string_view name = "FootprintValueArea";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("percentage", &T::percentage), defaulted("fill_color", &T::fill_color), defaulted("border_color", &T::border_color), defaulted("show_labels", &T::show_labels));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("percentage", &T::percentage),
+      defaulted("fill_color", &T::fill_color),
+      defaulted("border_color", &T::border_color),
+      defaulted("show_labels", &T::show_labels));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintImbalance> {
   using T = qv::domain::FootprintImbalance;
   static constexpr std::string_view name = "FootprintImbalance";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("threshold", &T::threshold), defaulted("highlight_color", &T::highlight_color), defaulted("min_volume", &T::min_volume), defaulted("ignore_zeros", &T::ignore_zeros), defaulted("ratio_color", &T::ratio_color), defaulted("ratio", &T::ratio), defaulted("stacked", &T::stacked), optional("buy_color", &T::buy_color), optional("sell_color", &T::sell_color), defaulted("outline", &T::outline), defaulted("extend", &T::extend), defaulted("line_style", &T::line_style));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("threshold", &T::threshold),
+      defaulted("highlight_color", &T::highlight_color),
+      defaulted("min_volume", &T::min_volume),
+      defaulted("ignore_zeros", &T::ignore_zeros),
+      defaulted("ratio_color", &T::ratio_color),
+      defaulted<FiniteFloat>("ratio", &T::ratio),
+      defaulted("stacked", &T::stacked),
+      optional("buy_color", &T::buy_color),
+      optional("sell_color", &T::sell_color),
+      defaulted("outline", &T::outline),
+      defaulted("extend", &T::extend),
+      defaulted("line_style", &T::line_style));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintZeroPrints> {
   using T = qv::domain::FootprintZeroPrints;
   static constexpr std::string_view name = "FootprintZeroPrints";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("min_stacked", &T::min_stacked), defaulted("sell_zero_color", &T::sell_zero_color), defaulted("buy_zero_color", &T::buy_zero_color), defaulted("opacity_pct", &T::opacity_pct), defaulted("bubble_size", &T::bubble_size));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("min_stacked", &T::min_stacked),
+      defaulted("sell_zero_color", &T::sell_zero_color),
+      defaulted("buy_zero_color", &T::buy_zero_color),
+      defaulted("opacity_pct", &T::opacity_pct),
+      defaulted("bubble_size", &T::bubble_size));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintAbsorption> {
   using T = qv::domain::FootprintAbsorption;
   static constexpr std::string_view name = "FootprintAbsorption";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("extreme_rows", &T::extreme_rows), defaulted("min_share_pct", &T::min_share_pct), defaulted("buy_color", &T::buy_color), defaulted("sell_color", &T::sell_color), defaulted("opacity_pct", &T::opacity_pct), defaulted("bubble_size", &T::bubble_size));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("extreme_rows", &T::extreme_rows),
+      defaulted("min_share_pct", &T::min_share_pct),
+      defaulted("buy_color", &T::buy_color),
+      defaulted("sell_color", &T::sell_color),
+      defaulted("opacity_pct", &T::opacity_pct),
+      defaulted("bubble_size", &T::bubble_size));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintBarSummaryCfg> {
   using T = qv::domain::FootprintBarSummaryCfg;
   static constexpr std::string_view name = "FootprintBarSummaryCfg";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("show_volume", &T::show_volume), defaulted("show_delta", &T::show_delta), defaulted("show_poc_label", &T::show_poc_label), defaulted("show_value_area", &T::show_value_area), defaulted("font_size", &T::font_size));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("show_volume", &T::show_volume),
+      defaulted("show_delta", &T::show_delta),
+      defaulted("show_poc_label", &T::show_poc_label),
+      defaulted("show_value_area", &T::show_value_area),
+      defaulted("font_size", &T::font_size));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintColors> {
   using T = qv::domain::FootprintColors;
   static constexpr std::string_view name = "FootprintColors";
-  static constexpr auto fields = std::make_tuple(defaulted("bid_color", &T::bid_color), defaulted("ask_color", &T::ask_color), defaulted("delta_positive_color", &T::delta_positive_color), defaulted("delta_negative_color", &T::delta_negative_color), defaulted("bid_text_color", &T::bid_text_color), defaulted("ask_text_color", &T::ask_text_color), defaulted("candle_up_color", &T::candle_up_color), defaulted("candle_down_color", &T::candle_down_color), defaulted("candle_up_fill", &T::candle_up_fill), defaulted("candle_down_fill", &T::candle_down_fill), defaulted("grid_color", &T::grid_color), defaulted("auto_text_color", &T::auto_text_color), defaulted("text_color", &T::text_color), defaulted("background_color", &T::background_color));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("bid_color", &T::bid_color),
+      defaulted("ask_color", &T::ask_color),
+      defaulted("delta_positive_color", &T::delta_positive_color),
+      defaulted("delta_negative_color", &T::delta_negative_color),
+      defaulted("bid_text_color", &T::bid_text_color),
+      defaulted("ask_text_color", &T::ask_text_color),
+      defaulted("candle_up_color", &T::candle_up_color),
+      defaulted("candle_down_color", &T::candle_down_color),
+      defaulted("candle_up_fill", &T::candle_up_fill),
+      defaulted("candle_down_fill", &T::candle_down_fill),
+      defaulted("grid_color", &T::grid_color),
+      defaulted("auto_text_color", &T::auto_text_color),
+      defaulted("text_color", &T::text_color),
+      defaulted("background_color", &T::background_color));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintCandles> {
   using T = qv::domain::FootprintCandles;
   static constexpr std::string_view name = "FootprintCandles";
-  static constexpr auto fields = std::make_tuple(defaulted("show", &T::show), defaulted("body_opacity", &T::body_opacity), defaulted("wick_width", &T::wick_width), defaulted("border_width", &T::border_width), defaulted("hollow_up", &T::hollow_up), defaulted("hollow_down", &T::hollow_down), defaulted("hollow", &T::hollow));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("show", &T::show),
+      defaulted("body_opacity", &T::body_opacity),
+      defaulted("wick_width", &T::wick_width),
+      defaulted("border_width", &T::border_width),
+      defaulted("hollow_up", &T::hollow_up),
+      defaulted("hollow_down", &T::hollow_down),
+      defaulted("hollow", &T::hollow));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintAggregate> {
   using T = qv::domain::FootprintAggregate;
   static constexpr std::string_view name = "FootprintAggregate";
-  static constexpr auto fields = std::make_tuple(defaulted("aggregation_mode", &T::aggregation_mode), defaulted("combine_threshold", &T::combine_threshold), defaulted("merge_small_rows", &T::merge_small_rows), defaulted("row_tick_pad", &T::row_tick_pad), defaulted("skip_empty_rows", &T::skip_empty_rows));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("aggregation_mode", &T::aggregation_mode),
+      defaulted("combine_threshold", &T::combine_threshold),
+      defaulted("merge_small_rows", &T::merge_small_rows),
+      defaulted("row_tick_pad", &T::row_tick_pad),
+      defaulted("skip_empty_rows", &T::skip_empty_rows));
 };
 
 template <>
 struct qv::json::Record<qv::domain::FootprintSettings> {
   using T = qv::domain::FootprintSettings;
   static constexpr std::string_view name = "FootprintSettings";
-  static constexpr auto fields = std::make_tuple(defaulted("price_marker", &T::price_marker), defaulted("display", &T::display), defaulted("header", &T::header), defaulted("row_scaling", &T::row_scaling), defaulted("profile", &T::profile), defaulted("poc", &T::poc), defaulted("value_area", &T::value_area), defaulted("imbalance", &T::imbalance), defaulted("zero_prints", &T::zero_prints), defaulted("absorption", &T::absorption), defaulted("summary", &T::summary), defaulted("colors", &T::colors), defaulted("candles", &T::candles), defaulted("aggregate", &T::aggregate));
+  static constexpr auto fields = std::make_tuple(
+      defaulted("price_marker", &T::price_marker),
+      defaulted("display", &T::display),
+      defaulted("header", &T::header),
+      defaulted("row_scaling", &T::row_scaling),
+      defaulted("profile", &T::profile),
+      defaulted("poc", &T::poc),
+      defaulted("value_area", &T::value_area),
+      defaulted("imbalance", &T::imbalance),
+      defaulted("zero_prints", &T::zero_prints),
+      defaulted("absorption", &T::absorption),
+      defaulted("summary", &T::summary),
+      defaulted("colors", &T::colors),
+      defaulted("candles", &T::candles),
+      defaulted("aggregate", &T::aggregate));
 };
 template <>
 struct qv::json::Record<qv::domain::FootprintKind> {
@@ -452,6 +646,7 @@ template <>
 struct qv::json::Record<qv::domain::kline::Config> {
   using T = qv::domain::kline::Config;
   static constexpr std::string_view name = "Config";
-  static constexpr auto fields = std::make_tuple(defaulted("data_labels_always_visible", &T::data_labels_always_visible),
+  static constexpr auto fields =
+      std::make_tuple(defaulted("data_labels_always_visible", &T::data_labels_always_visible),
                                                  defaulted("show_footprint_summary", &T::show_footprint_summary));
 };

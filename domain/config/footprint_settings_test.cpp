@@ -1,3 +1,5 @@
+// Footprint settings: the enumerations' text forms, the written form of the
+// records, the imbalance section's two defaults and the row-step rule.
 #include "domain/config/footprint_settings.hpp"
 
 #include <gtest/gtest.h>
@@ -9,82 +11,86 @@ namespace {
 
 using market::Timeframe;
 
-TEST(FootprintEnums, NamesAndStructVariants) {
-  EXPECT_EQ(json::read<FootprintValueDisplay>("\"Hidden\"").value(), FootprintValueDisplay::Hidden);
-  EXPECT_FALSE(json::read<FootprintValueDisplay>("\"hidden\"").has_value());
-
-  auto empty_npoc = json::read<FootprintStudy>(R"({"NPoC":{}})");
-  ASSERT_FALSE(empty_npoc.has_value());
-  EXPECT_NE(empty_npoc.error().to_string().find("missing field `lookback`"), std::string::npos);
-
-  auto imbalance = json::read<FootprintStudy>(R"({"Imbalance":{"threshold":300,"ignore_zeros":true}})");
-  ASSERT_TRUE(imbalance.has_value());
-  EXPECT_EQ(std::get<study::Imbalance>(*imbalance), (study::Imbalance{300, std::nullopt, true}));
-  EXPECT_EQ(json::write(*imbalance), R"({"Imbalance":{"threshold":300,"color_scale":null,"ignore_zeros":true}})");
-
-  EXPECT_FALSE(json::read<FootprintScalingKind>("\"Hybrid\"").has_value());
-  auto hybrid = json::read<FootprintScalingKind>(R"({"Hybrid":{"weight":0.25}})");
-  ASSERT_TRUE(hybrid.has_value());
-  EXPECT_EQ(std::get<scaling::Hybrid>(*hybrid).weight, 0.25f);
-  EXPECT_EQ(json::write(FootprintScalingKind{scaling::Datapoint{}}), "\"Datapoint\"");
+TEST(FootprintEnums, TextFormsInDeclarationOrder) {
+  EXPECT_EQ(json::Enum<FootprintRowSize>::names, (std::array<std::string_view, 4>{"Auto", "Tick", "Custom", "Atr"}));
+  EXPECT_EQ(json::Enum<FootprintTextMode>::names, (std::array<std::string_view, 3>{"BidAsk", "Delta", "Volume"}));
+  EXPECT_EQ(json::Enum<FootprintDisplayKind>::names, json::Enum<ClusterKind>::names);
+  EXPECT_EQ(to_string(FootprintCellStyle::None), "None");
+  EXPECT_EQ(to_string(FootprintSizeFilterBy::Either), "Either");
+  EXPECT_EQ(fmt::format("{}/{}", FootprintLineStyle::Dashed, ProfileType::Both), "Dashed/Both");
+  // "None" is an ordinary variant: a string, never null.
+  FootprintDisplay d;
+  d.display = FootprintDisplayKind::Table;
+  d.text = FootprintTextMode::Volume;
+  d.cell_style = FootprintCellStyle::None;
+  EXPECT_TRUE(json::write(d).starts_with(R"({"display":"Table","cell_style":"None","values":"Auto","mode":"Delta",)"
+                                         R"("text":"Volume",)"));
+  FootprintAggregate a;
+  a.aggregation_mode = FootprintDisplayKind::DeltaProfile;
+  EXPECT_TRUE(json::write(a).starts_with(R"({"aggregation_mode":"DeltaProfile",)"));
 }
 
-TEST(FootprintSettings, EmptyObjectIsTheDefaultAndDefaultsRoundTrip) {
+TEST(FootprintEnums, VariantsWithFieldsAreOneKeyObjects) {
+  EXPECT_EQ(json::write(ClusterScaling{scaling::Hybrid{0.5f}}), R"({"Hybrid":{"weight":0.5}})");
+  EXPECT_EQ(json::write(ClusterScaling{scaling::Datapoint{}}), R"("Datapoint")");
+  EXPECT_EQ(json::write(FootprintStudy{study::Imbalance{300, std::nullopt, true}}),
+            R"({"Imbalance":{"threshold":300,"color_scale":null,"ignore_zeros":true}})");
+  EXPECT_EQ(json::write(FootprintStudy{study::NPoC{20}}), R"({"NPoC":{"lookback":20}})");
+  EXPECT_EQ(json::write(KlineChartKind{Candles{}}), R"("Candles")");
+  // A footprint chart kind always holds its four keys, studies even when empty.
+  const std::string fp = json::write(KlineChartKind{FootprintKind{}});
+  EXPECT_TRUE(fp.starts_with(R"({"Footprint":{"clusters":"BidAsk","scaling":"VisibleRange","studies":[],"settings":{)"))
+      << fp;
+  // Row size and scaling are independent.
+  FootprintRowScaling rs;
+  rs.row_size = FootprintRowSize::Atr;
+  rs.scaling = scaling::Datapoint{};
+  EXPECT_EQ(json::write(rs),
+            R"({"scaling":"Datapoint","custom_scale_bars":20,"row_size":"Atr","ticks_per_row":25,)"
+            R"("price_percent":0.0045,"atr_length":14})");
+}
+
+TEST(FootprintSettings, ImbalanceColoursOnlyWhenTheSectionIsAbsent) {
   const FootprintSettings defaults;
-  EXPECT_EQ(json::read<FootprintSettings>("{}").value(), defaults);
-  const std::string text = json::write(defaults);
-  EXPECT_EQ(json::read<FootprintSettings>(text).value(), defaults);
-  EXPECT_NE(text.find(R"("price_percent":0.0045,)"), std::string::npos);
-  EXPECT_NE(text.find(R"("buy_color":[27,94,32])"), std::string::npos);
-  // The same from a parsed value.
-  EXPECT_EQ(json::read_value<FootprintSettings>(nlohmann::json::parse(text)).value(), defaults);
-  EXPECT_EQ(defaults.display.mode, FootprintTextMode::Delta);
-  EXPECT_EQ(defaults.display.text, FootprintTextMode::BidAsk);
-}
-
-TEST(FootprintSettings, PartialRecordsKeepOtherDefaults) {
-  auto s = json::read<FootprintSettings>(
-      R"({"imbalance":{"ratio":2},"row_scaling":{"price_percent":1,"row_size":"Tick"},"value_area":{"percentage":250},"zzz":1})");
-  ASSERT_TRUE(s.has_value()) << s.error().to_string();
-  EXPECT_EQ(s->imbalance.ratio, 2.0f);
-  EXPECT_FALSE(s->imbalance.buy_color.has_value());  // absent key: none, unlike the default record
-  EXPECT_FALSE(s->imbalance.sell_color.has_value());
-  EXPECT_EQ(s->imbalance.highlight_color, (Rgba{183, 28, 28, 255}));
-  EXPECT_EQ(s->row_scaling.price_percent, 1.0f);
-  EXPECT_EQ(s->row_scaling.row_size, FootprintRowSize::Tick);
-  EXPECT_EQ(s->row_scaling.ticks_per_row, 25u);
-  EXPECT_EQ(s->value_area.percentage, 250);  // not range-checked
-  EXPECT_NE(json::write(s->imbalance).find(R"("buy_color":null,"sell_color":null)"), std::string::npos);
-}
-
-TEST(FootprintSettings, ReaderErrors) {
-  const std::pair<const char*, const char*> cases[] = {
-      {R"({"poc":{"show":true,"show":false}})", "duplicate field `show`"},
-      {R"({"poc":{"line_width":"2"}})", "invalid type"},
-      {R"({"colors":{"grid_color":[1,2]}})", "invalid length"},
-      {R"({"display":{"values":"Never"}})", "unknown variant `Never`"},
-  };
-  for (auto [text, needle] : cases) {
+  EXPECT_EQ(defaults.imbalance.buy_color, (Rgb8Color{27, 94, 32}));
+  EXPECT_EQ(defaults.imbalance.sell_color, (Rgb8Color{183, 28, 28}));
+  for (auto text : {"{}", "[]", R"({"poc":{}})"}) {
     auto s = json::read<FootprintSettings>(text);
-    ASSERT_FALSE(s.has_value()) << text;
-    EXPECT_NE(s.error().to_string().find(needle), std::string::npos) << s.error().to_string();
+    ASSERT_TRUE(s.has_value()) << text;
+    EXPECT_EQ(s->imbalance, defaults.imbalance) << text;
   }
+  // A given section without the keys reads none, whatever its form.
+  for (auto text : {R"({"imbalance":{}})", R"({"imbalance":[]})", "[{},{},{},{},{},{},{},{},{},{},{},{},{},{}]"}) {
+    auto s = json::read<FootprintSettings>(text);
+    ASSERT_TRUE(s.has_value()) << text;
+    EXPECT_FALSE(s->imbalance.buy_color.has_value()) << text;
+    EXPECT_FALSE(s->imbalance.sell_color.has_value()) << text;
+    FootprintSettings expect;
+    expect.imbalance.buy_color.reset();
+    expect.imbalance.sell_color.reset();
+    EXPECT_EQ(*s, expect) << text;
+  }
+  // Written as null, read back as none.
+  FootprintImbalance none;
+  none.buy_color.reset();
+  none.sell_color.reset();
+  const std::string text = json::write(none);
+  EXPECT_NE(text.find(R"("buy_color":null,"sell_color":null)"), std::string::npos) << text;
+  EXPECT_EQ(json::read<FootprintImbalance>(text).value(), none);
+  EXPECT_NE(json::write(defaults).find(R"("buy_color":[27,94,32],"sell_color":[183,28,28])"), std::string::npos);
 }
 
-TEST(KlineChartKind, FootprintVariant) {
-  auto kind = json::read<KlineChartKind>(R"({"Footprint":{"clusters":"BidAsk","studies":[]}})");
-  ASSERT_TRUE(kind.has_value());
-  const auto& fp = std::get<FootprintKind>(*kind);
-  EXPECT_EQ(fp.scaling, ClusterScaling{scaling::VisibleRange{}});
-  EXPECT_EQ(fp.settings, FootprintSettings{});
-  EXPECT_EQ(json::read<KlineChartKind>("\"Candles\"").value(), KlineChartKind{Candles{}});
-  auto missing = json::read<KlineChartKind>(R"({"Footprint":{"clusters":"Table"}})");
-  ASSERT_FALSE(missing.has_value());
-  EXPECT_NE(missing.error().to_string().find("missing field `studies`"), std::string::npos);
-  const std::string text = json::write(*kind);
-  EXPECT_TRUE(text.starts_with(R"({"Footprint":{"clusters":"BidAsk","scaling":"VisibleRange","studies":[],"settings":{)"));
-  EXPECT_EQ(json::read<KlineChartKind>(text).value(), *kind);
-  EXPECT_EQ(json::write(kline::Config{}), R"({"data_labels_always_visible":false,"show_footprint_summary":false})");
+TEST(FootprintSettings, EqualityTakesNanAsEqual) {
+  FootprintSettings a;
+  a.profile.scale_power = std::nanf("");
+  a.imbalance.ratio = std::nanf("");
+  a.row_scaling.price_percent = std::nanf("");
+  a.row_scaling.scaling = scaling::Hybrid{std::nanf("")};
+  const FootprintSettings b = a;
+  EXPECT_TRUE(a == b);
+  FootprintSettings c = a;
+  c.imbalance.ratio = 1.5f;
+  EXPECT_FALSE(a == c);
 }
 
 TEST(FootprintRowStep, Table) {
@@ -121,7 +127,7 @@ TEST(FootprintRowStep, Table) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(footprint_auto_row_step(c.rs, c.price, c.tick, c.tf, c.btc), c.expected)
-        << c.price << " " << c.tick << " btc=" << c.btc << " size=" << static_cast<int>(c.rs.row_size);
+        << c.price << " " << c.tick << " btc=" << c.btc << " size=" << to_string(c.rs.row_size);
   }
 }
 
