@@ -2,7 +2,7 @@
 #include "base/json/record_table.hpp"
 
 #include "base/json/value.hpp"
-#include "domain/footprint_settings.hpp"
+#include "domain/config/footprint_settings.hpp"
 
 #include <algorithm>
 #include <cmath>

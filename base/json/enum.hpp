@@ -23,7 +23,9 @@
 // Alternatives: unit("X") (an empty struct: written "X"), newtype<C>("X") (a
 // payload read and written with codec C: {"X": payload}), struct_variant("X")
 // (a Record type, object form only: {"X": {fields}}); .alias("Y") adds a
-// read-only alias. Tagging, by the declaration:
+// read-only alias; .with_array_body() lets a struct variant's body be the
+// array form too ({"X": [fields]}; its errors then name the record, so name it
+// "variant E::X" to read "struct variant E::X with N elements"). Tagging, by the declaration:
 //   (nothing)                               externally tagged, as above
 //   static constexpr std::string_view tag = "kind";
 //                                           internally tagged: {"kind": "X", fields...},
@@ -171,11 +173,20 @@ struct Alternative {
   using codec = C;
   std::string_view name;
   std::array<std::string_view, NA> aliases{};
+  bool array_body = false;  // a struct variant's body may be the array form
 
   constexpr Alternative<K, C, NA + 1> alias(std::string_view a) const {
-    Alternative<K, C, NA + 1> r{name, {}};
+    Alternative<K, C, NA + 1> r{name, {}, array_body};
     for (std::size_t i = 0; i < NA; ++i) r.aliases[i] = aliases[i];
     r.aliases[NA] = a;
+    return r;
+  }
+  // The struct variant's body is read in the object or the array form
+  // ({"X": {fields}} or {"X": [fields]}); written as the object.
+  constexpr Alternative with_array_body() const {
+    static_assert(K == AltKind::Struct, "only struct variants have a record body");
+    Alternative r = *this;
+    r.array_body = true;
     return r;
   }
   bool matches(std::string_view text) const noexcept {
@@ -325,8 +336,9 @@ struct VariantCodec {
           out.template emplace<I>();
           return read_with<typename AltAt<I>::codec>(s, std::get<I>(out));
         } else {
+          constexpr bool object_only = !std::get<I>(D::alternatives).array_body;
           out.template emplace<I>();
-          return RecordCodec<TypeAt<I>>::read_shape(s, std::get<I>(out), true, "struct variant");
+          return RecordCodec<TypeAt<I>>::read_shape(s, std::get<I>(out), object_only, "struct variant");
         }
       });
       if (!ok) return false;

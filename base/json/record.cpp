@@ -5,7 +5,10 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 
+<<<<<<< HEAD
 #include <atomic>
+=======
+>>>>>>> h-i17fp
 #include <bitset>
 #include <cstring>
 #include <vector>
@@ -171,8 +174,6 @@ void write(Writer& w, const void* v, const RecordTable& t) {
 }
 
 void note_non_finite(std::string_view record, std::string_view key) {
-  static std::atomic<bool> noted{false};
-  if (noted.exchange(true, std::memory_order_relaxed)) return;
   QV_LOG_WARN(log_target::kBaseJson, "a non-finite float in {}.{} was written as the field's default", record, key);
 }
 

@@ -30,9 +30,9 @@
 // required<FloatText>("p", &Trade::price).
 //
 // Writing: every key in declaration order; none as null. A non-finite value
-// of a defaulted or tolerant float field (default codec) is written as the
-// field's default / fallback; other non-finite floats as the writer says
-// (writer.hpp).
+// of a defaulted or tolerant float field is
+// written as the field's default / fallback, logged once per field; other
+// non-finite floats as the writer says (writer.hpp).
 #pragma once
 
 #include "base/json/codec.hpp"

@@ -80,11 +80,12 @@ struct FieldFns {
   }
 
   // A non-finite float of a field with a default is written as the default
-  // (noted in the log once per process).
+  // (noted in the log once per field).
   static void write_finite(Writer& w, const void* m) {
     const M& v = *static_cast<const M*>(m);
     if (std::isfinite(v)) return write_with<C>(w, v);
-    record::note_non_finite(R::name, field().key);
+    static std::atomic<bool> noted{false};
+    if (!noted.exchange(true, std::memory_order_relaxed)) record::note_non_finite(R::name, field().key);
     write_with<C>(w, default_value());
   }
 

@@ -1,4 +1,4 @@
-#include "domain/footprint_settings.hpp"
+#include "domain/config/footprint_settings.hpp"
 #include "base/json/record_table.hpp"
 
 #include <algorithm>
@@ -65,25 +65,20 @@ std::uint32_t footprint_auto_row_step(const FootprintRowScaling& rs, double refe
   return ticks;
 }
 
+bool scaling::Hybrid::operator==(const Hybrid& o) const noexcept { return nan_equal(weight, o.weight); }
+
+bool FootprintRowScaling::operator==(const FootprintRowScaling& o) const noexcept {
+  return scaling == o.scaling && custom_scale_bars == o.custom_scale_bars && row_size == o.row_size &&
+         ticks_per_row == o.ticks_per_row && nan_equal(price_percent, o.price_percent) && atr_length == o.atr_length;
+}
+
 }  // namespace qv::domain
 
-// Record tables.
+// The root, the chart kind and the row records.
 QV_JSON_RECORD(::qv::domain::scaling::Hybrid);
 QV_JSON_RECORD(::qv::domain::study::NPoC);
 QV_JSON_RECORD(::qv::domain::study::Imbalance);
-QV_JSON_RECORD(::qv::domain::FootprintPriceMarker);
-QV_JSON_RECORD(::qv::domain::FootprintDisplay);
-QV_JSON_RECORD(::qv::domain::FootprintHeader);
 QV_JSON_RECORD(::qv::domain::FootprintRowScaling);
-QV_JSON_RECORD(::qv::domain::FootprintProfile);
-QV_JSON_RECORD(::qv::domain::FootprintPOC);
-QV_JSON_RECORD(::qv::domain::FootprintValueArea);
-QV_JSON_RECORD(::qv::domain::FootprintImbalance);
-QV_JSON_RECORD(::qv::domain::FootprintZeroPrints);
-QV_JSON_RECORD(::qv::domain::FootprintAbsorption);
-QV_JSON_RECORD(::qv::domain::FootprintBarSummaryCfg);
-QV_JSON_RECORD(::qv::domain::FootprintColors);
-QV_JSON_RECORD(::qv::domain::FootprintCandles);
 QV_JSON_RECORD(::qv::domain::FootprintAggregate);
 QV_JSON_RECORD(::qv::domain::FootprintSettings);
 QV_JSON_RECORD(::qv::domain::FootprintKind);
