@@ -5,10 +5,7 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 
-<<<<<<< HEAD
 #include <atomic>
-=======
->>>>>>> h-i17fp
 #include <bitset>
 #include <cstring>
 #include <vector>
