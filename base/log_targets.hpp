@@ -18,6 +18,8 @@ inline constexpr std::string_view kPanic = "panic";
 inline constexpr std::string_view kErrorLog = "error_log";
 
 inline constexpr std::string_view kBaseRuntime = "base::runtime";
+// Record values replaced while reading or writing (tolerant fields, floats).
+inline constexpr std::string_view kBaseJson = "base::json";
 inline constexpr std::string_view kPlatformFonts = "platform::fonts";
 inline constexpr std::string_view kPlatformWindow = "platform::window";
 
