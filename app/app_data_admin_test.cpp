@@ -192,10 +192,10 @@ TEST_F(AppDataAdminTest, AnAllowlistChangeSwitchesTickChartsBackToTimeCandles) {
   app->update(host);
 
   EXPECT_FALSE(leaf({0})->shows_footprint());
-  EXPECT_EQ(leaf({0})->chart_kind, "Candles");
-  EXPECT_EQ(leaf({1, 0})->settings.members.at("selected_basis"), nlohmann::json::parse(R"({"Time": "M5"})"));
+  EXPECT_EQ(leaf({0})->chart_kind, domain::KlineChartKind{domain::Candles{}});
+  EXPECT_EQ(leaf({1, 0})->settings.selected_basis, domain::Basis{market::Timeframe::M5});
   EXPECT_TRUE(leaf({1, 1, 0})->shows_footprint()) << "BTCUSDT stays on the allowlist";
-  EXPECT_EQ(leaf({1, 1, 0})->settings.members.at("selected_basis"), nlohmann::json::parse(R"({"Tick": 500})"));
+  EXPECT_EQ(leaf({1, 1, 0})->settings.selected_basis, domain::Basis{domain::TickCount{500}});
   EXPECT_EQ(leaf({1, 1, 1})->kind, domain::PaneKind::Ladder);
   ASSERT_EQ(app->notices().size(), 1u);
   EXPECT_EQ(app->notices()[0].text, "ETHUSDT 不在 Tick 白名单，足迹图与 No-time 已切换为时间 K 线");

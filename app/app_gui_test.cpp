@@ -257,8 +257,8 @@ TEST_F(AppWindowTest, ZoomKeyEndsAutomaticModeAndIsSaved) {
 }
 
 // The open tabs go through the App's state write: the first run writes its
-// default tab, and a saved tab (with keys of a newer build inside its tree)
-// is written back as the same value.
+// default tab, and a saved tab is written back as the same value, less the
+// keys of a newer build inside its pane records (those of the tab are kept).
 TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
   switches.local = "1";
   const fs::path state_file = dir.path() / "data" / "saved-state.json";
@@ -294,7 +294,13 @@ TEST_F(AppWindowTest, OpenTabsAreWrittenWithTheState) {
     ASSERT_TRUE(run.app);
     ASSERT_TRUE(run.app->persist_state());
   }
-  EXPECT_EQ(nlohmann::json::parse(testing::file_text(state_file)).at("open_tabs"), tabs);
+  auto expected = tabs;
+  auto& dashboard = expected[0]["dashboard"];
+  dashboard.erase("newer_dashboard_key");
+  auto& changes = dashboard["pane"]["Split"]["b"]["OrderBookChanges"];
+  changes.erase("newer_leaf_key");
+  changes["settings"].erase("newer_setting");
+  EXPECT_EQ(nlohmann::json::parse(testing::file_text(state_file)).at("open_tabs"), expected);
 }
 
 TEST_F(AppWindowTest, AFailedStateWriteKeepsTheStateDirty) {

@@ -18,7 +18,7 @@ inline constexpr std::string_view kPanic = "panic";
 inline constexpr std::string_view kErrorLog = "error_log";
 
 inline constexpr std::string_view kBaseRuntime = "base::runtime";
-// The JSON record layer (non-finite floats written as defaults).
+// Record values replaced while reading or writing (tolerant fields, floats).
 inline constexpr std::string_view kBaseJson = "base::json";
 inline constexpr std::string_view kPlatformFonts = "platform::fonts";
 inline constexpr std::string_view kPlatformWindow = "platform::window";

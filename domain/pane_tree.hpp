@@ -1,27 +1,33 @@
 // The saved pane tree of a workspace window: two-way splits over leaves, each
 // leaf one pane content. Every leaf but the starter pane carries its per-pane
-// settings with the stable pane id (0 = not yet assigned) and the live streams
-// it subscribes to.
+// settings (pane_settings.hpp) with the stable pane id (0 = not yet
+// assigned) and the live streams it subscribes to.
 //
-// The application's bookkeeping reads the leaf kind, the splits, the stream
-// list, the link group and the pane id; those are typed. The leaf's other
-// records (chart layout, chart kind, heatmap studies and indicators, the
-// settings' other members) belong to the chart code: they are checked when a
-// tree is read and otherwise kept as the parsed JSON values they were, and
-// written back as they are. Keys a record does not know are kept too.
+//   Pane tree = Pane::split(Axis::Vertical, 0.5f, Pane::starter(), Pane::leaf(ladder));
+//   json::write(tree, json::Style::Pretty);   // {"Split": {"axis": "Vertical", ...}}
+//   auto back = read_pane(json::to_value(tree));
 //
 // JSON form: an object with one key, the variant name ("Split", "Starter",
-// "HeatmapChart", ...), whose value holds the variant's fields. Trees are read
-// from parsed values (Codec<Pane> over a ValueSource); reading stops at the
-// first failure anywhere in the tree.
+// "HeatmapChart", ...), whose value is the object of the variant's fields in
+// the order of pane_kind_keys(). Trees are read from parsed values (text is
+// parsed first); keys a variant does not have are skipped and not written
+// back. Which leaf keys are strict and which fall back (lists to empty,
+// `link_group` to none, `settings` to the default record) is in the leaf
+// tables of pane_tree_json.cpp; the first strict failure anywhere fails the
+// whole tree. Trees nest at most kMaxPaneDepth splits deep, for the reader
+// and the writer alike, so every tree written reads back.
 #pragma once
 
+#include "base/json/finite.hpp"
 #include "base/json/json.hpp"
-#include "base/json/keep_unknown.hpp"
+#include "base/numbers.hpp"
+#include "domain/config/footprint_settings.hpp"
+#include "domain/pane_settings.hpp"
 #include "market/persist_stream.hpp"
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <expected>
@@ -84,31 +90,40 @@ enum class Axis : std::uint8_t { Horizontal, Vertical };
 // Panes of one link group follow each other's symbol.
 enum class LinkGroup : std::uint8_t { A, B, C, D, E, F, G, H, I };
 
-// The per-pane settings record. Only the pane id is typed; every other key
-// (tick multiplier, visual configuration, bases, last sizes, presentation,
-// keys of newer builds) is kept in `members`, an object, as read.
-struct PaneSettings {
-  std::uint64_t pane_id = 0;
-  nlohmann::json members = nlohmann::json::object();
-  friend bool operator==(const PaneSettings&, const PaneSettings&) = default;
+enum class Autoscale : std::uint8_t { CenterLatest, FitToVisible };
+
+// A chart's plot layout: the split ratios of its plot area and its autoscale
+// mode. A split that is not finite is written as 0.5, and null reads as 0.5.
+struct ViewConfig {
+  std::vector<float> splits;
+  std::optional<Autoscale> autoscale;
+  friend bool operator==(const ViewConfig& a, const ViewConfig& b) {
+    return a.autoscale == b.autoscale && a.splits.size() == b.splits.size() &&
+           std::equal(a.splits.begin(), a.splits.end(), b.splits.begin(), [](float x, float y) { return nan_equal(x, y); });
+  }
 };
+
+// The heatmap's volume profile over a fixed window of bars, or over the
+// visible range: {"VolumeProfile": {"FixedWindow": 30}}, {"VolumeProfile": "VisibleRange"}.
+struct VisibleRange {
+  friend bool operator==(VisibleRange, VisibleRange) = default;
+};
+using ProfileKind = std::variant<std::uint64_t, VisibleRange>;
+using HeatmapStudy = std::variant<ProfileKind>;
+
+enum class HeatmapIndicator : std::uint8_t { Volume };
 
 struct PaneLeaf {
   PaneKind kind = PaneKind::Starter;
-  std::vector<market::PersistStreamKind> stream_type;  // empty for Starter
-  PaneSettings settings;                               // unused for Starter
+  // The fields of the kind (pane_kind_keys); the others keep their defaults
+  // and are not written.
+  std::vector<market::PersistStreamKind> stream_type;
+  PaneSettings settings;
   std::optional<LinkGroup> link_group;
-  // Chart layout {"splits": [...], "autoscale": ...} (HeatmapChart, KlineChart).
-  nlohmann::json layout = default_layout();
-  // The "kind" key of KlineChart: "Candles" or {"Footprint": {...}}.
-  nlohmann::json chart_kind = "Candles";
-  // HeatmapChart and ShaderHeatmap: study and indicator lists.
-  nlohmann::json studies = nlohmann::json::array();
-  nlohmann::json indicators = nlohmann::json::array();
-  // Keys the variant does not have, as read (an object).
-  nlohmann::json unknown = nlohmann::json::object();
-
-  static nlohmann::json default_layout() { return {{"splits", nlohmann::json::array()}, {"autoscale", nullptr}}; }
+  ViewConfig layout;                    // HeatmapChart, KlineChart
+  KlineChartKind chart_kind;            // KlineChart ("kind"): candles or a footprint chart
+  std::vector<HeatmapStudy> studies;    // HeatmapChart, ShaderHeatmap
+  std::vector<HeatmapIndicator> indicators;
 
   // Every kind but the starter pane carries settings, a stable id among them,
   // and a stream list.
@@ -129,7 +144,6 @@ struct PaneSplit {
   float ratio = 0.5f;
   std::unique_ptr<Pane> a;  // first subtree
   std::unique_ptr<Pane> b;  // second subtree
-  nlohmann::json unknown = nlohmann::json::object();
 
   PaneSplit() = default;
   PaneSplit(Axis axis, float ratio, Pane a, Pane b);
@@ -156,15 +170,21 @@ struct Pane {
   friend bool operator==(const Pane& x, const Pane& y);
 };
 
+// The most splits above a leaf: a node deeper than this fails the read
+// ("recursion limit exceeded"), and the writer writes a split at this depth as
+// a starter pane (with a warning), so every tree written reads back. Well
+// inside the reader's nesting limit, however deep the tree sits in its file.
+inline constexpr int kMaxPaneDepth = 32;
+
 // A window's arrangement of panes: the pane tree, the panes popped out into
 // windows of their own with those windows' geometry, and the parked panes.
 // Read leniently: a tree that does not read is the starter pane, a popout or
-// parked list with one bad entry is empty.
+// parked list with one bad entry is empty (each logged). Other keys are
+// skipped.
 struct Dashboard {
   Pane pane;
   std::vector<std::pair<Pane, market::Window>> popout;
   std::vector<Pane> parked;
-  nlohmann::json unknown = nlohmann::json::object();
 
   friend bool operator==(const Dashboard&, const Dashboard&) = default;
 };
@@ -200,6 +220,38 @@ struct qv::json::Enum<qv::domain::LinkGroup> {
   static constexpr std::array<std::string_view, 9> names{"A", "B", "C", "D", "E", "F", "G", "H", "I"};
 };
 
+template <>
+struct qv::json::Enum<qv::domain::Autoscale> {
+  static constexpr std::string_view name = "Autoscale";
+  static constexpr std::array<std::string_view, 2> names{"CenterLatest", "FitToVisible"};
+};
+
+template <>
+struct qv::json::Record<qv::domain::ViewConfig> {
+  using T = qv::domain::ViewConfig;
+  static constexpr std::string_view name = "ViewConfig";
+  static constexpr auto fields = std::make_tuple(required<ListOf<FiniteFloat<0.5f>>>("splits", &T::splits),
+                                                 nullable("autoscale", &T::autoscale));
+};
+
+template <>
+struct qv::json::Enum<qv::domain::HeatmapIndicator> {
+  static constexpr std::string_view name = "HeatmapIndicator";
+  static constexpr std::array<std::string_view, 1> names{"Volume"};
+};
+
+template <>
+struct qv::json::Variant<qv::domain::ProfileKind> {
+  static constexpr std::string_view name = "ProfileKind";
+  static constexpr auto alternatives = std::make_tuple(newtype("FixedWindow"), unit("VisibleRange"));
+};
+
+template <>
+struct qv::json::Variant<qv::domain::HeatmapStudy> {
+  static constexpr std::string_view name = "HeatmapStudy";
+  static constexpr auto alternatives = std::make_tuple(newtype("VolumeProfile"));
+};
+
 namespace qv::json {
 
 // The pane tree (external tag, struct variants only, recursive).
@@ -220,8 +272,5 @@ struct Record<qv::domain::Dashboard> {
       tolerant_defaulted("popout", &T::popout, +[] { return std::vector<std::pair<qv::domain::Pane, qv::market::Window>>{}; }),
       tolerant_defaulted("parked", &T::parked, +[] { return std::vector<qv::domain::Pane>{}; }));
 };
-
-template <>
-struct Codec<qv::domain::Dashboard> : KeepUnknown<qv::domain::Dashboard> {};
 
 }  // namespace qv::json

@@ -12,6 +12,8 @@
 namespace qv::market {
 
 enum class DataKind : std::uint8_t { Tick, Kline, OpenInterest, Funding, Delta, Liquidation };
+// The kind of data a data-status event reports on.
+using DataStatusKind = DataKind;
 
 enum class DataSourceState : std::uint8_t { LocalHit, CdnHit, Live, Backfilling, Partial, Unavailable };
 

@@ -4,7 +4,9 @@
 #pragma once
 
 #include "base/json/enum.hpp"
+#include "base/json/finite.hpp"
 #include "base/json/record.hpp"
+#include "base/numbers.hpp"
 #include "market/exchange.hpp"
 #include "market/ticker.hpp"
 #include "market/timeframe.hpp"
@@ -49,13 +51,17 @@ struct PersistStreamKind {
   friend bool operator==(const PersistStreamKind&, const PersistStreamKind&) = default;
 };
 
-// The main window's saved geometry.
+// A window's saved geometry (the main window, a popped-out pane). A value
+// that is not finite is written as 0, and null reads as 0.
 struct Window {
   float width = 0;
   float height = 0;
   float pos_x = 0;
   float pos_y = 0;
-  friend bool operator==(const Window&, const Window&) = default;
+  friend bool operator==(const Window& a, const Window& b) {
+    return nan_equal(a.width, b.width) && nan_equal(a.height, b.height) && nan_equal(a.pos_x, b.pos_x) &&
+           nan_equal(a.pos_y, b.pos_y);
+  }
 };
 
 enum class TickerSortOption : std::uint8_t { VolumeAsc, VolumeDesc, ChangeAsc, ChangeDesc };
@@ -104,8 +110,9 @@ template <>
 struct qv::json::Record<qv::market::Window> {
   using T = qv::market::Window;
   static constexpr std::string_view name = "Window";
-  static constexpr auto fields = std::make_tuple(required("width", &T::width), required("height", &T::height),
-                                                 required("pos_x", &T::pos_x), required("pos_y", &T::pos_y));
+  static constexpr auto fields = std::make_tuple(
+      required<FiniteFloat<0.0f>>("width", &T::width), required<FiniteFloat<0.0f>>("height", &T::height),
+      required<FiniteFloat<0.0f>>("pos_x", &T::pos_x), required<FiniteFloat<0.0f>>("pos_y", &T::pos_y));
 };
 
 template <>

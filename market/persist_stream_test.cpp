@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 
 namespace {
@@ -115,6 +116,26 @@ TEST(PersistStreamKind, SmallRecordsAndEnumerations) {
   EXPECT_EQ(*json::read_value<StreamTicksize>(nlohmann::json::parse(R"({"ServerSide":10})")),
             StreamTicksize::server_side(TickMultiplier{10}));
   EXPECT_EQ(*json::read_value<StreamTicksize>(nlohmann::json("Client")), StreamTicksize::client());
+}
+
+// A window whose geometry is not finite still writes a text that reads back.
+TEST(PersistStreamKind, WindowGeometryAlwaysReadsBack) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const Window broken{nan, std::numeric_limits<float>::infinity(), 3, nan};
+  EXPECT_EQ(json::write(broken), R"({"width":0.0,"height":0.0,"pos_x":3.0,"pos_y":0.0})");
+  EXPECT_EQ(*json::read<Window>(json::write(broken)), (Window{0, 0, 3, 0}));
+  EXPECT_EQ(broken, broken) << "NaN equals NaN: an unchanged window is no change";
+  // Null (a value lost by an earlier writer) reads as 0; the array form needs all four.
+  EXPECT_EQ(*json::read_value<Window>(nlohmann::json::parse("[null, 600, 1, 2]")), (Window{0, 600, 1, 2}));
+  for (const char* text : {"[800, 600, 1]", R"({"width": 800, "height": 600, "pos_x": 1})", R"({"width": 1e39, "height": 1, "pos_x": 1, "pos_y": 1})"}) {
+    auto t = json::read<Window>(text);
+    auto v = json::read_value<Window>(nlohmann::json::parse(text));
+    ASSERT_FALSE(t) << text;
+    ASSERT_FALSE(v) << text;
+    EXPECT_EQ(t.error().message, v.error().message);
+  }
+  EXPECT_EQ(json::read<Window>("[800, 600, 1]").error().message, "invalid length 3, expected struct Window with 4 elements");
+  EXPECT_EQ(json::read<Window>(R"({"width": 800, "height": 600, "pos_x": 1})").error().message, "missing field `pos_y`");
 }
 
 }  // namespace

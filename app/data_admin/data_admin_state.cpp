@@ -4,7 +4,6 @@
 #include "app/intake/periodic_refreshes.hpp"
 #include "app/jobs/task.hpp"
 #include "app/storage_runtime/storage_runtime.hpp"
-#include "base/json/value.hpp"
 #include "domain/pane_tree.hpp"
 
 namespace qv::app {
@@ -23,11 +22,11 @@ class PaneTreeTickAllowlist final : public TickAllowlistEnv {
   KlineChartMode chart_mode(const domain::PaneLeaf& leaf) override { return kline_chart_mode(leaf); }
   void switch_to_time_basis(const std::vector<std::uint8_t>& path, market::Timeframe timeframe) override {
     if (domain::PaneLeaf* leaf = chart_at(path)) {
-      leaf->settings.members["selected_basis"] = nlohmann::json{{"Time", json::to_value(timeframe)}};
+      leaf->settings.selected_basis = domain::Basis{timeframe};
     }
   }
   void switch_footprint_off(const std::vector<std::uint8_t>& path) override {
-    if (domain::PaneLeaf* leaf = chart_at(path)) leaf->chart_kind = "Candles";
+    if (domain::PaneLeaf* leaf = chart_at(path)) leaf->chart_kind = domain::Candles{};
   }
   void panes_changed() override { out_.state_changed = true; }
   void warn(std::string text) override { out_.notice(NoticeKind::Warning, std::move(text)); }

@@ -8,8 +8,8 @@ KlineChartMode kline_chart_mode(const domain::PaneLeaf& leaf) {
   KlineChartMode mode;
   if (leaf.kind != domain::PaneKind::KlineChart) return mode;
   mode.footprint = leaf.shows_footprint();
-  const auto basis = leaf.settings.members.find("selected_basis");
-  mode.no_time = basis != leaf.settings.members.end() && basis->is_object() && !basis->contains("Time");
+  const auto& basis = leaf.settings.selected_basis;
+  mode.no_time = basis.has_value() && !std::holds_alternative<market::Timeframe>(*basis);
   return mode;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "base/json/keep_unknown.hpp"
 #include "domain/pane_tree.hpp"
 
 namespace qv::app {

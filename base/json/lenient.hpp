@@ -4,7 +4,10 @@
 // trace.
 //
 //   read_or_default<C>(src, out, fallback)   one value at the source's position
-//                                            (what tolerant record fields use)
+//   read_or_fallback<C>(src, out, fb, where) the same, and a fallback taken is
+//                                            logged with `where` (a record path
+//                                            such as "Dashboard.pane"): what
+//                                            tolerant record fields use
 //   deserialize_or_default<T>(text)          a whole document: T or its default;
 //                                            a syntax error is still an error
 //   deserialize_or_default<T>(value)         a parsed value: T or its default
@@ -37,12 +40,13 @@ M make_fallback(const D& d) {
     return M(d);
   }
 }
-}  // namespace detail
 
-// Reads one value of M into out with codec C; any failure but malformed JSON
-// gives the fallback. Returns false only with the source's error set.
-template <class C = Auto, class M, class Fb>
-bool read_or_default(Source& s, M& out, const Fb& fallback) {
+// Logs a value replaced by its fallback: the record path and why.
+void note_fallback(std::string_view where, const ReadError& why);
+
+// The lenient read; a fallback taken is logged when `where` is given.
+template <class C, class M, class Fb>
+bool read_or(Source& s, M& out, const Fb& fallback, const std::string_view* where) {
   if (s.is_text()) {
     OwnedValue value;
     if (!read_free(s, value.get())) return false;
@@ -51,21 +55,37 @@ bool read_or_default(Source& s, M& out, const Fb& fallback) {
     if (read_with<C>(vs, tmp)) {
       out = std::move(tmp);
     } else {
-      out = detail::make_fallback<M>(fallback);
+      if (where != nullptr) note_fallback(*where, vs.take_error());
+      out = make_fallback<M>(fallback);
     }
     return true;
-  } else {
-    auto mark = s.mark();
-    M tmp{};
-    if (read_with<C>(s, tmp)) {
-      out = std::move(tmp);
-      return true;
-    }
-    s.reset(mark);
-    s.clear_error();
-    out = detail::make_fallback<M>(fallback);
-    return s.skip_value();
   }
+  auto mark = s.mark();
+  M tmp{};
+  if (read_with<C>(s, tmp)) {
+    out = std::move(tmp);
+    return true;
+  }
+  if (where != nullptr) note_fallback(*where, s.take_error());
+  s.reset(mark);
+  s.clear_error();
+  out = make_fallback<M>(fallback);
+  return s.skip_value();
+}
+}  // namespace detail
+
+// Reads one value of M into out with codec C; any failure but malformed JSON
+// gives the fallback. Returns false only with the source's error set.
+template <class C = Auto, class M, class Fb>
+bool read_or_default(Source& s, M& out, const Fb& fallback) {
+  return detail::read_or<C>(s, out, fallback, nullptr);
+}
+
+// read_or_default, and the reason of a fallback taken is logged as a warning
+// under `where`.
+template <class C = Auto, class M, class Fb>
+bool read_or_fallback(Source& s, M& out, const Fb& fallback, std::string_view where) {
+  return detail::read_or<C>(s, out, fallback, &where);
 }
 
 template <class C = Auto, class M>

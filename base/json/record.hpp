@@ -23,7 +23,9 @@
 //                                        text: parsed into a value first; a
 //                                        syntax error still fails); any other
 //                                        failure gives the fallback, all or
-//                                        nothing. The key is required.
+//                                        nothing, and the fallback taken is
+//                                        logged as a warning ("Record.key").
+//                                        The key is required.
 //   tolerant_defaulted(key, &T::m, fb)   the same, and a missing key or element
 //                                        gives the fallback as well
 // Each takes the field's codec as an optional first template argument:

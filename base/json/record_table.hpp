@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <tuple>
 #include <type_traits>
+#include <string>
 #include <utility>
 
 namespace qv::json {
@@ -75,8 +76,10 @@ struct FieldFns {
 
   static bool at_default(const void* m) { return *static_cast<const M*>(m) == initial_record<T>().*(field().member); }
 
+  // A fallback taken is logged under "Record.key".
   static bool read_tolerant(Source& s, void* m) {
-    return read_or_default<C>(s, *static_cast<M*>(m), field().policy.fallback);
+    static const std::string where = std::string(R::name) + "." + std::string(field().key);
+    return read_or_fallback<C>(s, *static_cast<M*>(m), field().policy.fallback, where);
   }
 
   // A non-finite float of a field with a default is written as the default

@@ -1,4 +1,4 @@
-#include "domain/time_and_sales_config.hpp"
+#include "domain/config/time_and_sales_config.hpp"
 
 #include "base/json/record_table.hpp"
 

@@ -1,5 +1,6 @@
-// Display settings of the time-and-sales pane: the trade-size filter, how
-// long trades are kept, and the optional stacked bar.
+// Display settings of the time-and-sales pane (its visual configuration):
+// the trade-size filter, how long trades are kept, and the optional stacked
+// bar. A filter that is not finite is written as 0 and null reads as 0.
 #pragma once
 
 #include <cmath>
@@ -7,7 +8,9 @@
 #include <optional>
 #include <variant>
 
+#include "base/json/finite.hpp"
 #include "base/json/json.hpp"
+#include "base/numbers.hpp"
 
 namespace qv::domain {
 
@@ -37,26 +40,14 @@ struct Config {
   float trade_size_filter = 0.0f;
   SecsNanos trade_retention{120, 0};
   std::optional<StackedBar> stacked_bar;
-  bool operator==(const Config&) const = default;
+  friend bool operator==(const Config& a, const Config& b) {
+    return nan_equal(a.trade_size_filter, b.trade_size_filter) && a.trade_retention == b.trade_retention &&
+           a.stacked_bar == b.stacked_bar;
+  }
 };
 }  // namespace time_and_sales
 
 namespace detail {
-// A float written as null when it is not finite; read as a number.
-struct FiniteOrNullF32 {
-  template <class Src>
-  static bool read(Src& s, float& out) {
-    return s.read_f32(out);
-  }
-  template <class W>
-  static void write(W& w, float v) {
-    if (std::isfinite(v)) {
-      w.f32(v);
-    } else {
-      w.null();
-    }
-  }
-};
 // Nanoseconds of 10^9 or more carry into the seconds.
 struct SecsNanosCodec {
   template <class Src>
@@ -105,7 +96,7 @@ struct qv::json::Record<qv::domain::time_and_sales::Config> {
   using T = qv::domain::time_and_sales::Config;
   static constexpr std::string_view name = "Config";
   static constexpr auto fields = std::make_tuple(
-      required<qv::domain::detail::FiniteOrNullF32>("trade_size_filter", &T::trade_size_filter),
+      required<qv::json::FiniteFloat<0.0f>>("trade_size_filter", &T::trade_size_filter),
       defaulted<qv::domain::detail::SecsNanosCodec>("trade_retention", &T::trade_retention),
       // A stacked bar that cannot be read (an unknown variant, a wrong type)
       // is none rather than a failure of the whole settings record.
