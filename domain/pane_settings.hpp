@@ -15,6 +15,7 @@
 #pragma once
 
 #include "base/json/json.hpp"
+#include "domain/config/chart_presentation.hpp"
 #include "domain/config/visual_config.hpp"
 #include "market/timeframe.hpp"
 #include "market/variant_member.hpp"
@@ -58,9 +59,9 @@ struct TrendReversalSize {
 // {"TrendReversal": {"trend_ticks": 3, "reversal_ticks": 6}}.
 using Basis = std::variant<market::Timeframe, TickCount, VolumeSize, RangeSize, RenkoSize, TrendReversalSize>;
 
-// The chart presentation of a pane, as its parsed JSON value (null: none is
-// written). It is the chart's record; the pane tree only carries it.
-using PanePresentation = nlohmann::json;
+// The chart presentation of a pane: the chart's record, which the pane tree
+// only carries (read strictly, object or array form; null is none).
+using PanePresentation = ChartPresentation;
 
 struct PaneSettings {
   std::uint64_t pane_id = 0;

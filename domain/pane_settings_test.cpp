@@ -12,6 +12,12 @@ using test::BothCase;
 using test::expect_both;
 using test::read_both_equal;
 
+ChartPresentation line_chart() {
+  ChartPresentation p;
+  p.mode = ChartPresentationMode::Line;
+  return p;
+}
+
 TEST(PaneSettings, ReadsFromBothSources) {
   const BothCase cases[] = {
       {"{}", ""},
@@ -53,7 +59,7 @@ TEST(PaneSettings, ReadsFromBothSources) {
   // An empty presentation is a presentation, not none.
   const PaneSettings kline = *read_both_equal<PaneSettings>(cases[22].text);
   EXPECT_EQ(kline.visual_config, VisualConfig{kline::Config{}});
-  EXPECT_EQ(kline.presentation, nlohmann::json::object());
+  EXPECT_EQ(kline.presentation, ChartPresentation{});
 }
 
 TEST(PaneSettings, BasisAndAutoscale) {
@@ -113,13 +119,13 @@ TEST(PaneSettings, WriterLeavesOutTheLastSizesWhenNone) {
                            .last_trend_reversal_size = TrendReversalSize{3, 6},
                            .last_no_time = Basis{RenkoSize{4}},
                            .no_time_lookback_days = 2,
-                           .presentation = nlohmann::json{{"mode", "Line"}}};
+                           .presentation = line_chart()};
   EXPECT_EQ(json::write(every),
             R"({"pane_id":1,"tick_multiply":5,"visual_config":{"Kline":{"data_labels_always_visible":true,)"
             R"("show_footprint_summary":false}},"selected_basis":{"Time":"M5"},"last_tick_count":500,)"
             R"("last_volume_size":-5,"last_range_size":10,"last_renko_size":4,)"
             R"("last_trend_reversal_size":{"trend_ticks":3,"reversal_ticks":6},"last_no_time":{"Renko":4},)"
-            R"("no_time_lookback_days":2,"presentation":{"mode":"Line"}})");
+            R"("no_time_lookback_days":2,"presentation":)" + json::write(line_chart()) + "}");
   EXPECT_EQ(*json::read<PaneSettings>(json::write(every, json::Style::Pretty)), every);
 }
 

@@ -14,6 +14,13 @@ namespace {
 
 market::Ticker ticker(std::string_view text) { return market::ExchangeTicker::from_text(text)->ticker; }
 
+ChartPresentation line_chart_with_volume() {
+  ChartPresentation p;
+  p.mode = ChartPresentationMode::Line;
+  p.show_volume = true;
+  return p;
+}
+
 PaneLeaf leaf_of(PaneKind kind, std::uint64_t id, std::vector<market::PersistStreamKind> streams = {}) {
   PaneLeaf l;
   l.kind = kind;
@@ -66,7 +73,7 @@ Pane every_variant_tree() {
                                 .last_trend_reversal_size = TrendReversalSize{3, 6},
                                 .last_no_time = Basis{TrendReversalSize{3, 6}},
                                 .no_time_lookback_days = 2,
-                                .presentation = nlohmann::json{{"mode", "Line"}, {"show_volume", true}}};
+                                .presentation = line_chart_with_volume()};
   kline.link_group = LinkGroup::C;
 
   PaneLeaf comparison = leaf_of(PaneKind::ComparisonChart, 4,
