@@ -18,6 +18,8 @@ inline constexpr std::string_view kPanic = "panic";
 inline constexpr std::string_view kErrorLog = "error_log";
 
 inline constexpr std::string_view kBaseRuntime = "base::runtime";
+// Stored values that could not be read and are kept as they were.
+inline constexpr std::string_view kJsonStored = "json::stored";
 inline constexpr std::string_view kPlatformFonts = "platform::fonts";
 inline constexpr std::string_view kPlatformWindow = "platform::window";
 
