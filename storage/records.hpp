@@ -2,6 +2,7 @@
 // Records are encoded field by field, never copied as memory.
 #pragma once
 
+#include "base/json/enum.hpp"
 #include "storage/encoding.hpp"
 
 #include <array>
@@ -174,3 +175,9 @@ std::size_t encoded_list_size(const std::vector<T>& list) {
 }
 
 }  // namespace qv::storage
+
+template <>
+struct qv::json::Enum<qv::storage::DeltaOhlcSource> {
+  static constexpr std::string_view name = "DeltaOhlcSource";
+  static constexpr std::array<std::string_view, 3> names{"legacy_unknown", "kline_fallback", "tick"};
+};
