@@ -1,5 +1,6 @@
 #include "domain/config/script_instances.hpp"
 
+#include <atomic>
 #include <cmath>
 
 #include <nlohmann/json.hpp>
@@ -8,6 +9,8 @@
 #include "base/json/record_table.hpp"
 #include "base/json/stored_impl.hpp"
 #include "base/json/value.hpp"
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
 
 QV_JSON_RECORD(::qv::domain::PersistedOutputStyle);
 QV_JSON_RECORD(::qv::domain::PersistedScriptInstance);
@@ -52,7 +55,14 @@ bool NumericInputs::read(json::Source& s, std::vector<std::pair<std::string, dou
 void NumericInputs::write(json::Writer& w, const std::vector<std::pair<std::string, double>>& v) {
   w.begin_array();
   for (const auto& [name, value] : v) {
-    if (!std::isfinite(value)) continue;
+    if (!std::isfinite(value)) {
+      static std::atomic_flag logged = ATOMIC_FLAG_INIT;
+      if (!logged.test_and_set()) {
+        QV_LOG_WARN(log_target::kDomain, "script input `{}` is not finite and is left out of the saved instance",
+                    name);
+      }
+      continue;
+    }
     w.begin_array();
     w.string(name);
     w.f64(value);
