@@ -18,7 +18,9 @@ inline constexpr std::string_view kPanic = "panic";
 inline constexpr std::string_view kErrorLog = "error_log";
 
 inline constexpr std::string_view kBaseRuntime = "base::runtime";
-// Record values replaced while reading or writing (tolerant fields, floats).
+// The record layer: values replaced while reading or writing (tolerant
+// fields, floats) and stored values kept as they were because they could not
+// be read.
 inline constexpr std::string_view kBaseJson = "base::json";
 inline constexpr std::string_view kPlatformFonts = "platform::fonts";
 inline constexpr std::string_view kPlatformWindow = "platform::window";

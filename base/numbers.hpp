@@ -204,6 +204,9 @@ std::size_t write_float_text(char* buf, double v) noexcept;
 std::size_t write_float_text(char* buf, float v) noexcept;
 std::size_t write_float_json_text(char* buf, double v) noexcept;
 std::size_t write_float_json_text(char* buf, float v) noexcept;
+// The length write_float_json_text gives, without writing (for counting).
+std::size_t float_json_text_length(double v) noexcept;
+std::size_t float_json_text_length(float v) noexcept;
 
 // --- integer text ------------------------------------------------------------
 

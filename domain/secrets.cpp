@@ -166,7 +166,10 @@ std::optional<net::ProxyAuth> SecretStore::load_proxy_auth(const net::Proxy& pro
   if (!value) return std::nullopt;
   auto auth = json::read<net::ProxyAuth>(value->expose());
   if (!auth) {
-    QV_LOG_WARN(kTarget, "Proxy auth secret is invalid JSON for key={}: {}", account, auth.error().to_string());
+    // The reader's message may quote the secret: only where it failed.
+    const auto at = auth.error().position.value_or(json::Position{});
+    QV_LOG_WARN(kTarget, "Proxy auth secret is invalid JSON for key={}: unreadable ProxyAuth at line {} column {}",
+                account, at.line, at.column);
     return std::nullopt;
   }
   return std::move(*auth);

@@ -164,6 +164,10 @@ TEST_F(SecretsTest, ProxyAuthSaveAndInvalidValues) {
   EXPECT_FALSE(store.load_proxy_auth(with_auth).has_value());
   EXPECT_TRUE(log.contains("Proxy auth secret is invalid JSON for key=http://127.0.0.1:8080: "));
   EXPECT_FALSE(log.contains("not json"));
+  // A reader error that would quote the stored text is not logged.
+  ASSERT_TRUE(backend.write(kProxyService, with_auth.plain_url(), "\"hunter2\"").has_value());
+  EXPECT_FALSE(store.load_proxy_auth(with_auth).has_value());
+  EXPECT_FALSE(log.contains("hunter2"));
 
   store.delete_proxy_auth(with_auth);
   EXPECT_FALSE(backend.peek(kProxyService, with_auth.plain_url()).has_value());

@@ -5,6 +5,8 @@
 
 #include <fmt/format.h>
 
+#include "base/json/enum.hpp"
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -63,4 +65,11 @@ struct fmt::formatter<E> : fmt::formatter<std::string_view> {
   auto format(E v, Ctx& ctx) const {
     return fmt::formatter<std::string_view>::format(qv::market::to_string(v), ctx);
   }
+};
+
+// The JSON texts of the saved and shared Lighter records: "testnet", "mainnet".
+template <>
+struct qv::json::Enum<qv::market::LighterNetwork> {
+  static constexpr std::string_view name = "LighterNetwork";
+  static constexpr std::array<std::string_view, 2> names{"testnet", "mainnet"};
 };

@@ -4,6 +4,7 @@
 #include "base/panic.hpp"
 
 #include <algorithm>
+#include <cstring>
 
 namespace qv::market {
 
@@ -57,14 +58,33 @@ Ticker Ticker::with_display(std::string_view symbol, Exchange exchange, std::opt
 }
 
 std::string Ticker::serialize() const {
-  std::string out(compact_id(exchange_));
-  out += ':';
-  out.append(as_str());
+  std::array<char, kTextMax> buf;
+  return std::string(buf.data(), serialize_into(buf));
+}
+
+static_assert(
+    [] {
+      for (const auto& row : detail::kExchangeRows) {
+        if (row.compact.size() + 2 + 2 * kTickerSymbolMax > Ticker::kTextMax) return false;
+      }
+      return true;
+    }(),
+    "every ticker text fits the buffer");
+
+std::size_t Ticker::serialize_into(std::array<char, kTextMax>& buf) const noexcept {
+  std::size_t n = 0;
+  auto put = [&](std::string_view part) {
+    std::memcpy(buf.data() + n, part.data(), part.size());
+    n += part.size();
+  };
+  put(compact_id(exchange_));
+  put(":");
+  put(as_str());
   if (has_display_) {
-    out += '|';
-    out.append(text_of(display_));
+    put("|");
+    put(text_of(display_));
   }
-  return out;
+  return n;
 }
 
 std::string Ticker::debug_string() const {

@@ -60,6 +60,9 @@ class Ticker {
 
   // "{compact id}:{symbol}[|{display}]".
   std::string serialize() const;
+  // The same text written into `buf` without allocating; its length.
+  static constexpr std::size_t kTextMax = 96;
+  std::size_t serialize_into(std::array<char, kTextMax>& buf) const noexcept;
   // "Ticker(BinanceLinear:BTCUSDT, LinearPerps)", or with a differing display
   // symbol "Ticker(OKXLinear:BTC-PERP[BTC-USDT-SWAP], LinearPerps)".
   std::string debug_string() const;
@@ -156,7 +159,8 @@ struct qv::json::Codec<qv::market::Ticker> {
   }
   template <class W>
   static void write(W& w, const qv::market::Ticker& t) {
-    w.string(t.serialize());
+    std::array<char, qv::market::Ticker::kTextMax> buf;
+    w.string(std::string_view(buf.data(), t.serialize_into(buf)));
   }
 };
 

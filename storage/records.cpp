@@ -1,5 +1,7 @@
 #include "storage/records.hpp"
 
+#include "base/json/record_table.hpp"
+
 #include <algorithm>
 #include <limits>
 
@@ -201,3 +203,5 @@ void decode(Reader& r, StoredFootprintBar& b) {
 }
 
 }  // namespace qv::storage
+
+QV_JSON_RECORD(::qv::storage::StoredObLevel);

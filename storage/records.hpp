@@ -2,6 +2,8 @@
 // Records are encoded field by field, never copied as memory.
 #pragma once
 
+#include "base/json/enum.hpp"
+#include "base/json/record.hpp"
 #include "storage/encoding.hpp"
 
 #include <array>
@@ -174,3 +176,17 @@ std::size_t encoded_list_size(const std::vector<T>& list) {
 }
 
 }  // namespace qv::storage
+
+template <>
+struct qv::json::Enum<qv::storage::DeltaOhlcSource> {
+  static constexpr std::string_view name = "DeltaOhlcSource";
+  static constexpr std::array<std::string_view, 3> names{"legacy_unknown", "kline_fallback", "tick"};
+};
+
+// {"price": f64, "qty": f64} in the compact events that carry order-book samples.
+template <>
+struct qv::json::Record<qv::storage::StoredObLevel> {
+  using T = qv::storage::StoredObLevel;
+  static constexpr std::string_view name = "StoredObLevel";
+  static constexpr auto fields = std::make_tuple(required("price", &T::price), required("qty", &T::qty));
+};

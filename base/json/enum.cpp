@@ -21,6 +21,25 @@ std::string enum_accepted(const EnumNames& e) {
   return accepted_list(std::move(groups));
 }
 
+bool value_single_entry(Source& s) {
+  if (s.is_text()) return true;
+  const auto start = s.mark();
+  if (!s.begin_object()) return false;
+  std::size_t n = 0;
+  for (bool first = true; n < 2; first = false) {
+    bool has = false;
+    std::string_view key;
+    if (!s.next_key(has, key, first)) return false;
+    if (!has) break;
+    ++n;
+    if (!s.skip_value()) return false;
+  }
+  s.reset(start);
+  if (n != 1) return single_key_error(s);
+  s.peek();
+  return true;
+}
+
 bool read_enum(Source& s, std::size_t& index, const EnumNames& e) {
   Kind k = s.peek();
   if (k == Kind::String) {
@@ -32,7 +51,7 @@ bool read_enum(Source& s, std::size_t& index, const EnumNames& e) {
     return true;
   }
   if (k == Kind::Object) {
-    if (!s.begin_object()) return false;
+    if (!value_single_entry(s) || !s.begin_object()) return false;
     bool has = false;
     std::string_view key;
     if (!s.next_key(has, key, true)) return false;

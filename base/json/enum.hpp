@@ -100,6 +100,11 @@ struct EnumNames {
 // The index of the variant a text names (names, then aliases), or -1.
 int match_enum(const EnumNames& e, std::string_view text) noexcept;
 std::string enum_accepted(const EnumNames& e);
+// From a parsed value, the object form must hold exactly one member ("invalid
+// value: map, expected map with a single key"), checked before its key is
+// looked up; the source is left at the object. Text is read in one pass and
+// checks the members as it meets them.
+bool value_single_entry(Source& s);
 // The name string, or a one-key object whose value is null.
 bool read_enum(Source& s, std::size_t& index, const EnumNames& e);
 
@@ -317,7 +322,7 @@ struct VariantCodec {
       });
     }
     if (k == Kind::Object) {
-      if (!s.begin_object()) return false;
+      if (!detail::value_single_entry(s) || !s.begin_object()) return false;
       bool has = false;
       std::string_view key;
       if (!s.next_key(has, key, true)) return false;

@@ -10,7 +10,7 @@
 // record_equal compares the fields its Record<T> declares, each by
 // field_equal: floats by nan_equal, free-form values by value_equal, nested
 // records by their fields, optionals and sequences element by element,
-// anything else by ==. Members outside the field list take no part.
+// pairs and tuples element by element, anything else by ==. Members outside the field list take no part.
 #pragma once
 
 #include "base/json/record.hpp"
@@ -24,6 +24,7 @@
 #include <string>
 #include <tuple>
 #include <type_traits>
+#include <utility>
 
 namespace qv::json {
 
@@ -47,6 +48,8 @@ concept Sequence = requires(const T& t) {
   std::size(t);
   std::begin(t);
 } && !std::is_same_v<T, std::string>;
+template <class T>
+concept TupleLike = requires { std::tuple_size<T>::value; } && !Sequence<T>;
 }  // namespace detail
 
 template <class T>
@@ -59,6 +62,10 @@ bool field_equal(const T& a, const T& b) {
     return record_equal(a, b);
   } else if constexpr (detail::IsStdOptional<T>::value) {
     return a.has_value() == b.has_value() && (!a || field_equal(*a, *b));
+  } else if constexpr (detail::TupleLike<T>) {
+    return [&]<std::size_t... I>(std::index_sequence<I...>) {
+      return (field_equal(std::get<I>(a), std::get<I>(b)) && ...);
+    }(std::make_index_sequence<std::tuple_size_v<T>>{});
   } else if constexpr (detail::Sequence<T>) {
     if (std::size(a) != std::size(b)) return false;
     auto i = std::begin(b);

@@ -33,6 +33,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace qv::json {
 
@@ -203,13 +204,11 @@ class BasicWriter final : public Writer {
   }
   void f64(double v) override {
     before_value();
-    char buf[kFloatTextMax];
-    sink_.put(buf, write_float_json_text(buf, finite_or_clamped(v)));
+    put_float(finite_or_clamped(v));
   }
   void f32(float v) override {
     before_value();
-    char buf[kFloatTextMax];
-    sink_.put(buf, write_float_json_text(buf, finite_or_clamped(v)));
+    put_float(finite_or_clamped(v));
   }
   void string(std::string_view s) override {
     before_value();
@@ -255,6 +254,17 @@ class BasicWriter final : public Writer {
   Sink& sink() noexcept { return sink_; }
 
  private:
+  // Counting needs the length only, which is cheaper than the text.
+  template <class F>
+  void put_float(F v) {
+    if constexpr (std::is_same_v<Sink, CountSink>) {
+      sink_.add(float_json_text_length(v));
+    } else {
+      char buf[kFloatTextMax];
+      sink_.put(buf, write_float_json_text(buf, v));
+    }
+  }
+
   void newline() {
     sink_.put('\n');
     sink_.put_spaces(static_cast<std::size_t>(depth_) * indent_);
