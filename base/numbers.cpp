@@ -1,6 +1,7 @@
 #include "base/numbers.hpp"
 
 #include "base/panic.hpp"
+#include "base/text.hpp"
 
 #include <fmt/format.h>
 
@@ -40,16 +41,6 @@ std::string_view to_string(FloatParseError e) noexcept {
 }
 
 namespace {
-
-bool equals_ignore_case(std::string_view text, std::string_view lower) noexcept {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
 
 // The decimal magnitude of an out-of-range literal (digits already validated
 // by from_chars): > 0 means the value is too large, <= 0 too small.
@@ -188,10 +179,10 @@ std::expected<F, FloatParseError> read_float(std::string_view text) noexcept {
     }
     return negative ? -value : value;
   }
-  if (equals_ignore_case(rest, "inf") || equals_ignore_case(rest, "infinity")) {
+  if (equals_ascii_lower(rest, "inf") || equals_ascii_lower(rest, "infinity")) {
     return negative ? -std::numeric_limits<F>::infinity() : std::numeric_limits<F>::infinity();
   }
-  if (equals_ignore_case(rest, "nan")) {
+  if (equals_ascii_lower(rest, "nan")) {
     F nan = std::numeric_limits<F>::quiet_NaN();
     return negative ? -nan : nan;
   }

@@ -248,6 +248,16 @@ std::string_view trim_end(std::string_view s) {
 
 std::string_view trim_white_space(std::string_view s) { return trim_end(trim_start(s)); }
 
+bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
 std::string ascii_lower(std::string_view s) {
   std::string out(s);
   for (char& c : out) {

@@ -87,6 +87,8 @@ std::string to_lower_unicode(std::string_view s);
 // byte is copied as it is.
 std::string ascii_lower(std::string_view s);
 std::string ascii_upper(std::string_view s);
+// Whether `text`, ASCII lower-cased, equals `lower` (already lower case).
+bool equals_ascii_lower(std::string_view text, std::string_view lower) noexcept;
 
 // The Unicode Alphabetic property: letters (L*), letter numbers (Nl) and the
 // Other_Alphabetic marks.

@@ -1,18 +1,8 @@
 #include "domain/order_split_query.hpp"
 
-namespace qv::domain {
+#include "base/text.hpp"
 
-namespace {
-bool equals_ascii_lower(std::string_view text, std::string_view lower) {
-  if (text.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-}  // namespace
+namespace qv::domain {
 
 bool OrderSplitQuery::matches(const OrderSplitDetection& d) const {
   if (d.start_ms > to_ms || d.end_ms < from_ms) return false;
