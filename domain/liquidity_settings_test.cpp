@@ -1,7 +1,7 @@
 // The stored options of the liquidity-levels layer.
 #include <gtest/gtest.h>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 #include "domain/liquidity_levels.hpp"
 
 namespace qv::domain {
@@ -9,8 +9,8 @@ namespace {
 
 using liquidity::DisplayMode;
 using liquidity::Settings;
-using test::kBothSources;
-using test::read_from;
+using testing::kBothSources;
+using testing::read_from;
 
 TEST(LiquiditySettings, DefaultsFormsAndErrors) {
   for (auto from : kBothSources) {
@@ -28,7 +28,7 @@ TEST(LiquiditySettings, DefaultsFormsAndErrors) {
     EXPECT_EQ(big->top_n, 0u);
     EXPECT_EQ(big->range_percent, 150.0);
   }
-  const test::ErrorCase cases[] = {
+  const testing::ErrorCase cases[] = {
       {R"(["Levels", 5, 0, 2, 10000, 2, 0])", "invalid length 7, expected fewer elements in array"},
       {R"({"history_samples": 2.5})", "invalid type: floating point `2.5`, expected u32"},
       {R"({"history_samples": 4294967296})", "invalid value: integer `4294967296`, expected u32"},
@@ -37,7 +37,7 @@ TEST(LiquiditySettings, DefaultsFormsAndErrors) {
       {R"({"mode": "levels"})", "unknown variant `levels`, expected one of `Heatmap`, `Levels`, `Combined`"},
       {"null", "invalid type: null, expected struct Settings"},
   };
-  test::expect_read_errors<Settings>(cases);
+  testing::expect_read_errors<Settings>(cases);
   EXPECT_EQ(qv::json::write(Settings{}),
             R"({"mode":"Levels","top_n":5,"min_notional":0.0,"range_percent":2.0,"persistence_ms":10000,)"
             R"("history_samples":2})");

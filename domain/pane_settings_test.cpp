@@ -2,15 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 #include "domain/pane_tree.hpp"
 
 namespace qv::domain {
 namespace {
 
-using test::BothCase;
-using test::expect_both;
-using test::read_both_equal;
+using testing::BothCase;
+using testing::expect_both;
+using testing::read_both_equal;
 
 ChartPresentation line_chart() {
   ChartPresentation p;

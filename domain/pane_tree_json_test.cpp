@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/json/value.hpp"
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 
 namespace qv::domain {
 
@@ -17,9 +17,9 @@ void PrintTo(const Pane& pane, std::ostream* os) { *os << pane_to_value(pane).du
 namespace {
 
 using nlohmann::json;
-using test::BothCase;
-using test::expect_both;
-using test::read_both_equal;
+using testing::BothCase;
+using testing::expect_both;
+using testing::read_both_equal;
 
 // The tree from the text, and from the parsed value of the text: both the
 // same, or both failing with the same message.

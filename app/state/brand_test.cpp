@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 
 namespace qv::app {
 namespace {

@@ -6,16 +6,16 @@
 #include <cmath>
 #include <limits>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 #include "testing/record_golden.hpp"
 
 namespace qv::domain {
 namespace {
 
 using Json = nlohmann::json;
-using test::error_from;
-using test::kBothSources;
-using test::read_from;
+using testing::error_from;
+using testing::kBothSources;
+using testing::read_from;
 
 std::expected<ChartPlotAppearance, qv::json::ReadError> from_value(std::string_view text) {
   return qv::json::read_value<ChartPlotAppearance>(Json::parse(text));
@@ -52,7 +52,7 @@ TEST(ChartPlotAppearance, EmptyObjectAndArrayGiveEveryDefault) {
   for (auto from : kBothSources) {
     for (const char* text : {"{}", "[]"}) {
       auto r = read_from<ChartPlotAppearance>(from, text);
-      ASSERT_TRUE(r.has_value()) << text << " " << test::name(from);
+      ASSERT_TRUE(r.has_value()) << text << " " << testing::source_name(from);
       EXPECT_EQ(*r, ChartPlotAppearance{});
     }
   }
@@ -156,7 +156,7 @@ TEST(ChartPlotAppearance, ValuesReadAsGivenAndUnknownOrMiscasedKeysIgnored) {
 TEST(ChartPlotAppearance, FieldValuesAndTheirErrors) {
   const std::string twenty =
       R"([true,false,[1,2,3,4],"",0.5,true,0.1,20,[1,2,3,4],1,1,0,true,[1,2,3,4],1,0,{},0,{},5])";
-  const test::ErrorCase cases[] = {
+  const testing::ErrorCase cases[] = {
       {R"({"crosshair_style": 3})", "<ok>"},
       {R"({"crosshair_style": 1.0})", "invalid type: floating point `1.0`, expected u8"},
       {R"({"crosshair_style": 256})", "invalid value: integer `256`, expected u8"},
@@ -184,7 +184,7 @@ TEST(ChartPlotAppearance, FieldValuesAndTheirErrors) {
       {"null", "invalid type: null, expected struct ChartPlotAppearance"},
       {R"("grid")", "invalid type: string \"grid\", expected struct ChartPlotAppearance"},
   };
-  test::expect_read_errors<ChartPlotAppearance>(cases);
+  testing::expect_read_errors<ChartPlotAppearance>(cases);
 }
 
 // Earlier writers wrote a non-finite float as null: it reads as the field's
@@ -193,7 +193,7 @@ TEST(ChartPlotAppearance, NonFiniteFloatsNeverReachTheText) {
   for (auto from : kBothSources) {
     auto a = read_from<ChartPlotAppearance>(
         from, R"({"watermark_size": null, "order_lines": {"target": {"width": null}}, "crosshair_width": 3})");
-    ASSERT_TRUE(a.has_value()) << test::name(from);
+    ASSERT_TRUE(a.has_value()) << testing::source_name(from);
     EXPECT_EQ(a->watermark_size, 22.0f);
     EXPECT_EQ(a->order_lines.target.width, 1.25f);
     EXPECT_EQ(a->crosshair_width, 3.0f);
@@ -214,9 +214,9 @@ TEST(ChartPlotAppearance, NonFiniteFloatsNeverReachTheText) {
 
 TEST(ChartPlotAppearance, RepeatedKeyFailsInTextAndTheLastWinsInAParsedValue) {
   // Even when both values are equal, and inside a nested record.
-  EXPECT_EQ(error_from<ChartPlotAppearance>(test::Source::Text, R"({"show_watermark": true, "show_watermark": true})"),
+  EXPECT_EQ(error_from<ChartPlotAppearance>(testing::Source::Text, R"({"show_watermark": true, "show_watermark": true})"),
             "duplicate field `show_watermark`");
-  EXPECT_EQ(error_from<ChartPlotAppearance>(test::Source::Text, R"({"order_lines": {"stop": {}, "stop": []}})"),
+  EXPECT_EQ(error_from<ChartPlotAppearance>(testing::Source::Text, R"({"order_lines": {"stop": {}, "stop": []}})"),
             "duplicate field `stop`");
 
   auto value = from_value(R"({"show_grid": true, "show_grid": false})");

@@ -7,16 +7,16 @@
 #include <random>
 
 #include "base/json/equal.hpp"
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 #include "testing/record_golden.hpp"
 
 namespace qv::domain {
 namespace {
 
 using Json = nlohmann::json;
-using test::error_from;
-using test::kBothSources;
-using test::read_from;
+using testing::error_from;
+using testing::kBothSources;
+using testing::read_from;
 
 constexpr const char* kRsi = R"({"kind": "Rsi", "visible": true, "minimized": false, "height_ratio": 0.25})";
 
@@ -107,7 +107,7 @@ TEST(ChartPresentation, EmptyObjectAndEmptyArrayGiveTheDefaults) {
 
 TEST(ChartPresentation, AcceptedForms) {
   for (auto from : kBothSources) {
-    SCOPED_TRACE(test::name(from));
+    SCOPED_TRACE(testing::source_name(from));
     auto p = read_from<ChartPresentation>(from, R"({"mode": "HeikinAshi"})");
     ASSERT_TRUE(p.has_value());
     EXPECT_EQ(p->mode, ChartPresentationMode::HeikinAshi);
@@ -173,7 +173,7 @@ TEST(ChartPresentation, FieldValuesAndTheirErrors) {
   }
   const std::string bad_subplot = std::string(R"({"subplots": [)") + kRsi +
                                   R"(, {"visible": true, "minimized": false, "height_ratio": 1}]})";
-  const test::ErrorCase cases[] = {
+  const testing::ErrorCase cases[] = {
       {R"({"mode": "candles"})",
        "unknown variant `candles`, expected one of `Candles`, `HollowCandles`, `HeikinAshi`, `Line`, `Area`"},
       {R"({"mode": {"Line": 1}})", "invalid type: integer `1`, expected unit"},
@@ -202,14 +202,14 @@ TEST(ChartPresentation, FieldValuesAndTheirErrors) {
       {"3", "invalid type: integer `3`, expected struct ChartPresentation"},
       {"null", "invalid type: null, expected struct ChartPresentation"},
   };
-  test::expect_read_errors<ChartPresentation>(cases);
+  testing::expect_read_errors<ChartPresentation>(cases);
 }
 
 // A repeated key fails from text; a parsed value keeps the last of them.
 TEST(ChartPresentation, RepeatedKeys) {
   const char* text = R"({"mode": "Line", "mode": "Area"})";
-  EXPECT_EQ(error_from<ChartPresentation>(test::Source::Text, text), "duplicate field `mode`");
-  auto p = read_from<ChartPresentation>(test::Source::Value, text);
+  EXPECT_EQ(error_from<ChartPresentation>(testing::Source::Text, text), "duplicate field `mode`");
+  auto p = read_from<ChartPresentation>(testing::Source::Value, text);
   ASSERT_TRUE(p.has_value());
   EXPECT_EQ(p->mode, ChartPresentationMode::Area);
 }
@@ -223,7 +223,7 @@ TEST(ChartPresentation, WrittenFormLeavesOutAbsentValuesAndReadsBackEqual) {
   EXPECT_TRUE(def.at("indicator_settings").is_null());
 
   // {} is kept and written back; SessionVp is written as RangeTpo.
-  auto p = read_from<ChartPresentation>(test::Source::Text,
+  auto p = read_from<ChartPresentation>(testing::Source::Text,
       R"({"script_instances": {}, "active_main_subplot": 3,
           "indicators": [{"kind": "SessionVp", "period": 1, "color": [1, 2, 3, 4], "visible": true}]})");
   ASSERT_TRUE(p.has_value());

@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 
 namespace qv::domain {
 namespace {
 
 using Json = nlohmann::json;
-using test::error_from;
-using test::kBothSources;
-using test::read_from;
+using testing::error_from;
+using testing::kBothSources;
+using testing::read_from;
 
 constexpr const char* kRsi = R"({"kind": "Rsi", "visible": true, "minimized": false, "height_ratio": 0.25})";
 constexpr const char* kSubplotExpected = "struct PresentationSubplot with 19 elements";
@@ -50,7 +50,7 @@ TEST(PresentationSubplot, DefaultsOfAMinimalSubplot) {
   EXPECT_EQ(depth.selected_venues.on, (std::array<bool, 6>{true, true, true, true, false, false}));
 
   // Written back: 18 keys, no instance id, 1 as 1.0.
-  auto one = read_from<PresentationSubplot>(test::Source::Value,
+  auto one = read_from<PresentationSubplot>(testing::Source::Value,
                                             R"({"kind": "Rsi", "visible": true, "minimized": false, "height_ratio": 1})");
   ASSERT_TRUE(one.has_value());
   const Json written = Json::parse(qv::json::write(*one));
@@ -64,7 +64,7 @@ TEST(PresentationSubplot, DefaultsOfAMinimalSubplot) {
 // The required keys, in the object form and in the array form.
 TEST(PresentationSubplot, RequiredFields) {
   const std::string len = std::string(", expected ") + kSubplotExpected;
-  const test::ErrorCase cases[] = {
+  const testing::ErrorCase cases[] = {
       {R"({"kind": "Rsi", "visible": true, "height_ratio": 0.25})", "missing field `minimized`"},
       {R"({"minimized": true, "height_ratio": 0.25})", "missing field `kind`"},
       {R"({"kind": "Rsi", "visible": true, "minimized": false})", "missing field `height_ratio`"},
@@ -85,7 +85,7 @@ TEST(PresentationSubplot, RequiredFields) {
        "`Script`, `OpenInterest`, `Funding`, `Liquidations`, `Depth`"},
       {"null", "invalid type: null, expected struct PresentationSubplot"},
   };
-  test::expect_read_errors<PresentationSubplot>(cases);
+  testing::expect_read_errors<PresentationSubplot>(cases);
 }
 
 TEST(PresentationSubplot, FieldValuesAndTheirErrors) {
@@ -130,11 +130,11 @@ TEST(PresentationSubplot, FieldValuesAndTheirErrors) {
   for (auto from : kBothSources) {
     for (const Case& c : cases) {
       EXPECT_EQ(error_from<PresentationSubplot>(from, base + c.extra + "}"), c.error)
-          << c.extra << " " << test::name(from);
+          << c.extra << " " << testing::source_name(from);
     }
   }
   // Values are kept as read: a depth band of 200 and a window of 0 stay.
-  auto r = read_from<PresentationSubplot>(test::Source::Text,
+  auto r = read_from<PresentationSubplot>(testing::Source::Text,
                                           base + R"("period": 200, "rate_settings": {"rolling_window": 0}})");
   ASSERT_TRUE(r.has_value());
   EXPECT_EQ(r->period, 200u);
@@ -188,7 +188,7 @@ TEST(PresentationRateSettings, EmptyFormsAndWrittenFloats) {
 }
 
 TEST(PresentationIndicator, RequiredKeysKindNamesAndTheOlderName) {
-  const test::ErrorCase cases[] = {
+  const testing::ErrorCase cases[] = {
       {"{}", "missing field `kind`"},
       {R"({"kind": "Ema", "period": 21, "color": [255, 193, 7, 255]})", "missing field `visible`"},
       {R"({"kind": "Ema", "period": 21, "color": [255, 193, 7, 255], "visible": true, "x": 1})", "<ok>"},
@@ -202,7 +202,7 @@ TEST(PresentationIndicator, RequiredKeysKindNamesAndTheOlderName) {
        "invalid value: integer `-1`, expected usize"},
       {"[]", "invalid length 0, expected struct PresentationIndicator with 4 elements"},
   };
-  test::expect_read_errors<PresentationIndicator>(cases);
+  testing::expect_read_errors<PresentationIndicator>(cases);
   for (auto from : kBothSources) {
     auto ema = read_from<PresentationIndicator>(from, R"(["Ema", 21, [255, 193, 7, 255], true])");
     ASSERT_TRUE(ema.has_value());

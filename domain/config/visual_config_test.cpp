@@ -6,16 +6,16 @@
 #include <limits>
 #include <vector>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 #include "testing/file_text.hpp"
 #include "testing/record_golden.hpp"
 
 namespace qv::domain {
 namespace {
 
-using test::BothCase;
-using test::expect_both;
-using test::read_both_equal;
+using testing::BothCase;
+using testing::expect_both;
+using testing::read_both_equal;
 
 market::Ticker ticker(std::string_view text) { return market::ExchangeTicker::from_text(text)->ticker; }
 

@@ -4,14 +4,14 @@
 
 #include <limits>
 
-#include "domain/config/config_test_support.hpp"
+#include "testing/record_sources.hpp"
 
 namespace qv::domain {
 namespace {
 
-using test::error_from;
-using test::kBothSources;
-using test::read_from;
+using testing::error_from;
+using testing::kBothSources;
+using testing::read_from;
 
 TEST(PositionTableStyle, EmptyFormsGiveTheDefaultsAndWriteTheColoursAsNull) {
   for (auto from : kBothSources) {
@@ -27,7 +27,7 @@ TEST(PositionTableStyle, EmptyFormsGiveTheDefaultsAndWriteTheColoursAsNull) {
 }
 
 TEST(PositionTableStyle, FieldValuesAndTheirErrors) {
-  const test::ErrorCase cases[] = {
+  const testing::ErrorCase cases[] = {
       {R"({"panel_color": null})", "<ok>"},
       {R"({"panel_color": [255, 0, 0, 128]})", "<ok>"},
       {R"({"panel_color": [255, 0, 0]})", "invalid length 3, expected an array of length 4"},
@@ -38,14 +38,14 @@ TEST(PositionTableStyle, FieldValuesAndTheirErrors) {
       {R"([null, null, null, 12, "left", 0])", "invalid length 6, expected fewer elements in array"},
       {"true", "invalid type: boolean `true`, expected struct PositionTableStyle"},
   };
-  test::expect_read_errors<PositionTableStyle>(cases);
+  testing::expect_read_errors<PositionTableStyle>(cases);
   for (auto from : kBothSources) {
     auto s = read_from<PositionTableStyle>(from, R"({"panel_color": [255, 0, 0, 128], "header_align": "right"})");
     ASSERT_TRUE(s.has_value());
     EXPECT_EQ(s->panel_color, (Rgba{255, 0, 0, 128}));  // straight alpha, kept as read
     EXPECT_EQ(s->header_align, HeaderAlign::Right);
   }
-  EXPECT_EQ(error_from<PositionTableStyle>(test::Source::Text, R"({"header_align": "left", "header_align": "left"})"),
+  EXPECT_EQ(error_from<PositionTableStyle>(testing::Source::Text, R"({"header_align": "left", "header_align": "left"})"),
             "duplicate field `header_align`");
 }
 
