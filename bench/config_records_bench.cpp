@@ -3,6 +3,11 @@
 // nlohmann::ordered_json and dumping it, and the length counter against
 // writing plus size(). The counter must allocate nothing: the program counts
 // allocations while it runs and reports them per iteration.
+//
+// A full configuration set (footprint settings, a presentation with 8
+// subplots and 10 indicators, a 40-pane tree) read from its text and from its
+// parsed value, against nlohmann's parse followed by the extraction of the
+// records from the parsed value.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -14,8 +19,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json/record_table.hpp"
 #include "bench/bench_report.hpp"
+#include "domain/config/chart_presentation.hpp"
+#include "domain/config/footprint_settings.hpp"
+#include "domain/pane_tree.hpp"
 #include "market/instrument_lists.hpp"
+
+namespace qv::bench_config {
+struct ConfigSet {
+  domain::FootprintSettings footprint;
+  domain::ChartPresentation presentation;
+  domain::Pane panes;
+};
+}  // namespace qv::bench_config
+
+template <>
+struct qv::json::Record<qv::bench_config::ConfigSet> {
+  using T = qv::bench_config::ConfigSet;
+  static constexpr std::string_view name = "ConfigSet";
+  static constexpr auto fields = std::make_tuple(required("footprint", &T::footprint),
+                                                 required("presentation", &T::presentation),
+                                                 required("panes", &T::panes));
+};
+QV_JSON_RECORD(::qv::bench_config::ConfigSet);
 
 namespace {
 std::atomic<std::uint64_t> g_allocations{0};
@@ -154,6 +181,64 @@ void BM_Stats_Count_WriteSize(benchmark::State& state) {
   count_allocations(state, [] { benchmark::DoNotOptimize(write_stats().size()); });
 }
 
+// A balanced tree of `leaves` data panes of every kind but the starter.
+domain::Pane pane_tree(int leaves, std::uint64_t& next_id) {
+  if (leaves == 1) {
+    static constexpr domain::PaneKind kKinds[] = {
+        domain::PaneKind::KlineChart, domain::PaneKind::HeatmapChart, domain::PaneKind::TimeAndSales,
+        domain::PaneKind::Ladder,     domain::PaneKind::OrderBook,    domain::PaneKind::ComparisonChart};
+    domain::PaneLeaf leaf;
+    leaf.kind = kKinds[next_id % std::size(kKinds)];
+    leaf.settings.pane_id = next_id++;
+    leaf.stream_type.push_back({market::PersistTrades{Ticker{"BTCUSDT", Exchange::BinanceLinear}}});
+    return domain::Pane::leaf(std::move(leaf));
+  }
+  const int a = leaves / 2;
+  auto first = pane_tree(a, next_id);
+  auto second = pane_tree(leaves - a, next_id);
+  return domain::Pane::split(leaves % 2 ? domain::Axis::Horizontal : domain::Axis::Vertical, 0.5f,
+                             std::move(first), std::move(second));
+}
+
+const std::string& config_text() {
+  static const std::string text = [] {
+    bench_config::ConfigSet set;
+    for (int i = 0; i < 8; ++i) {
+      domain::PresentationSubplot sp;
+      sp.kind = static_cast<domain::PresentationSubplotKind>(i);
+      sp.visible = true;
+      sp.height_ratio = 0.2f;
+      set.presentation.subplots.push_back(sp);
+    }
+    for (int i = 0; i < 10; ++i) {
+      domain::PresentationIndicator ind;
+      ind.kind = static_cast<domain::PresentationIndicatorKind>(i);
+      ind.period = 10 + static_cast<std::uint64_t>(i);
+      ind.visible = true;
+      set.presentation.indicators.push_back(ind);
+    }
+    std::uint64_t next_id = 1;
+    set.panes = pane_tree(40, next_id);
+    return json::write(set, json::Style::Pretty);
+  }();
+  return text;
+}
+
+void BM_ConfigSet_Read_Text(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(json::read<bench_config::ConfigSet>(config_text()));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * config_text().size()));
+}
+void BM_ConfigSet_Read_Value(benchmark::State& state) {
+  const auto value = nlohmann::json::parse(config_text());
+  for (auto _ : state) benchmark::DoNotOptimize(json::read_value<bench_config::ConfigSet>(value));
+}
+void BM_ConfigSet_Read_NlohmannParseExtract(benchmark::State& state) {
+  for (auto _ : state) {
+    auto value = nlohmann::json::parse(config_text());
+    benchmark::DoNotOptimize(json::read_value<bench_config::ConfigSet>(std::move(value)));
+  }
+}
+
 BENCHMARK(BM_Metadata_Write_Qv);
 BENCHMARK(BM_Metadata_Write_Nlohmann);
 BENCHMARK(BM_Stats_Write_Qv);
@@ -162,6 +247,9 @@ BENCHMARK(BM_Metadata_Count_Qv);
 BENCHMARK(BM_Metadata_Count_WriteSize);
 BENCHMARK(BM_Stats_Count_Qv);
 BENCHMARK(BM_Stats_Count_WriteSize);
+BENCHMARK(BM_ConfigSet_Read_Text);
+BENCHMARK(BM_ConfigSet_Read_Value);
+BENCHMARK(BM_ConfigSet_Read_NlohmannParseExtract);
 
 }  // namespace
 }  // namespace qv
@@ -173,11 +261,21 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "counted length differs from the written length\n");
     return 1;
   }
+  // The configuration set reads back what was written.
+  if (auto set = qv::json::read<qv::bench_config::ConfigSet>(qv::config_text());
+      !set || qv::json::write(*set, qv::json::Style::Pretty) != qv::config_text()) {
+    std::fprintf(stderr, "the configuration set does not read back\n");
+    return 1;
+  }
   qv::bench::TimesReporter reporter;
   if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
   reporter.print_ratio("metadata write", "BM_Metadata_Write_Qv", "BM_Metadata_Write_Nlohmann", "nlohmann/qv");
   reporter.print_ratio("stats write", "BM_Stats_Write_Qv", "BM_Stats_Write_Nlohmann", "nlohmann/qv");
   reporter.print_ratio("metadata count", "BM_Metadata_Count_Qv", "BM_Metadata_Count_WriteSize", "write+size/qv");
   reporter.print_ratio("stats count", "BM_Stats_Count_Qv", "BM_Stats_Count_WriteSize", "write+size/qv");
+  reporter.print_ratio("config set from text", "BM_ConfigSet_Read_Text", "BM_ConfigSet_Read_NlohmannParseExtract",
+                       "nlohmann parse+extract/qv");
+  reporter.print_ratio("config set from value", "BM_ConfigSet_Read_Value", "BM_ConfigSet_Read_NlohmannParseExtract",
+                       "nlohmann parse+extract/qv");
   return 0;
 }
