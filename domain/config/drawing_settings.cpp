@@ -14,7 +14,7 @@
 
 namespace qv::domain {
 
-using nlohmann::json;
+using Json = nlohmann::json;
 namespace d = qv::domain;
 
 namespace {
@@ -35,7 +35,7 @@ using Fields = LookupFields;
 // missing key too), for list elements that must be whole.
 class FieldReader {
  public:
-  FieldReader(const json& value, bool strict) : f_(value), strict_(strict) {}
+  FieldReader(const Json& value, bool strict) : f_(value), strict_(strict) {}
   bool ok() const { return ok_; }
   const Fields& fields() const { return f_; }
 
@@ -78,13 +78,13 @@ class FieldReader {
 };
 
 // f32 widened to double; null when not finite.
-json number_of(float v) { return std::isfinite(v) ? json(static_cast<double>(v)) : json(nullptr); }
-json color_of(const d::Rgba& c) { return json::array({c[0], c[1], c[2], c[3]}); }
+Json number_of(float v) { return std::isfinite(v) ? Json(static_cast<double>(v)) : Json(nullptr); }
+Json color_of(const d::Rgba& c) { return Json::array({c[0], c[1], c[2], c[3]}); }
 
 // Writes the fields a record's table names into one object.
 class FieldWriter {
  public:
-  json out = json::object();
+  Json out = Json::object();
 
   void operator()(std::string_view key, bool v) { out[std::string(key)] = v; }
   void operator()(std::string_view key, float v) { out[std::string(key)] = number_of(v); }
@@ -261,7 +261,7 @@ struct VaExtensionFields {
 
 // The record read leniently from its defaults `s`.
 template <class S, class Table>
-S read_record(const json& value, S s, Table table) {
+S read_record(const Json& value, S s, Table table) {
   FieldReader r(value, false);
   table(r, s);
   return s;
@@ -269,7 +269,7 @@ S read_record(const json& value, S s, Table table) {
 
 // The record only when every field of its table is there in its form.
 template <class S, class Table>
-std::optional<S> read_whole(const json& value, Table table) {
+std::optional<S> read_whole(const Json& value, Table table) {
   FieldReader r(value, true);
   S s{};
   table(r, s);
@@ -278,7 +278,7 @@ std::optional<S> read_whole(const json& value, Table table) {
 }
 
 template <class S, class Table>
-json write_record(const S& s, Table table) {
+Json write_record(const S& s, Table table) {
   FieldWriter w;
   table(w, s);
   return std::move(w.out);
@@ -287,7 +287,7 @@ json write_record(const S& s, Table table) {
 // A line of the value-area extension: its own sub-object when present, else
 // the shared border keys of the extension object (an earlier form).
 d::LineSpec line_spec_from_json(const Fields& extension, std::string_view key, d::LineSpec line) {
-  const json* sub = extension.find(key);
+  const Json* sub = extension.find(key);
   const Fields f = sub ? Fields(*sub) : extension;
   const std::string_view prefix = sub ? "" : "border_";
   auto k = [&prefix](std::string_view name) { return std::string(prefix) + std::string(name); };
@@ -297,7 +297,7 @@ d::LineSpec line_spec_from_json(const Fields& extension, std::string_view key, d
   return line;
 }
 
-json line_spec_to_json(const d::LineSpec& s) {
+Json line_spec_to_json(const d::LineSpec& s) {
   return {{"color", color_of(s.color)}, {"style", std::string(kLineStyles.at(static_cast<std::size_t>(s.style)))},
           {"width", s.width}};
 }
@@ -305,41 +305,41 @@ json line_spec_to_json(const d::LineSpec& s) {
 // Every element read by `element`; the list only when at least one remains.
 template <class T, class F>
 void take_list(const Fields& f, std::string_view key, std::vector<T>& out, F element) {
-  const json* v = f.find(key);
+  const Json* v = f.find(key);
   if (!v || !v->is_array()) return;
   std::vector<T> list;
-  for (const json& e : *v) {
+  for (const Json& e : *v) {
     if (auto item = element(e)) list.push_back(std::move(*item));
   }
   if (!list.empty()) out = std::move(list);
 }
 
 template <class T, class F>
-json list_to_json(const std::vector<T>& list, F element) {
-  json out = json::array();
+Json list_to_json(const std::vector<T>& list, F element) {
+  Json out = Json::array();
   for (const auto& e : list) out.push_back(element(e));
   return out;
 }
 
-json fib_to_json(const d::FibToolSettings& s) {
-  json out = write_record(s, FibFields{});
+Json fib_to_json(const d::FibToolSettings& s) {
+  Json out = write_record(s, FibFields{});
   out["levels"] = list_to_json(s.levels, [](const d::FibLevel& l) { return write_record(l, FibLevelFields{}); });
   return out;
 }
 
-json range_tpo_to_json(const d::RangeTpoToolSettings& s) {
-  json out = write_record(s, RangeTpoFields{});
+Json range_tpo_to_json(const d::RangeTpoToolSettings& s) {
+  Json out = write_record(s, RangeTpoFields{});
   out["block_size"] = tpo_period_text(s.block_size);
   out["letter_layout"] = s.expanded ? "expanded" : "stacked";
   out["block_shape"] = std::string(kBlockShapes.at(static_cast<std::size_t>(s.block_shape)));
   return out;
 }
 
-json avwap_to_json(const d::AnchoredVwapSettings& s) {
-  json out = write_record(s, AvwapFields{});
+Json avwap_to_json(const d::AnchoredVwapSettings& s) {
+  Json out = write_record(s, AvwapFields{});
   out["bands"] = list_to_json(s.bands, [](const d::VwapBand& b) { return write_record(b, BandFields{}); });
   const d::VaExtension& e = s.va_extension;
-  json extension = write_record(e, VaExtensionFields{});
+  Json extension = write_record(e, VaExtensionFields{});
   extension["extend_mode"] = e.first_touch ? "first_touch" : "session_close";
   extension["vwap_line"] = line_spec_to_json(e.vwap_line);
   extension["va_line"] = line_spec_to_json(e.va_line);
@@ -380,23 +380,23 @@ std::optional<d::TpoPeriod> tpo_period_from_text(std::string_view text) {
   return d::session_period_from_minutes(static_cast<std::uint32_t>(*count));
 }
 
-d::DrawingStyle drawing_style_from_json(const json& value) {
+d::DrawingStyle drawing_style_from_json(const Json& value) {
   return read_record(value, d::DrawingStyle{}, StyleFields{});
 }
 
-d::CircleToolSettings circle_settings_from_json(const json& value) {
+d::CircleToolSettings circle_settings_from_json(const Json& value) {
   return read_record(value, d::CircleToolSettings{}, CircleFields{});
 }
 
-d::PositionToolSettings position_settings_from_json(const json& value) {
+d::PositionToolSettings position_settings_from_json(const Json& value) {
   return read_record(value, d::PositionToolSettings{}, PositionFields{});
 }
 
-d::RangeTpoToolSettings range_tpo_settings_from_json(const json& value) {
+d::RangeTpoToolSettings range_tpo_settings_from_json(const Json& value) {
   auto s = read_record(value, d::RangeTpoToolSettings{}, RangeTpoFields{});
   const Fields f(value);
   // These three are always set: anything unreadable gives the default.
-  const json* block = f.find("block_size");
+  const Json* block = f.find("block_size");
   std::optional<d::TpoPeriod> period;
   if (block && block->is_string()) period = tpo_period_from_text(block->get_ref<const std::string&>());
   s.block_size = period.value_or(d::TpoPeriod{});
@@ -405,19 +405,19 @@ d::RangeTpoToolSettings range_tpo_settings_from_json(const json& value) {
   return s;
 }
 
-std::optional<d::VwapBand> vwap_band_from_json(const json& value) {
+std::optional<d::VwapBand> vwap_band_from_json(const Json& value) {
   return read_whole<d::VwapBand>(value, BandFields{});
 }
 
-std::optional<d::FibLevel> fib_level_from_json(const json& value) {
+std::optional<d::FibLevel> fib_level_from_json(const Json& value) {
   return read_whole<d::FibLevel>(value, FibLevelFields{});
 }
 
-d::AnchoredVwapSettings avwap_settings_from_json(const json& value) {
+d::AnchoredVwapSettings avwap_settings_from_json(const Json& value) {
   auto s = read_record(value, d::AnchoredVwapSettings{}, AvwapFields{});
   const Fields f(value);
-  take_list(f, "bands", s.bands, [](const json& e) { return vwap_band_from_json(e); });
-  if (const json* ext = f.find("va_extension")) {
+  take_list(f, "bands", s.bands, [](const Json& e) { return vwap_band_from_json(e); });
+  if (const Json* ext = f.find("va_extension")) {
     const d::VaExtension defaults;
     auto& x = s.va_extension;
     x = read_record(*ext, defaults, VaExtensionFields{});
@@ -429,24 +429,24 @@ d::AnchoredVwapSettings avwap_settings_from_json(const json& value) {
   return s;
 }
 
-d::FibToolSettings fib_settings_from_json(const json& value, const d::FibToolSettings& defaults) {
+d::FibToolSettings fib_settings_from_json(const Json& value, const d::FibToolSettings& defaults) {
   auto s = read_record(value, defaults, FibFields{});
-  take_list(Fields(value), "levels", s.levels, [](const json& e) { return fib_level_from_json(e); });
+  take_list(Fields(value), "levels", s.levels, [](const Json& e) { return fib_level_from_json(e); });
   return s;
 }
 
-d::FrvpToolSettings frvp_settings_from_json(const json& value) {
+d::FrvpToolSettings frvp_settings_from_json(const Json& value) {
   auto s = read_record(value, d::FrvpToolSettings{}, FrvpFields{});
   d::migrate_frvp_palette(s);
   d::repair_dark_frvp_palette(s);
   return s;
 }
 
-void apply_drawing_settings_json(d::DrawingToolState& state, const json& value) {
+void apply_drawing_settings_json(d::DrawingToolState& state, const Json& value) {
   if (!value.is_object()) return;
   const Fields f(value);
   state.keep_tool = f.boolean("keep_tool").value_or(state.keep_tool);
-  if (const json* styles = f.find("styles"); styles && styles->is_object()) {
+  if (const Json* styles = f.find("styles"); styles && styles->is_object()) {
     std::map<d::DrawingTool, d::DrawingStyle> map;
     // Keys in ascending order, so "position_long" replaces "position".
     for (const auto& [key, style] : styles->items()) {
@@ -456,17 +456,17 @@ void apply_drawing_settings_json(d::DrawingToolState& state, const json& value) 
     }
     d::install_drawing_styles(state, std::move(map));
   }
-  if (const json* v = f.find("fib")) state.fib = fib_settings_from_json(*v, d::default_fib_levels());
-  if (const json* v = f.find("fib_ext")) state.fib_ext = fib_settings_from_json(*v, d::default_fib_extension());
-  if (const json* v = f.find("frvp")) state.frvp = frvp_settings_from_json(*v);
-  if (const json* v = f.find("range_tpo")) state.range_tpo = range_tpo_settings_from_json(*v);
-  if (const json* v = f.find("avwap")) state.avwap = avwap_settings_from_json(*v);
-  if (const json* v = f.find("position")) state.position = position_settings_from_json(*v);
-  if (const json* v = f.find("circle")) state.circle = circle_settings_from_json(*v);
+  if (const Json* v = f.find("fib")) state.fib = fib_settings_from_json(*v, d::default_fib_levels());
+  if (const Json* v = f.find("fib_ext")) state.fib_ext = fib_settings_from_json(*v, d::default_fib_extension());
+  if (const Json* v = f.find("frvp")) state.frvp = frvp_settings_from_json(*v);
+  if (const Json* v = f.find("range_tpo")) state.range_tpo = range_tpo_settings_from_json(*v);
+  if (const Json* v = f.find("avwap")) state.avwap = avwap_settings_from_json(*v);
+  if (const Json* v = f.find("position")) state.position = position_settings_from_json(*v);
+  if (const Json* v = f.find("circle")) state.circle = circle_settings_from_json(*v);
 }
 
-json drawing_settings_to_json(const d::DrawingToolState& state) {
-  json styles = json::object();
+Json drawing_settings_to_json(const d::DrawingToolState& state) {
+  Json styles = Json::object();
   for (const auto& [tool, style] : state.styles) {
     const std::string_view text = d::drawing_tool_text(tool);
     if (!text.empty()) styles[std::string(text)] = write_record(style, StyleFields{});

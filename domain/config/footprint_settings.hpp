@@ -346,7 +346,7 @@ namespace qv::domain {
 // The text of a footprint enumeration value ("Dashed", "DeltaProfile").
 template <FootprintEnumeration E>
 std::string_view to_string(E v) {
-  return json::EnumCodec<E>::text(v);
+  return qv::json::EnumCodec<E>::text(v);
 }
 }  // namespace qv::domain
 
