@@ -7,9 +7,9 @@
 namespace qv::app {
 namespace {
 
-using domain::test::error_from;
-using domain::test::kBothSources;
-using domain::test::read_from;
+using qv::testing::error_from;
+using qv::testing::kBothSources;
+using qv::testing::read_from;
 
 TEST(BrandSettings, EmptyFormsGiveTheDefaults) {
   for (auto from : kBothSources) {
@@ -40,7 +40,7 @@ TEST(BrandSettings, EmptyFormsGiveTheDefaults) {
 }
 
 TEST(BrandSettings, FieldValuesAndTheirErrors) {
-  const domain::test::ErrorCase cases[] = {
+  const qv::testing::ErrorCase cases[] = {
       {R"({"text": ""})", "<ok>"},
       {R"({"text": null})", "invalid type: null, expected a string"},
       {R"({"mode": "Text"})", "unknown variant `Text`, expected one of `mark`, `text`, `image`"},
@@ -53,10 +53,10 @@ TEST(BrandSettings, FieldValuesAndTheirErrors) {
       {R"({"show_wordmark": "yes"})", "invalid type: string \"yes\", expected a boolean"},
       {"3", "invalid type: integer `3`, expected struct BrandSettings"},
   };
-  domain::test::expect_read_errors<BrandSettings>(cases);
-  auto red = read_from<BrandSettings>(domain::test::Source::Text, R"({"wordmark_color": [1, 0, 0, 1]})");
+  qv::testing::expect_read_errors<BrandSettings>(cases);
+  auto red = read_from<BrandSettings>(qv::testing::Source::Text, R"({"wordmark_color": [1, 0, 0, 1]})");
   EXPECT_EQ(red->wordmark_color, (domain::Color{1, 0, 0, 1}));
-  EXPECT_EQ(error_from<BrandSettings>(domain::test::Source::Text, R"({"text": "a", "text": "a"})"),
+  EXPECT_EQ(error_from<BrandSettings>(qv::testing::Source::Text, R"({"text": "a", "text": "a"})"),
             "duplicate field `text`");
 }
 
