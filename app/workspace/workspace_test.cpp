@@ -186,6 +186,9 @@ TEST(Workspace, SavedTabsSurviveARoundTrip) {
   kline.erase("future_leaf_key");
   kline["settings"].erase("unknown_setting");
   kline["settings"]["visual_config"]["Kline"]["data_labels_always_visible"] = false;
+  // The presentation is the chart's record: keys it does not know are gone,
+  // the ones it has are written with their defaults.
+  kline["settings"]["presentation"] = qv::json::to_value(domain::ChartPresentation{});
   EXPECT_EQ(written, expected);
 }
 

@@ -106,11 +106,11 @@ TEST(FootprintSettingsNonFinite, WrittenAsTheDefaultAndLogged) {
     ASSERT_TRUE(from_value.has_value());
     EXPECT_EQ(json::write(*from_value), json::write(s));
   }
-  EXPECT_TRUE(logs.contains("a non-finite value of `ratio` in FootprintImbalance was written as the field's default"));
-  EXPECT_TRUE(logs.contains("`price_percent` in FootprintRowScaling"));
+  EXPECT_TRUE(logs.contains("a non-finite float in FootprintImbalance.ratio was written as the field's default"));
+  EXPECT_TRUE(logs.contains("FootprintRowScaling.price_percent"));
   // Once per field, however often it is written.
   int ratio_lines = 0;
-  for (const auto& r : logs.records()) ratio_lines += r.text.find("`ratio`") != std::string::npos ? 1 : 0;
+  for (const auto& r : logs.records()) ratio_lines += r.text.find("FootprintImbalance.ratio") != std::string::npos ? 1 : 0;
   EXPECT_EQ(ratio_lines, 1);
 }
 
