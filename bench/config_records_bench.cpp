@@ -20,6 +20,7 @@
 #include <nlohmann/json.hpp>
 
 #include "base/json/record_table.hpp"
+#include "base/json/value.hpp"
 #include "bench/bench_report.hpp"
 #include "domain/config/chart_presentation.hpp"
 #include "domain/config/footprint_settings.hpp"
