@@ -104,15 +104,20 @@ const std::vector<MarketStatsEntry>& stats() {
   return list;
 }
 
-std::string write_metadata() {
-  std::string out;
+// The writers fill a line buffer that the caller keeps from one event to the
+// next, as the shared-Core link does (a fresh buffer per call would measure
+// the allocator's page faults, not the writer).
+const std::string& write_metadata() {
+  static std::string out;
+  out.clear();
   json::TextWriter w(json::StringSink{&out});
   market::instrument_list_to_json(w, metadata());
   w.finish();
   return out;
 }
-std::string write_stats() {
-  std::string out;
+const std::string& write_stats() {
+  static std::string out;
+  out.clear();
   json::TextWriter w(json::StringSink{&out});
   market::market_stats_list_to_json(w, stats());
   w.finish();
