@@ -1,7 +1,9 @@
 # Folder conventions: every top-level folder is one static library qv_<folder>
 # built from its .cpp files (tests excluded), and one GoogleTest executable
-# qv_<folder>_tests from its *_test.cpp files. Files named *_gui_test.cpp need a
-# display: they form qv_<folder>_gui_tests, labelled "gui" and run under xvfb-run.
+# qv_<folder>_tests from its *_test.cpp files and the *_test_support.cpp files
+# that hold their shared helpers. Files named *_gui_test.cpp (and
+# *_gui_test_support.cpp) need a display: they form qv_<folder>_gui_tests,
+# labelled "gui" and run under xvfb-run.
 
 set(QV_TEST_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
@@ -34,7 +36,7 @@ endfunction()
 function(qv_folder_library folder)
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.S)
-  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_test(_support)?\\.cpp$")
   list(FILTER srcs EXCLUDE REGEX "/main\\.cpp$")
   # A split folder's top-level files belong to its types library.
   get_property(split DIRECTORY PROPERTY QV_SPLIT_FOLDER)
@@ -62,7 +64,7 @@ endfunction()
 # layering check keeps the top level from including the subfolders.
 function(qv_folder_types_library folder)
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  list(FILTER srcs EXCLUDE REGEX "_test\\.cpp$")
+  list(FILTER srcs EXCLUDE REGEX "_test(_support)?\\.cpp$")
   add_library(qv_${folder}_types STATIC ${srcs})
   target_include_directories(qv_${folder}_types PUBLIC ${CMAKE_SOURCE_DIR})
   target_link_libraries(qv_${folder}_types PUBLIC ${ARGN})
@@ -104,11 +106,12 @@ function(qv_folder_tests folder)
   if(NOT QV_BUILD_TESTS)
     return()
   endif()
-  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/*_test_support.cpp)
   set(plain ${tests})
   set(gui ${tests})
-  list(FILTER plain EXCLUDE REGEX "_gui_test\\.cpp$")
-  list(FILTER gui INCLUDE REGEX "_gui_test\\.cpp$")
+  list(FILTER plain EXCLUDE REGEX "_gui_test(_support)?\\.cpp$")
+  list(FILTER gui INCLUDE REGEX "_gui_test(_support)?\\.cpp$")
   if(plain)
     _qv_add_test_exe(qv_${folder}_tests ${folder} "${plain}" FALSE ${ARGN})
   endif()

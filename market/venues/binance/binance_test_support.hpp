@@ -1,13 +1,18 @@
 // Test support: a loopback stand-in for the exchange's REST services and its
 // public archive (every base URL points at one HTTP server), a fake clock,
-// and a Binance worker's LimitedClient for any market.
+// and a Binance worker's LimitedClient for any market; instruments, kline
+// rows and the weight a worker was charged.
 #pragma once
 
 #include <map>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "market/http/request.hpp"
 #include "market/venues/binance/rest.hpp"
@@ -18,6 +23,24 @@ namespace qv::market::binance::test {
 
 inline constexpr std::int64_t kNow = 1'700'000'000'000;  // 2023-11-14T22:13:20Z
 inline constexpr std::uint64_t kNowU = static_cast<std::uint64_t>(kNow);
+
+inline TickerInfo info_of(std::string_view symbol, Exchange exchange, std::optional<float> contract = std::nullopt,
+                          float tick = 0.01f) {
+  return TickerInfo::make(Ticker(symbol, exchange), tick, 0.001f, contract);
+}
+
+// A kline row as the exchange sends it.
+inline std::string kline_row(std::uint64_t open, std::string_view o, std::string_view c, std::string_view v,
+                             std::string_view taker_buy) {
+  return fmt::format(R"([{},"{}","{}","{}","{}","{}",{},"0",1,"{}","0","0"])", open, o, o, c, c, v, open + 999,
+                     taker_buy);
+}
+
+// The weight the worker's limiter was charged (no used-weight header is sent).
+inline std::uint64_t charged(const http::LimitedClient& w) {
+  const auto* l = w.limiter.as<http::UsedWeightLimiter>();
+  return l->fallback().capacity() - l->fallback().available();
+}
 
 struct LoopbackBinance {
   qv::testing::HttpServer server;
