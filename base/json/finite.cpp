@@ -23,18 +23,9 @@ bool read_finite(Source& s, F& out, F stand_in) {
     out = stand_in;
     return true;
   }
-  if constexpr (std::is_same_v<F, double>) {
-    return s.read_f64(out);
-  } else {
-    const Source::Mark at = s.mark();
-    if (!s.read_f32(out)) return false;
-    if (std::isfinite(out)) return true;
-    // Beyond the f32 range: name the number as written.
-    s.reset(at);
-    double d = 0;
-    if (!s.read_f64(d)) return false;
-    return s.fail(msg::invalid_value(msg::describe_float(d), "f32"));
-  }
+  // A number beyond the f32 range fails in the source ("invalid value:
+  // floating point `1e+39`, expected f32").
+  return read_with<Auto>(s, out);
 }
 
 }  // namespace
