@@ -15,6 +15,7 @@
 #include "base/json/record.hpp"
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <tuple>
