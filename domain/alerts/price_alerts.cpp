@@ -1,0 +1,115 @@
+#include "domain/alerts/price_alerts.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "base/json/equal.hpp"
+#include "base/json/record_table.hpp"
+#include "base/log.hpp"
+#include "base/log_targets.hpp"
+#include "domain/secrets.hpp"
+
+QV_JSON_RECORD(::qv::domain::PriceAlertDelivery);
+QV_JSON_RECORD(::qv::domain::PriceAlertDefaults);
+QV_JSON_RECORD(::qv::domain::PriceAlertLine);
+QV_JSON_RECORD(::qv::domain::TriggeredAlertRecord);
+QV_JSON_RECORD(::qv::domain::PriceAlertNoticeState);
+QV_JSON_RECORD(::qv::domain::PriceAlertsState);
+
+namespace qv::domain {
+namespace {
+
+std::uint64_t id_after(std::uint64_t id) {
+  return id == std::numeric_limits<std::uint64_t>::max() ? id : id + 1;
+}
+
+}  // namespace
+
+bool WebhookUrlCodec::read(json::Source& s, SecretString& out) {
+  if (s.peek() == json::Kind::Null) {
+    if (!s.read_null()) return false;
+    out = SecretString();
+    return true;
+  }
+  std::string text;
+  if (!s.read_string(text)) return false;
+  out = SecretString(std::move(text));
+  return true;
+}
+
+void WebhookUrlCodec::write(json::Writer& w, const SecretString&) { w.null(); }
+
+PriceAlertDelivery PriceAlertDefaults::delivery() const {
+  return PriceAlertDelivery{play_sound, sound_id, duration_sec, channel_desktop, channel_wecom, wecom_webhook_url};
+}
+
+bool PriceAlertDefaults::operator==(const PriceAlertDefaults& o) const { return json::record_equal(*this, o); }
+bool PriceAlertLine::operator==(const PriceAlertLine& o) const { return json::record_equal(*this, o); }
+bool PriceAlertsState::operator==(const PriceAlertsState& o) const { return json::record_equal(*this, o); }
+
+void PriceAlertsState::raise_next_id() {
+  for (const auto& line : lines) next_id = std::max(next_id, id_after(line.id));
+  for (const auto& record : triggered) next_id = std::max(next_id, id_after(record.id));
+}
+
+bool PriceAlertsStateCodec::read(json::Source& s, PriceAlertsState& out) {
+  if (!json::RecordCodec<PriceAlertsState>::read(s, out)) return false;
+  out.raise_next_id();
+  return true;
+}
+
+void PriceAlertsStateCodec::write(json::Writer& w, const PriceAlertsState& v) {
+  json::RecordCodec<PriceAlertsState>::write(w, v);
+}
+
+SecretString webhook_secret_payload(const PriceAlertsState& state) {
+  nlohmann::json payload = nlohmann::json::object();
+  if (!state.defaults.wecom_webhook_url.empty()) {
+    payload["defaults"] = std::string(state.defaults.wecom_webhook_url.expose());
+  }
+  for (const auto& line : state.lines) {
+    if (line.delivery && !line.delivery->wecom_webhook_url.empty()) {
+      payload["lines"][fmt::format("{}", line.id)] = std::string(line.delivery->wecom_webhook_url.expose());
+    }
+  }
+  if (payload.empty()) return SecretString();
+  return SecretString(payload.dump());
+}
+
+void apply_webhook_secret_payload(PriceAlertsState& state, std::string_view payload) {
+  nlohmann::json parsed = nlohmann::json::parse(payload, nullptr, false);
+  if (!parsed.is_object()) {
+    if (!payload.empty()) QV_LOG_WARN(log_target::kDomain, "the stored WeCom webhook addresses cannot be read");
+    return;
+  }
+  auto take = [](const nlohmann::json& v, SecretString& into) {
+    if (v.is_string() && into.empty()) into = SecretString(v.get_ref<const std::string&>());
+  };
+  if (auto it = parsed.find("defaults"); it != parsed.end()) take(*it, state.defaults.wecom_webhook_url);
+  if (auto it = parsed.find("lines"); it != parsed.end() && it->is_object()) {
+    for (auto& line : state.lines) {
+      if (!line.delivery) continue;
+      if (auto hit = it->find(fmt::format("{}", line.id)); hit != it->end()) take(*hit, line.delivery->wecom_webhook_url);
+    }
+  }
+}
+
+void save_webhook_urls(SecretStore& store, const PriceAlertsState& state) {
+  const SecretString payload = webhook_secret_payload(state);
+  if (payload.empty()) {
+    store.delete_secret(kWebhookSecretKey, kWebhookSecretService, kWebhookSecretAccount);
+  } else {
+    store.store_secret(kWebhookSecretKey, kWebhookSecretService, kWebhookSecretAccount, payload.expose());
+  }
+}
+
+void load_webhook_urls(SecretStore& store, PriceAlertsState& state) {
+  if (auto payload = store.load_secret(kWebhookSecretKey, kWebhookSecretService, kWebhookSecretAccount)) {
+    apply_webhook_secret_payload(state, payload->expose());
+  }
+}
+
+}  // namespace qv::domain
