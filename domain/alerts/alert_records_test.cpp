@@ -306,8 +306,11 @@ TEST(AlertRecords, WebhookAddressesLiveInTheCredentialStore) {
   save_webhook_urls(store, PriceAlertsState{});
   EXPECT_FALSE(store.load_secret(kWebhookSecretKey, kWebhookSecretService, kWebhookSecretAccount));
   PriceAlertsState untouched = full_alerts();
-  apply_webhook_secret_payload(untouched, "not json");
-  EXPECT_TRUE(untouched == full_alerts());
+  for (const char* payload : {"not json", R"({"lines": "https://example.invalid/?key=robot-secret"})"}) {
+    apply_webhook_secret_payload(untouched, payload);
+    EXPECT_TRUE(untouched == full_alerts()) << payload;
+  }
+  EXPECT_FALSE(logs.contains("robot-secret"));
 }
 
 TEST(AlertRecords, MutatedTextsReadBackStable) {

@@ -4,7 +4,6 @@
 #include <limits>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include "base/json/equal.hpp"
 #include "base/json/record_table.hpp"
@@ -18,6 +17,7 @@ QV_JSON_RECORD(::qv::domain::PriceAlertLine);
 QV_JSON_RECORD(::qv::domain::TriggeredAlertRecord);
 QV_JSON_RECORD(::qv::domain::PriceAlertNoticeState);
 QV_JSON_RECORD(::qv::domain::PriceAlertsState);
+QV_JSON_RECORD(::qv::domain::WebhookPayload);
 
 namespace qv::domain {
 namespace {
@@ -66,33 +66,32 @@ void PriceAlertsStateCodec::write(json::Writer& w, const PriceAlertsState& v) {
 }
 
 SecretString webhook_secret_payload(const PriceAlertsState& state) {
-  nlohmann::json payload = nlohmann::json::object();
-  if (!state.defaults.wecom_webhook_url.empty()) {
-    payload["defaults"] = std::string(state.defaults.wecom_webhook_url.expose());
-  }
+  WebhookPayload payload;
+  payload.defaults = state.defaults.wecom_webhook_url;
   for (const auto& line : state.lines) {
     if (line.delivery && !line.delivery->wecom_webhook_url.empty()) {
-      payload["lines"][fmt::format("{}", line.id)] = std::string(line.delivery->wecom_webhook_url.expose());
+      payload.lines.emplace(fmt::format("{}", line.id), line.delivery->wecom_webhook_url);
     }
   }
-  if (payload.empty()) return SecretString();
-  return SecretString(payload.dump());
+  if (payload.defaults.empty() && payload.lines.empty()) return SecretString();
+  return SecretString(json::write(payload));
 }
 
 void apply_webhook_secret_payload(PriceAlertsState& state, std::string_view payload) {
-  nlohmann::json parsed = nlohmann::json::parse(payload, nullptr, false);
-  if (!parsed.is_object()) {
-    if (!payload.empty()) QV_LOG_WARN(log_target::kDomain, "the stored WeCom webhook addresses cannot be read");
+  auto read = json::read<WebhookPayload>(payload);
+  if (!read) {
+    // The reader's message may quote the stored text, so it is not logged.
+    QV_LOG_WARN(log_target::kDomain, "the stored WeCom webhook addresses cannot be read");
     return;
   }
-  auto take = [](const nlohmann::json& v, SecretString& into) {
-    if (v.is_string() && into.empty()) into = SecretString(v.get_ref<const std::string&>());
+  auto take = [](const SecretString& from, SecretString& into) {
+    if (into.empty()) into = from;
   };
-  if (auto it = parsed.find("defaults"); it != parsed.end()) take(*it, state.defaults.wecom_webhook_url);
-  if (auto it = parsed.find("lines"); it != parsed.end() && it->is_object()) {
-    for (auto& line : state.lines) {
-      if (!line.delivery) continue;
-      if (auto hit = it->find(fmt::format("{}", line.id)); hit != it->end()) take(*hit, line.delivery->wecom_webhook_url);
+  take(read->defaults, state.defaults.wecom_webhook_url);
+  for (auto& line : state.lines) {
+    if (!line.delivery) continue;
+    if (auto hit = read->lines.find(fmt::format("{}", line.id)); hit != read->lines.end()) {
+      take(hit->second, line.delivery->wecom_webhook_url);
     }
   }
 }

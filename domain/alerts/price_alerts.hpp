@@ -24,6 +24,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -33,6 +34,7 @@
 #include "base/json/finite.hpp"
 #include "base/json/json.hpp"
 #include "base/secret.hpp"
+#include "market/proxy_scheme.hpp"
 
 namespace qv::domain {
 
@@ -151,6 +153,13 @@ inline constexpr std::string_view kWebhookSecretKey = "wecom_webhooks";
 inline constexpr std::string_view kWebhookSecretService = "quorvane.alerts.wecom";
 inline constexpr std::string_view kWebhookSecretAccount = "webhooks";
 
+// What the entry holds: the defaults' address (empty: none) and the lines'
+// addresses by line id.
+struct WebhookPayload {
+  SecretString defaults;
+  std::map<std::string, SecretString> lines;
+};
+
 // The entry's text for `state` (empty when no address is set).
 SecretString webhook_secret_payload(const PriceAlertsState& state);
 // Gives the defaults and each line's delivery the address the payload holds
@@ -238,3 +247,12 @@ struct qv::json::Record<qv::domain::PriceAlertsState> {
 
 template <>
 struct qv::json::Codec<qv::domain::PriceAlertsState> : qv::domain::PriceAlertsStateCodec {};
+
+template <>
+struct qv::json::Record<qv::domain::WebhookPayload> {
+  using T = qv::domain::WebhookPayload;
+  static constexpr std::string_view name = "WebhookPayload";
+  static constexpr auto fields =
+      std::make_tuple(omitted_at_default<SecretText>("defaults", &T::defaults),
+                      omitted_at_default<MapOf<SecretText>>("lines", &T::lines));
+};
