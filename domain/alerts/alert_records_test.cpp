@@ -275,6 +275,23 @@ TEST(AlertRecords, NonFiniteFloatsReadBack) {
   }
 }
 
+TEST(AlertRecords, EqualityTakesNaNAsEqual) {
+  PriceAlertsState a;
+  a.lines = {alert_line(1)};
+  a.lines[0].price = kAlertNaN;
+  a.lines[0].triggered_price = kAlertNaN;
+  PriceAlertsState b = a;
+  EXPECT_TRUE(a == b);
+  b.lines[0].triggered_price.reset();
+  EXPECT_FALSE(a == b);
+  OrderFlowAlertsState f;
+  f.large_trade_min_qty = kAlertNaN;
+  OrderFlowAlertsState g = f;
+  EXPECT_TRUE(f == g);
+  g.large_trade_min_qty = 1.0;
+  EXPECT_FALSE(f == g);
+}
+
 // The robot key in the webhook address never reaches the file or a log
 // line; it lives in the credential store.
 TEST(AlertRecords, WebhookAddressesLiveInTheCredentialStore) {

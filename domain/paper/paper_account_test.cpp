@@ -322,6 +322,25 @@ TEST(PaperAccount, NonFiniteFloatsReadBackAsDefaults) {
                              PaperAccount{});
 }
 
+// NaN equals NaN in record equality, so a NaN never makes a record look
+// changed; other values still differ.
+TEST(PaperAccount, EqualityTakesNaNAsEqual) {
+  PaperAccount a;
+  a.capital = kPaperNaN;
+  a.crypto_execution.spread = kPaperNaN;
+  a.position_table_style.header_font_size = std::nanf("");
+  PaperAccount b = a;
+  EXPECT_TRUE(a == b);
+  b.crypto_execution.spread = 0.0;
+  EXPECT_FALSE(a == b);
+  // Integer and float kinds of free-form values differ.
+  PaperAccount c;
+  PaperAccount d;
+  c.agent_runner.params = PaperJson{{"n", 1}};
+  d.agent_runner.params = PaperJson{{"n", 1.0}};
+  EXPECT_FALSE(c == d);
+}
+
 TEST(PaperAgentRunner, ReloadPausesAnEnabledRunner) {
   const std::string note = "Quorvane reloaded a Paper strategy checkpoint; explicit resume is required";
   struct Case {
