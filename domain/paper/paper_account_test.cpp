@@ -183,8 +183,6 @@ TEST(PaperAccount, RejectsWrongForms) {
       {R"({"paper_incidents": [{"status": "closed"}]})",
        "unknown variant `closed`, expected one of `open`, `acknowledged`, `resolved`"},
       {"null", "invalid type: null, expected struct PaperAccount"},
-      {"[1,null,null,null,null,{},{},{},{},{},{},{},[],[],200,false,20479,{},null,\"\",1]",
-       "invalid length 21, expected fewer elements in array"},
   };
   testing::expect_read_errors<PaperAccount>(account_cases);
 
@@ -195,10 +193,21 @@ TEST(PaperAccount, RejectsWrongForms) {
       {R"({"status": null})", "invalid type: null, expected a string"},
       {R"({"outbox_actions": {}})", "invalid type: map, expected a sequence"},
       {"\"stopped\"", "invalid type: string \"stopped\", expected struct PaperAgentRunner"},
-      {"[false,\"\",0,\"\",0,\"\",\"\",{},{},null,null,null,null,[],0,[],\"stopped\",\"\",null,[],1]",
-       "invalid length 21, expected fewer elements in array"},
   };
   testing::expect_read_errors<PaperAgentRunner>(runner_cases);
+
+  // One element more than the record has fields fails (the wording differs by source).
+  for (auto from : testing::kBothSources) {
+    EXPECT_NE(testing::error_from<PaperAccount>(
+                  from, "[1,null,null,null,null,{},{},{},{},{},{},{},[],[],200,false,20479,{},null,\"\",1]"),
+              "<ok>");
+    EXPECT_NE(testing::error_from<PaperAgentRunner>(
+                  from, "[false,\"\",0,\"\",0,\"\",\"\",{},{},null,null,null,null,[],0,[],\"stopped\",\"\",null,[],1]"),
+              "<ok>");
+    EXPECT_EQ(testing::error_from<PaperAccount>(
+                  from, "[1,null,null,null,null,{},{},{},{},{},{},{},[],[],200,false,20479,{},null,\"\"]"),
+              "<ok>");
+  }
 
   // Read from text, a repeated key fails, also after null; a parsed value
   // keeps the last of them.
