@@ -12,7 +12,7 @@
 namespace qv::domain {
 namespace {
 
-constexpr std::array<std::string_view, 5> kPlacements{"top_center", "bottom_center", "top_right", "bottom_right",
+constexpr std::array<std::string_view, 5> kLabelPlacements{"top_center", "bottom_center", "top_right", "bottom_right",
                                                       "right_center"};
 
 DrawingLabel label_from_value(const nlohmann::json& value) {
@@ -22,7 +22,7 @@ DrawingLabel label_from_value(const nlohmann::json& value) {
   l.font_size = f.f32("font_size").value_or(l.font_size);
   l.color = f.color("color").value_or(l.color);
   l.visible = f.boolean("visible").value_or(l.visible);
-  l.placement = f.choice<LabelPlacement>("placement", kPlacements).value_or(l.placement);
+  l.placement = f.choice<LabelPlacement>("placement", kLabelPlacements).value_or(l.placement);
   return l;
 }
 
@@ -49,8 +49,8 @@ std::optional<S> settings_from(const LookupFields& f, std::string_view key, F re
 }  // namespace
 
 std::optional<LabelPlacement> label_placement_from_name(std::string_view name) {
-  for (std::size_t i = 0; i < kPlacements.size(); ++i) {
-    if (kPlacements[i] == name) return static_cast<LabelPlacement>(i);
+  for (std::size_t i = 0; i < kLabelPlacements.size(); ++i) {
+    if (kLabelPlacements[i] == name) return static_cast<LabelPlacement>(i);
   }
   return std::nullopt;
 }

@@ -18,7 +18,7 @@ using testing::error_from;
 using testing::kBothSources;
 using testing::read_from;
 
-constexpr const char* kRsi = R"({"kind": "Rsi", "visible": true, "minimized": false, "height_ratio": 0.25})";
+constexpr const char* kRsiSubplotText = R"({"kind": "Rsi", "visible": true, "minimized": false, "height_ratio": 0.25})";
 
 // Every field away from its default, one subplot of every kind, every
 // enumeration variant somewhere.
@@ -171,7 +171,7 @@ TEST(ChartPresentation, FieldValuesAndTheirErrors) {
     ASSERT_TRUE(p.has_value()) << p.error().to_string();
     EXPECT_EQ(*p, full_presentation());
   }
-  const std::string bad_subplot = std::string(R"({"subplots": [)") + kRsi +
+  const std::string bad_subplot = std::string(R"({"subplots": [)") + kRsiSubplotText +
                                   R"(, {"visible": true, "minimized": false, "height_ratio": 1}]})";
   const testing::ErrorCase cases[] = {
       {R"({"mode": "candles"})",

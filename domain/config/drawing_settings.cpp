@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 3> kLineStyles{"solid", "dashed", "dotted
 constexpr std::array<std::string_view, 3> kBlockShapes{"circle", "square", "letter"};
 constexpr std::array<std::string_view, 5> kFillModes{"heatmap", "volume", "delta", "combined", "supply_demand"};
 constexpr std::array<std::string_view, 4> kDisplayModes{"filled", "outline_volume", "outline_delta", "outline"};
-constexpr std::array<std::string_view, 2> kPlacements{"left", "right"};
+constexpr std::array<std::string_view, 2> kSidePlacements{"left", "right"};
 
 constexpr std::string_view kFollowChartText = "ALL";
 constexpr std::string_view kFollowChartLabel = "跟随图表";
@@ -182,7 +182,7 @@ struct FrvpFields {
     v("delta_negative_color", s.delta_negative_color);
     v("poc_color", s.poc_color);
     v("va_color", s.va_color);
-    v("placement", s.placement, kPlacements);
+    v("placement", s.placement, kSidePlacements);
     v.clamped("width_pct", s.width_pct, 5, 100);
     v("show_volume_profile", s.show_volume_profile);
     v("show_sentiment", s.show_sentiment);
