@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "base/json/equal.hpp"
 #include "base/json/record_table.hpp"
 
 namespace qv::app {
@@ -38,6 +39,10 @@ OpenWorkspaceTab OpenWorkspaceTab::create(const Clock& clock) {
   tab.sync_crosshair = true;
   tab.sync_time_range = false;
   return tab;
+}
+
+bool operator==(const OpenWorkspaceTab& a, const OpenWorkspaceTab& b) {
+  return json::record_equal(a, b) && json::value_equal(a.unknown, b.unknown);
 }
 
 bool same_open_tab(const OpenWorkspaceTab& a, const OpenWorkspaceTab& b) {

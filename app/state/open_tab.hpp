@@ -41,7 +41,8 @@ struct OpenWorkspaceTab {
   // no id and its crosshair unsynchronised.)
   static OpenWorkspaceTab create(const Clock& clock);
 
-  friend bool operator==(const OpenWorkspaceTab&, const OpenWorkspaceTab&) = default;
+  // Floats compare with NaN equal to NaN, the kept keys type-strictly.
+  friend bool operator==(const OpenWorkspaceTab&, const OpenWorkspaceTab&);
 };
 
 // "tab-{pid}-{unix nanoseconds, 0 before 1970}-{n}" with n taken from the

@@ -8,6 +8,7 @@
 #include "testing/fake_clock.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <thread>
 #include <string>
@@ -107,7 +108,8 @@ TEST(OpenWorkspaceTab, WritersAndTheNewTab) {
     EXPECT_EQ(*back, full);
   }
   std::vector<std::string> keys;
-  for (auto& [key, value] : nlohmann::ordered_json::parse(compact).items()) keys.push_back(key);
+  const auto ordered = nlohmann::ordered_json::parse(compact);
+  for (auto it = ordered.begin(); it != ordered.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"tab_id", "custom_title", "template_name", "dirty", "layout_mode",
                                             "sync_symbol", "sync_crosshair", "sync_time_range", "active_pane_id",
                                             "maximized_dashboard", "maximized_layout_mode", "dashboard"}));
@@ -125,6 +127,21 @@ TEST(OpenWorkspaceTab, WritersAndTheNewTab) {
   EXPECT_FALSE(same_open_tab(anonymous, full));
   anonymous_twin.dirty = false;
   EXPECT_FALSE(same_open_tab(anonymous, anonymous_twin));
+}
+
+TEST(OpenWorkspaceTab, EqualityTakesNanAsEqualAndKeptKeysStrictly) {
+  OpenWorkspaceTab a = *json::read<OpenWorkspaceTab>(R"({"dashboard": {"popout": [[{"Starter": {}}, [1, 2, 3, 4]]]}})");
+  a.dashboard.popout[0].second.pos_x = std::nanf("");
+  a.dashboard.pane = domain::Pane::split(domain::Axis::Vertical, std::nanf(""), domain::Pane::starter(),
+                                         domain::Pane::starter());
+  OpenWorkspaceTab b = a;
+  EXPECT_EQ(a, b);
+  EXPECT_EQ((IsolatedWindowSnapshot{true, false, a}), (IsolatedWindowSnapshot{true, false, b}));
+  a.unknown["later"] = 1;
+  b.unknown["later"] = 1.0;
+  EXPECT_NE(a, b);
+  b.unknown["later"] = 1;
+  EXPECT_EQ(a, b);
 }
 
 TEST(OpenWorkspaceTab, TabIds) {

@@ -12,6 +12,7 @@
 #include "base/json/value.hpp"
 #include "domain/config/chart_appearance.hpp"
 #include "domain/config/chart_presentation.hpp"
+#include "domain/config/footprint_settings.hpp"
 #include "domain/config/presentation_subplots.hpp"
 #include "domain/config/visual_config.hpp"
 #include "domain/pane_settings.hpp"
@@ -67,6 +68,7 @@ constexpr Reader kVisual = &read_and_write<VisualConfig>;
 constexpr Reader kStream = &read_and_write<market::PersistStreamKind>;
 constexpr Reader kSettings = &read_and_write<PaneSettings>;
 constexpr Reader kColor = &read_and_write<Color>;
+constexpr Reader kFootprint = &read_and_write<FootprintSettings>;
 
 constexpr std::string_view kRsiKeys = R"("kind": "Rsi", "visible": true, "minimized": false)";
 
@@ -340,6 +342,28 @@ TEST(SavedRecordEdges, PaneSettingsAndColors) {
       {kColor, "[0.2, 0.4, 0.6, 1, 0]", false, "invalid length 5"},
       {kColor, R"({"r": 0.2, "g": 0.4, "b": 0.6})", false, "missing field `a`"},
       {kColor, R"({"r": 2, "g": -1, "b": 0, "a": 1, "name": "x"})", true, R"({"r":2.0,"g":-1.0,"b":0.0,"a":1.0})"},
+  };
+  run(cases);
+}
+
+TEST(SavedRecordEdges, FootprintSections) {
+  const EdgeCase cases[] = {
+      {kFootprint, "[]", true, R"("imbalance":{"show":true,)"},
+      {kFootprint, "[null]", false, "invalid type: null, expected struct FootprintPriceMarker"},
+      {kFootprint, "[{}, []]", true, R"({"price_marker":{)"},
+      {kFootprint, "[{},{},{},{},{},{},{},{},{},{},{},{},{},{},{}]", false,
+       "invalid length 15, expected fewer elements in array"},
+      {kFootprint, R"({"zero_prints": {"bubble_size": 16.0}})", false, "invalid type: floating point `16.0`, expected u8"},
+      {kFootprint, R"({"zero_prints": {}, "absorption": {}})", true, R"("zero_prints":{"show":true,)"},
+      {kFootprint, R"({"zero_prints": {}, "absorption": {}})", true, R"("absorption":{"show":false,)"},
+      {kFootprint, R"({"row_scaling": {"scaling": {"Hybrid": {"weight": 1}}}})", true,
+       R"("scaling":{"Hybrid":{"weight":1.0}})"},
+      {kFootprint, R"({"row_scaling": {"scaling": {"Hybrid": {}}}})", false, "missing field `weight`"},
+      {kFootprint, R"({"row_scaling": {"scaling": "Hybrid"}})", false, "invalid type: unit variant"},
+      {kFootprint, R"({"row_scaling": {"ticks_per_row": 0}})", true, R"("ticks_per_row":0,)"},
+      {kFootprint, R"({"display": {"cell_style": "None"}})", true, R"("cell_style":"None",)"},
+      {kFootprint, R"({"POC": {"show": false}})", true, R"("poc":{"show":true,)"},
+      {kFootprint, R"({"poc": null})", false, "invalid type: null"},
   };
   run(cases);
 }
