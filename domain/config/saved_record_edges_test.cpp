@@ -16,6 +16,7 @@
 #include "domain/config/presentation_subplots.hpp"
 #include "domain/config/visual_config.hpp"
 #include "domain/pane_settings.hpp"
+#include "domain/pane_tree.hpp"
 #include "domain/theme.hpp"
 #include "market/persist_stream.hpp"
 #include "testing/record_sources.hpp"
@@ -69,6 +70,8 @@ constexpr Reader kStream = &read_and_write<market::PersistStreamKind>;
 constexpr Reader kSettings = &read_and_write<PaneSettings>;
 constexpr Reader kColor = &read_and_write<Color>;
 constexpr Reader kFootprint = &read_and_write<FootprintSettings>;
+constexpr Reader kPersistDepth = &read_and_write<market::PersistDepth>;
+constexpr Reader kPopoutPair = &read_and_write<std::pair<Pane, market::Window>>;
 
 constexpr std::string_view kRsiKeys = R"("kind": "Rsi", "visible": true, "minimized": false)";
 
@@ -302,6 +305,14 @@ TEST(SavedRecordEdges, VisualConfigsAndStreams) {
        R"({"Trades":{"ticker":"BinanceLinear:BTCUSDT"}})"},
       {kStream, R"({"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "M1"}, "Trades": {}})", false,
        "map with a single key"},
+      {kPersistDepth, R"({"ticker": "BinanceLinear:BTCUSDT"})", true,
+       R"({"ticker":"BinanceLinear:BTCUSDT","depth_aggr":"Client","push_freq":"ServerDefault"})"},
+      {kPersistDepth, "{}", false, "missing field `ticker`"},
+      {kPersistDepth, "[]", false, "invalid length 0, expected struct PersistDepth with 3 elements"},
+      {kPopoutPair, R"([{"Starter": {}}])", false, "invalid length 1, expected a tuple of size 2"},
+      {kPopoutPair, R"([{"Starter": {}}, [1, 2, 3, 4]])", true,
+       R"([{"Starter":{"link_group":null}},{"width":1.0,"height":2.0,"pos_x":3.0,"pos_y":4.0}])"},
+      {kPopoutPair, R"([{"Starter": {}}, {"width": 1, "height": 2, "pos_x": 3}])", false, "missing field `pos_y`"},
       {kStream, R"({"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "H8"}})", true, R"("timeframe":"H8")"},
       {kStream, R"({"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "1m"}})", false, "unknown variant `1m`"},
       {kStream, R"({"Kline": {"ticker": "BinanceLinear:BTCUSDT", "timeframe": "h1"}})", false, "unknown variant `h1`"},
