@@ -1,6 +1,8 @@
 #include "domain/pane_tree.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 namespace qv::domain {
 
@@ -72,6 +74,51 @@ void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id) {
     id = next_pane_id;
     next_pane_id = saturating_next(next_pane_id);
   }
+}
+
+namespace {
+
+template <class F>
+void for_each_id_leaf(Pane& root, const F& f) {
+  if (PaneSplit* s = root.as_split()) {
+    if (s->a) for_each_id_leaf(*s->a, f);
+    if (s->b) for_each_id_leaf(*s->b, f);
+  } else if (PaneLeaf& leaf = *root.as_leaf(); leaf.carries_pane_id()) {
+    f(leaf.settings.pane_id);
+  }
+}
+
+}  // namespace
+
+std::uint64_t assign_restored_pane_ids(std::span<Pane* const> trees) {
+  std::vector<std::uint64_t> used;
+  for (Pane* tree : trees) {
+    if (tree != nullptr) for_each_id_leaf(*tree, [&](std::uint64_t id) { if (id != 0) used.push_back(id); });
+  }
+  std::sort(used.begin(), used.end());
+  used.erase(std::unique(used.begin(), used.end()), used.end());
+  const bool room_above = used.empty() || used.back() < kMaxId;
+  std::uint64_t next = room_above ? (used.empty() ? 1 : used.back() + 1) : 1;
+  auto fresh = [&]() -> std::uint64_t {
+    if (!room_above) {
+      // Up against the top: the smallest id not in use (the used list is
+      // sorted, and ids handed out here are always below its next entry).
+      auto it = std::lower_bound(used.begin(), used.end(), next);
+      while (it != used.end() && *it == next) {
+        ++next;
+        ++it;
+      }
+      return next++;
+    }
+    const std::uint64_t id = next;
+    next = saturating_next(next);
+    return id;
+  };
+  for (Pane* tree : trees) {
+    if (tree != nullptr) for_each_id_leaf(*tree, [&](std::uint64_t& id) { if (id == 0) id = fresh(); });
+  }
+  if (!room_above) return kMaxId;
+  return next;
 }
 
 const Pane* pane_at_path(const Pane& root, std::span<const std::uint8_t> path) {

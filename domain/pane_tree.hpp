@@ -194,6 +194,15 @@ struct Dashboard {
 // the counter's value and the counter moves on. Both saturate.
 void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id);
 
+// Ids for panes read back from a file, where a pane whose settings did not
+// read has id 0: every leaf that carries an id and has 0 gets a fresh id above
+// the largest id anywhere in `trees` (all trees, popped-out and parked panes
+// of the workspace), so no fresh id repeats one in use, whatever the order of
+// the leaves. Ids already set are kept. Returns the id the next new pane
+// takes: above every id, never 0. When the largest id is the largest 64-bit
+// value, fresh ids are the smallest ones not in use.
+std::uint64_t assign_restored_pane_ids(std::span<Pane* const> trees);
+
 // The node reached from the root by the choices of `path` (0 first subtree,
 // 1 second); nullptr when the path passes a leaf or holds another value.
 Pane* pane_at_path(Pane& root, std::span<const std::uint8_t> path);

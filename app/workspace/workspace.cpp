@@ -1,11 +1,6 @@
 #include "app/workspace/workspace.hpp"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <limits>
-
-#include <fmt/format.h>
 
 #include "app/fixture/fixture_data.hpp"
 #include "app/state/state.hpp"
@@ -15,11 +10,6 @@
 #include "market/persist_stream.hpp"
 
 namespace qv::app {
-namespace {
-
-std::atomic<std::uint64_t> g_tab_counter{0};
-
-}  // namespace
 
 domain::Pane* Workspace::active_root() {
   return active_tab < tabs.size() ? &tabs[active_tab].root : nullptr;
@@ -29,32 +19,14 @@ const domain::Pane* Workspace::active_root() const {
   return active_tab < tabs.size() ? &tabs[active_tab].root : nullptr;
 }
 
-std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<std::uint64_t>& counter) {
-  const std::uint64_t n = counter.fetch_add(1, std::memory_order_relaxed);
-  return fmt::format("tab-{}-{}-{}", pid, std::max<std::int64_t>(unix_nanos, 0), n);
-}
-
-std::string new_tab_id(const Clock& clock) {
-  constexpr std::int64_t kNanosPerMilli = 1'000'000;
-  const std::int64_t millis = clock.unix_millis();
-  const std::int64_t nanos = millis > std::numeric_limits<std::int64_t>::max() / kNanosPerMilli
-                                 ? std::numeric_limits<std::int64_t>::max()
-                                 : millis * kNanosPerMilli;
-  return make_tab_id(static_cast<std::int64_t>(::getpid()), nanos, g_tab_counter);
-}
-
 WorkspaceTab new_default_tab(const Clock& clock) {
   const market::Ticker ticker("BTCUSDT", market::Exchange::BinanceLinear);
   domain::PaneLeaf leaf;
   leaf.kind = domain::PaneKind::KlineChart;
   leaf.stream_type.push_back(market::PersistStreamKind{market::PersistKline{ticker, market::Timeframe::M15}});
-  WorkspaceTab tab{new_tab_id(clock), domain::Pane::leaf(std::move(leaf)), {}};
-  // A new tab: one pane, symbol and crosshair synchronised.
-  tab.record.layout_mode = "single";
-  tab.record.sync_symbol = true;
-  tab.record.sync_crosshair = true;
-  tab.record.sync_time_range = false;
-  return tab;
+  OpenWorkspaceTab record = OpenWorkspaceTab::create(clock);
+  record.dashboard.pane = domain::Pane::leaf(std::move(leaf));
+  return workspace_tab_from_record(std::move(record), clock);
 }
 
 WorkspaceTab workspace_tab_from_record(OpenWorkspaceTab record, const Clock& clock) {
@@ -107,7 +79,22 @@ void store_workspace_tabs(const Workspace& workspace, State& out) {
 Workspace assemble_workspace_state(Workspace workspace, const Clock& clock) {
   if (workspace.tabs.empty()) workspace.tabs.push_back(new_default_tab(clock));
   workspace.active_tab = std::min(workspace.active_tab, workspace.tabs.size() - 1);
-  for (auto& tab : workspace.tabs) domain::assign_pane_ids(tab.root, workspace.next_pane_id);
+  // Panes whose settings did not read come back with id 0: fresh ids go
+  // above every id of every tab's panes, wherever the pane sits.
+  std::vector<domain::Pane*> trees;
+  auto add_dashboard = [&](domain::Dashboard& board) {
+    for (auto& popped : board.popout) trees.push_back(&popped.first);
+    for (domain::Pane& parked : board.parked) trees.push_back(&parked);
+  };
+  for (auto& tab : workspace.tabs) {
+    trees.push_back(&tab.root);
+    add_dashboard(tab.record.dashboard);
+    if (tab.record.maximized_dashboard) {
+      trees.push_back(&tab.record.maximized_dashboard->pane);
+      add_dashboard(*tab.record.maximized_dashboard);
+    }
+  }
+  workspace.next_pane_id = std::max(workspace.next_pane_id, domain::assign_restored_pane_ids(trees));
   return workspace;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,13 +36,6 @@ struct Workspace {
   domain::Pane* active_root();
   const domain::Pane* active_root() const;
 };
-
-// "tab-{pid}-{unix nanoseconds, 0 before 1970}-{n}" with n taken from a
-// process-wide counter that starts at 0; the time is the wall clock of
-// `clock`.
-std::string new_tab_id(const Clock& clock);
-// The same with the parts given (the counter is taken and moved on).
-std::string make_tab_id(std::int64_t pid, std::int64_t unix_nanos, std::atomic<std::uint64_t>& counter);
 
 // A kline chart of BTCUSDT on BinanceLinear in a fresh tab.
 WorkspaceTab new_default_tab(const Clock& clock);

@@ -165,7 +165,8 @@ TEST(Workspace, SavedTabsSurviveARoundTrip) {
   ASSERT_EQ(tape->stream_type.size(), 1u);
   EXPECT_EQ(tape->stream_type[0].ticker().as_str(), "BTCUSDT");
   EXPECT_EQ(ws.tabs[0].tab_id, "tab-4242-1734000000000000000-3");
-  EXPECT_EQ(ws.next_pane_id, 4u);
+  // Above the popped-out pane (4) and the maximized arrangement's pane (9).
+  EXPECT_EQ(ws.next_pane_id, 10u);
 
   // The second tab has no id: it was given one, which is written from now on.
   const std::string second_id = ws.tabs[1].tab_id;
@@ -234,6 +235,28 @@ TEST(Workspace, IsolatedWindowTab) {
   EXPECT_EQ(broken.tab_id, "tab-1-1-1");
   EXPECT_EQ(broken.root, domain::Pane::starter());
   EXPECT_EQ(isolated_window_tab(nlohmann::json::parse(R"({"tab_id": 7})"), kClock).tab_id.rfind("tab-", 0), 0u);
+}
+
+// A pane whose settings did not read comes back with id 0; wherever it
+// sits, its new id is above every id of the workspace.
+TEST(Workspace, RestoredPanesWithoutIdsGetUnusedIds) {
+  auto state = read_state_text(R"({"open_tabs": [
+    {"dashboard": {"pane": {"Split": {"axis": "Vertical", "ratio": 0.5,
+        "a": {"KlineChart": {"layout": {"splits": []}, "kind": "Candles", "stream_type": [], "settings": 7}},
+        "b": {"TradeTicket": {"stream_type": [], "settings": {"pane_id": 1}}}}},
+      "popout": [[{"ComparisonChart": {"stream_type": [], "settings": "broken"}}, [1, 2, 3, 4]]],
+      "parked": [{"ShaderHeatmap": {"stream_type": [], "settings": {"pane_id": 6}, "studies": []}}]}},
+    {"dashboard": {"pane": {"HeatmapChart": {"layout": {"splits": []}, "stream_type": [], "settings": null}}}}]})");
+  ASSERT_TRUE(state) << state.error();
+  Workspace ws = assemble_workspace_state(restore_workspace(&*state, kClock), kClock);
+  ASSERT_EQ(ws.tabs.size(), 2u);
+  auto id_of = [](const domain::Pane& p) { return p.as_leaf()->settings.pane_id; };
+  const domain::Pane& first = ws.tabs[0].root;
+  std::vector<std::uint64_t> ids{id_of(*first.as_split()->a), id_of(*first.as_split()->b),
+                                 id_of(ws.tabs[0].record.dashboard.popout.at(0).first),
+                                 id_of(ws.tabs[0].record.dashboard.parked.at(0)), id_of(ws.tabs[1].root)};
+  EXPECT_EQ(ids, (std::vector<std::uint64_t>{7, 1, 8, 6, 9}));
+  EXPECT_EQ(ws.next_pane_id, 10u);
 }
 
 TEST(Workspace, TabIdsDifferWhenTheClockStands) {

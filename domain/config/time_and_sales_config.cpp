@@ -3,5 +3,4 @@
 #include "base/json/record_table.hpp"
 
 // Record tables.
-QV_JSON_RECORD(::qv::domain::SecsNanos);
 QV_JSON_RECORD(::qv::domain::time_and_sales::Config);

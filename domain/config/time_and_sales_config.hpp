@@ -9,12 +9,15 @@
 #include <variant>
 
 #include "base/json/finite.hpp"
+#include "base/json/glue.hpp"
 #include "base/json/json.hpp"
 #include "base/numbers.hpp"
 
 namespace qv::domain {
 
-// Whole seconds and the nanoseconds below them.
+// Whole seconds and the nanoseconds below them; read and written as a
+// `Duration` (json::DurationOf): other keys are refused, nanoseconds of 10^9
+// or more carry into the seconds.
 struct SecsNanos {
   std::uint64_t secs = 0;
   std::uint32_t nanos = 0;
@@ -48,15 +51,6 @@ struct Config {
 }  // namespace time_and_sales
 
 namespace detail {
-// Nanoseconds of 10^9 or more carry into the seconds.
-struct SecsNanosCodec {
-  template <class Src>
-  static bool read(Src& s, SecsNanos& out);
-  template <class W>
-  static void write(W& w, const SecsNanos& v) {
-    json::write_with<json::Auto>(w, v);
-  }
-};
 // One ratio as the payload of a layout.
 template <class Layout>
 struct RatioOf {
@@ -86,30 +80,15 @@ struct qv::json::Variant<qv::domain::StackedBar> {
                       newtype<qv::domain::detail::RatioOf<qv::domain::stacked_bar::Full>>("Full"));
 };
 template <>
-struct qv::json::Record<qv::domain::SecsNanos> {
-  using T = qv::domain::SecsNanos;
-  static constexpr std::string_view name = "Duration";
-  static constexpr auto fields = std::make_tuple(required("secs", &T::secs), required("nanos", &T::nanos));
-};
-template <>
 struct qv::json::Record<qv::domain::time_and_sales::Config> {
   using T = qv::domain::time_and_sales::Config;
   static constexpr std::string_view name = "Config";
   static constexpr auto fields = std::make_tuple(
       required<qv::json::FiniteFloat<0.0f>>("trade_size_filter", &T::trade_size_filter),
-      defaulted<qv::domain::detail::SecsNanosCodec>("trade_retention", &T::trade_retention),
+      defaulted<qv::json::DurationOf>("trade_retention", &T::trade_retention),
       // A stacked bar that cannot be read (an unknown variant, a wrong type)
       // is none rather than a failure of the whole settings record.
       tolerant_defaulted<qv::json::OptionalOf<>>("stacked_bar", &T::stacked_bar,
                                                  std::optional<qv::domain::StackedBar>{}));
 };
 
-template <class Src>
-bool qv::domain::detail::SecsNanosCodec::read(Src& s, SecsNanos& out) {
-  SecsNanos v;
-  if (!json::read_with<json::Auto>(s, v)) return false;
-  const std::uint64_t carry = v.nanos / 1'000'000'000u;
-  if (v.secs > UINT64_MAX - carry) return s.fail("overflow deserializing Duration");
-  out = {v.secs + carry, static_cast<std::uint32_t>(v.nanos % 1'000'000'000u)};
-  return true;
-}

@@ -151,7 +151,7 @@ struct qv::json::Record<qv::domain::ladder::Config> {
       required("show_spread", &T::show_spread),
       // Anything but a boolean (null, 1, "true") is false.
       tolerant_defaulted("show_chase_tracker", &T::show_chase_tracker, false),
-      required<qv::domain::detail::SecsNanosCodec>("trade_retention", &T::trade_retention));
+      required<qv::json::DurationOf>("trade_retention", &T::trade_retention));
 };
 
 template <>
