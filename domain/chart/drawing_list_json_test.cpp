@@ -58,7 +58,7 @@ TEST(DrawingListDocument, EveryFamilyRoundTrips) {
                                             "long", "points", "position", "range_tpo", "style", "target", "text"}));
   EXPECT_TRUE(doc["items"][0]["circle"].is_null());
   EXPECT_TRUE(doc["items"][0]["target"].is_null());
-  EXPECT_EQ(doc["items"][3]["range_tpo"]["block_size"], "7m");
+  EXPECT_EQ(doc["items"][2]["range_tpo"]["block_size"], "7m");
   EXPECT_EQ(doc["items"][5]["label"]["placement"], "right_center");
   EXPECT_EQ(ChartDrawings::from_value(doc), list);
 }

@@ -93,6 +93,7 @@ std::vector<PresentationSubplot> restore_subplot_entries(std::vector<Presentatio
 }
 
 std::vector<std::string> restore_script_instances(const Json& saved, ScriptInstanceRestorer& scripts) {
+  if (saved.is_null()) return {};
   const StoredScriptInstances stored = StoredScriptInstances::restore(saved, "script_instances");
   const auto instances = restorable_script_instances(stored);
   if (instances.empty()) return {};

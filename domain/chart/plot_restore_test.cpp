@@ -181,7 +181,7 @@ TEST(PlotRestore, OrderBookProfileFromPanelUi) {
       "hyperliquid": false, "okx": false}}})");
   EXPECT_EQ(restore_saved(p).study_settings.ob_profile.legacy_venues, (VenueFlags{false, true, false, false, false, false}));
   p.panel_ui = json::parse(R"({"ob_profile": {"enabled": false, "venues": {"okx": false}}})");
-  EXPECT_EQ(restore_saved(p), restore(ChartPresentation{}));
+  EXPECT_EQ(restore_saved(p), restore_saved(ChartPresentation{}));
 }
 
 }  // namespace
