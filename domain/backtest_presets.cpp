@@ -28,8 +28,8 @@ std::expected<BacktestPresetsFile, std::string> BacktestPresetsFile::deserialize
 }
 
 BacktestPresetsLoad load_backtest_presets(const std::filesystem::path& data_dir) {
-  auto loaded = load_saved_state<BacktestPresetsFile>(data_dir, kBacktestPresetsFileName,
-                                                      &BacktestPresetsFile::deserialize);
+  auto loaded =
+      load_saved_state<BacktestPresetsFile>(data_dir, kBacktestPresetsFileName, &BacktestPresetsFile::deserialize);
   if (loaded) return BacktestPresetsLoad{std::move(loaded->presets), std::nullopt};
   if (loaded.error().first_start()) return {};
   return BacktestPresetsLoad{{}, fmt::format("回测预设文件无法读取，已另存备份：{}", loaded.error().to_string())};

@@ -42,9 +42,10 @@ TEST(BacktestPresetsFileText, ObjectAndArrayForms) {
     EXPECT_EQ(read->schema_version, *c.version) << c.text;
     EXPECT_EQ(read->presets.size(), c.presets) << c.text;
   }
-  EXPECT_EQ(BacktestPresetsFile::deserialize(R"({"presets": [], "presets": []})").error().find("duplicate field `presets`")
-                != std::string::npos,
-            true);
+  EXPECT_EQ(
+      BacktestPresetsFile::deserialize(R"({"presets": [], "presets": []})").error().find("duplicate field `presets`") !=
+          std::string::npos,
+      true);
 }
 
 TEST(BacktestPresetsFiles, MissingFileIsSilentAndSavedListReadsBack) {

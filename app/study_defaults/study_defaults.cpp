@@ -12,21 +12,20 @@
 namespace qv::app {
 namespace {
 
-using nlohmann::json;
 using domain::PresentationIndicatorKind;
 using domain::PresentationSubplotKind;
+using nlohmann::json;
 
 constexpr std::array<std::string_view, 14> kIndicatorNames{
-    "SMA", "EMA", "VWAP", "RVWAP", "Delta", "BB", "VPVR", "FRVP", "TPO", "Range TPO", "VP", "吸收检测泡泡",
-    "OB Profile", "OB Heatmap"};
+    "SMA",  "EMA", "VWAP",      "RVWAP", "Delta",        "BB",         "VPVR",
+    "FRVP", "TPO", "Range TPO", "VP",    "吸收检测泡泡", "OB Profile", "OB Heatmap"};
 // The key of each kind's object in the chart configuration document; empty
 // for the kinds whose entry carries none, or whose record is per instance.
 constexpr std::array<std::string_view, 14> kIndicatorDocumentKeys{
     "sma", "ema", "vwap", "rvwap", "", "boll", "vpvr", "", "", "", "", "absorption", "ob_profile", "ob_heatmap"};
 
-constexpr std::array<std::string_view, 12> kSubplotNames{"Volume", "Rate",    "PxRate",  "Delta",
-                                                         "CVD",    "RSI",     "MACD",    "Script",
-                                                         "OI",     "Funding", "Liquidations", "Depth"};
+constexpr std::array<std::string_view, 12> kSubplotNames{
+    "Volume", "Rate", "PxRate", "Delta", "CVD", "RSI", "MACD", "Script", "OI", "Funding", "Liquidations", "Depth"};
 
 constexpr std::array<std::string_view, 3> kRateMetricTexts{"volume_per_second", "delta_per_second",
                                                            "trades_per_second"};
@@ -129,8 +128,7 @@ void remember_indicator_defaults(json& defaults, const domain::PlotAppearanceSta
   set_defaults_entry(defaults, indicator_defaults_name(kind), std::move(entry));
 }
 
-void remember_subplot_defaults(json& defaults, const domain::PlotAppearanceState& chart,
-                               PresentationSubplotKind kind) {
+void remember_subplot_defaults(json& defaults, const domain::PlotAppearanceState& chart, PresentationSubplotKind kind) {
   auto it = std::find_if(chart.subplots.rbegin(), chart.subplots.rend(),
                          [kind](const domain::PresentationSubplot& s) { return s.kind == kind; });
   if (it == chart.subplots.rend()) return;

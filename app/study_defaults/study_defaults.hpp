@@ -11,9 +11,8 @@
 //   saved = store_study_defaults(d);                      // on every state write
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string_view>
 
 #include "domain/chart/chart_settings.hpp"

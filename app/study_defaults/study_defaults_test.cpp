@@ -7,21 +7,17 @@
 #include <vector>
 
 #include "domain/chart/chart_config_json.hpp"
+#include "domain/chart/plot_state_test_support.hpp"
 
 namespace qv::app {
 namespace {
 
-using nlohmann::json;
 using domain::PresentationIndicatorKind;
 using domain::PresentationSubplotKind;
+using nlohmann::json;
 
 domain::PresentationIndicator study(PresentationIndicatorKind kind, std::uint64_t period) {
-  domain::PresentationIndicator i;
-  i.kind = kind;
-  i.period = period;
-  i.color = {10, 20, 30, 255};
-  i.visible = false;
-  return i;
+  return domain::testing::indicator_entry(kind, period, false, {10, 20, 30, 255});
 }
 
 std::vector<std::string> entry_keys(const json& o) {
@@ -67,7 +63,8 @@ TEST(IndicatorDefaults, EntriesByKind) {
   EXPECT_TRUE(defaults["吸收检测泡泡"].contains("absorption"));
   remember_indicator_defaults(defaults, chart, PresentationIndicatorKind::Bb, false, 0);
   EXPECT_TRUE(defaults["BB"].contains("boll"));
-  EXPECT_EQ(entry_keys(defaults), (std::vector<std::string>{"BB", "Delta", "EMA", "FRVP", "TPO", "VP", "吸收检测泡泡"}));
+  EXPECT_EQ(entry_keys(defaults),
+            (std::vector<std::string>{"BB", "Delta", "EMA", "FRVP", "TPO", "VP", "吸收检测泡泡"}));
 
   // The same kind again replaces the entry whole.
   chart.tpo_settings.clear();

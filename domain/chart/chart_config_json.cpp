@@ -26,9 +26,8 @@ Json bands_to_json(const std::vector<BandLine>& bands) {
 }
 
 Json line_spec_to_json(const LineStyleSpec& l) {
-  return Json{{"color", color_to_json_array(l.color)},
-              {"style", text_json(l.style, kLineStyleTexts)},
-              {"width", l.width}};
+  return Json{
+      {"color", color_to_json_array(l.color)}, {"style", text_json(l.style, kLineStyleTexts)}, {"width", l.width}};
 }
 
 Json venues_to_json(const std::vector<FlowVenue>& venues) {
@@ -242,7 +241,8 @@ void apply_delta(DeltaSettings& d, const LookupFields& f) {
   take_color(f, "bearish_div_color", d.bearish_div_color);
   take_flag(f, "smooth_enabled", d.smooth_enabled);
   d.smooth_kind = basis_of(f, "smooth_kind");
-  if (auto p = f.unsigned_integer("smooth_period")) d.smooth_period = std::clamp<std::uint32_t>(saturate_u32(*p), 2, 50);
+  if (auto p = f.unsigned_integer("smooth_period"))
+    d.smooth_period = std::clamp<std::uint32_t>(saturate_u32(*p), 2, 50);
 }
 
 void apply_cvd(CvdSettings& c, const LookupFields& f) {
@@ -337,8 +337,8 @@ Json chart_config_to_json(const PlotAppearanceState& state) {
   doc["tpos"] = std::move(tpos);
   doc["range_tpo"] = range_tpo_settings_to_json(RangeTpoSettings{});
   doc["range_tpos"] = std::move(range_tpos);
-  doc["vp"] = volume_profile_settings_to_json(state.vp_settings.empty() ? VolumeProfileSettings{}
-                                                                        : state.vp_settings.front());
+  doc["vp"] =
+      volume_profile_settings_to_json(state.vp_settings.empty() ? VolumeProfileSettings{} : state.vp_settings.front());
   doc["vps"] = std::move(vps);
   doc["absorption"] = absorption_to_json(s.absorption);
   doc["ob_profile"] = ob_profile_to_json(s.ob_profile);
@@ -349,7 +349,8 @@ Json chart_config_to_json(const PlotAppearanceState& state) {
 void apply_chart_config_json(PlotAppearanceState& state, const Json& document) {
   ChartStudySettings& s = state.study_settings;
   if (!document.is_object()) {
-    for (auto [kind, levels] : {std::pair{PresentationIndicatorKind::Sma, &s.sma}, {PresentationIndicatorKind::Ema, &s.ema}}) {
+    for (auto [kind, levels] :
+         {std::pair{PresentationIndicatorKind::Sma, &s.sma}, {PresentationIndicatorKind::Ema, &s.ema}}) {
       const bool has_entry = std::any_of(state.indicators.begin(), state.indicators.end(),
                                          [kind](const PresentationIndicator& i) { return i.kind == kind; });
       if (has_entry) *levels = level_lines_from_indicators(kind, state.indicators);

@@ -1,25 +1,18 @@
 #include "domain/chart/chart_config_json.hpp"
-#include "domain/config/json_lookup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "domain/chart/plot_state_test_support.hpp"
+#include "domain/config/json_lookup.hpp"
+
 namespace qv::domain {
 namespace {
 
 using nlohmann::json;
-
-PresentationIndicator indicator(PresentationIndicatorKind kind, std::uint64_t period, Rgba color = {1, 2, 3, 255},
-                                bool visible = true) {
-  PresentationIndicator i;
-  i.kind = kind;
-  i.period = period;
-  i.color = color;
-  i.visible = visible;
-  return i;
-}
+using testing::indicator_entry;
 
 std::vector<std::string> keys_of(const json& object) {
   std::vector<std::string> out;
@@ -30,8 +23,8 @@ std::vector<std::string> keys_of(const json& object) {
 TEST(ChartConfigDocument, DefaultDocumentKeysValuesAndWidenedFloats) {
   const json doc = chart_config_to_json(chart_settings_default());
   EXPECT_EQ(keys_of(doc), (std::vector<std::string>{"absorption", "boll", "cvd", "delta", "ema", "ob_heatmap",
-                                                     "ob_profile", "range_tpo", "range_tpos", "rvwap", "sma", "tpo",
-                                                     "tpos", "version", "vp", "vps", "vpvr", "vwap"}));
+                                                    "ob_profile", "range_tpo", "range_tpos", "rvwap", "sma", "tpo",
+                                                    "tpos", "version", "vp", "vps", "vpvr", "vwap"}));
   EXPECT_EQ(doc["version"], 1);
   ASSERT_EQ(doc["sma"]["levels"].size(), 3u);
   EXPECT_EQ(doc["sma"]["levels"][2]["period"], 200);
@@ -83,7 +76,8 @@ PlotAppearanceState busy_chart() {
   PlotAppearanceState s = chart_settings_default();
   ChartStudySettings& st = s.study_settings;
   st.sma = {LevelLine{7, {10, 20, 30, 128}, 3, LineStyle::Dotted, false}};
-  st.ema = {LevelLine{12, {1, 2, 3, 4}, 1, LineStyle::Dashed, true}, LevelLine{99, {5, 6, 7, 8}, 4, LineStyle::Solid, true}};
+  st.ema = {LevelLine{12, {1, 2, 3, 4}, 1, LineStyle::Dashed, true},
+            LevelLine{99, {5, 6, 7, 8}, 4, LineStyle::Solid, true}};
   st.boll.period = 33;
   st.boll.source = PriceSource::Ohlc4;
   st.boll.basis_type = MaBasis::Ema;
@@ -159,7 +153,8 @@ TEST(ChartConfigDocument, RoundTripThroughTextRestoresEveryStudyAndInstanceList)
 
 TEST(ChartConfigDocument, PartialDocuments) {
   PlotAppearanceState base = busy_chart();
-  base.indicators = {indicator(PresentationIndicatorKind::Vpvr, 0), indicator(PresentationIndicatorKind::Absorption, 0)};
+  base.indicators = {indicator_entry(PresentationIndicatorKind::Vpvr, 0),
+                     indicator_entry(PresentationIndicatorKind::Absorption, 0)};
 
   {  // {"delta": {}}: only delta's text fields reset, to their fallbacks
     PlotAppearanceState s = base;
@@ -260,7 +255,8 @@ TEST(ChartConfigDocument, CountsClampAndSaturate) {
     EXPECT_EQ(s.study_settings.vpvr.ticks_per_row, c.vpvr_ticks) << c.doc;
   }
   PlotAppearanceState s = chart_settings_default();
-  apply_chart_config_json(s, json::parse(R"({"absorption": {"bubble_size": 100}, "vpvr": {"mode": "both", "unit": "usd"}})"));
+  apply_chart_config_json(
+      s, json::parse(R"({"absorption": {"bubble_size": 100}, "vpvr": {"mode": "both", "unit": "usd"}})"));
   EXPECT_EQ(s.study_settings.absorption.bubble_size, 48.0f);
   EXPECT_EQ(s.study_settings.vpvr.mode, ProfileVolumeMode::Combined);  // kept
   EXPECT_EQ(s.study_settings.vpvr.unit, VolumeUnit::Usdt);
@@ -317,15 +313,18 @@ TEST(ChartConfigDocument, LineStyleObjectAndFlatBorderKeys) {
 }
 
 TEST(ChartConfigDocument, LevelLinesAllOrNothing) {
-  const char* valid = R"({"visible": true, "period": 10, "color": [1, 2, 3, 4], "line_style": "dashed", "line_width": 1})";
+  const char* valid =
+      R"({"visible": true, "period": 10, "color": [1, 2, 3, 4], "line_style": "dashed", "line_width": 1})";
   const json two = json::parse(std::string(R"({"levels": [)") + valid + "," + valid + "]}");
   auto read = read_level_lines(&two);
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(read->size(), 2u);
   EXPECT_EQ((*read)[0], (LevelLine{10, {1, 2, 3, 4}, 1, LineStyle::Dashed, true}));
-  for (const char* bad : {R"({"levels": []})", R"({"levels": 3})", R"({})",
-                          R"({"levels": [{"period": 10, "color": [1, 2, 3, 4], "line_style": "dashed", "line_width": 1}]})",
-                          R"({"levels": [{"visible": true, "period": 10, "color": [1, 2, 3, 4], "line_style": "dashed", "line_width": 1.5}]})"}) {
+  for (
+      const char* bad :
+      {R"({"levels": []})", R"({"levels": 3})", R"({})",
+       R"({"levels": [{"period": 10, "color": [1, 2, 3, 4], "line_style": "dashed", "line_width": 1}]})",
+       R"({"levels": [{"visible": true, "period": 10, "color": [1, 2, 3, 4], "line_style": "dashed", "line_width": 1.5}]})"}) {
     const json v = json::parse(bad);
     EXPECT_EQ(read_level_lines(&v), std::nullopt) << bad;
     PlotAppearanceState s = chart_settings_default();
@@ -335,9 +334,9 @@ TEST(ChartConfigDocument, LevelLinesAllOrNothing) {
 }
 
 TEST(ChartConfigDocument, NonObjectDocumentDerivesLevelsFromIndicators) {
-  const std::vector<PresentationIndicator> entries = {indicator(PresentationIndicatorKind::Sma, 0),
-                                                      indicator(PresentationIndicatorKind::Ema, 34),
-                                                      indicator(PresentationIndicatorKind::Sma, 100, {5, 5, 5, 5}, false)};
+  const std::vector<PresentationIndicator> entries = {
+      indicator_entry(PresentationIndicatorKind::Sma, 0), indicator_entry(PresentationIndicatorKind::Ema, 34),
+      indicator_entry(PresentationIndicatorKind::Sma, 100, false, {5, 5, 5, 5})};
   const auto sma = level_lines_from_indicators(PresentationIndicatorKind::Sma, entries);
   ASSERT_EQ(sma.size(), 2u);
   EXPECT_EQ(sma[0], (LevelLine{1, {1, 2, 3, 255}, 2, LineStyle::Solid, true}));
@@ -347,7 +346,8 @@ TEST(ChartConfigDocument, NonObjectDocumentDerivesLevelsFromIndicators) {
   EXPECT_EQ(level_lines_from_indicators(PresentationIndicatorKind::Vwap, {}), chart_study_settings_default().sma);
 
   PlotAppearanceState s = busy_chart();
-  s.indicators = {indicator(PresentationIndicatorKind::Sma, 0), indicator(PresentationIndicatorKind::Sma, 100)};
+  s.indicators = {indicator_entry(PresentationIndicatorKind::Sma, 0),
+                  indicator_entry(PresentationIndicatorKind::Sma, 100)};
   PlotAppearanceState want = s;
   want.study_settings.sma = level_lines_from_indicators(PresentationIndicatorKind::Sma, s.indicators);
   apply_chart_config_json(s, json(nullptr));
@@ -397,10 +397,16 @@ TEST(BandAndLevelReaders, ElementsAreTakenOnlyWhenWhole) {
     v[key] = value;
     EXPECT_EQ(read_band_line(v)->multiplier, value.get<float>());
   }
-  for (auto [key, value] : {std::pair{"fill_opacity", json()}, {"line_color", json::array({255, 0, 0})},
-                            {"line_style", json("Dashed")}, {"visible", json(1)}, {"line_width", json(-1)}}) {
+  for (auto [key, value] : {std::pair{"fill_opacity", json()},
+                            {"line_color", json::array({255, 0, 0})},
+                            {"line_style", json("Dashed")},
+                            {"visible", json(1)},
+                            {"line_width", json(-1)}}) {
     json v = band;
-    if (value.is_null()) v.erase(key); else v[key] = value;
+    if (value.is_null())
+      v.erase(key);
+    else
+      v[key] = value;
     EXPECT_EQ(read_band_line(v), std::nullopt) << key;
   }
   json missing = band;
@@ -411,14 +417,18 @@ TEST(BandAndLevelReaders, ElementsAreTakenOnlyWhenWhole) {
   ASSERT_EQ(bands.size(), 2u);
   EXPECT_EQ(bands[1].multiplier, 3.0f);
 
-  const json level = json::parse(R"({"visible": false, "days": 30, "color": [1, 2, 3, 255], "line_style": "dotted", "line_width": 2})");
+  const json level = json::parse(
+      R"({"visible": false, "days": 30, "color": [1, 2, 3, 255], "line_style": "dotted", "line_width": 2})");
   struct Case {
     const char* key;
     json value;
     std::uint32_t days, width;
   };
-  const Case cases[] = {{"days", 0, 1, 2},    {"days", 5000, 3650, 2}, {"days", 4294967298u, 3650, 2},
-                        {"line_width", 0, 30, 1}, {"line_width", 9, 30, 4}};
+  const Case cases[] = {{"days", 0, 1, 2},
+                        {"days", 5000, 3650, 2},
+                        {"days", 4294967298u, 3650, 2},
+                        {"line_width", 0, 30, 1},
+                        {"line_width", 9, 30, 4}};
   for (const Case& c : cases) {
     json v = level;
     v[c.key] = c.value;
@@ -435,7 +445,8 @@ TEST(BandAndLevelReaders, ElementsAreTakenOnlyWhenWhole) {
   // An array with no readable band keeps the study's bands; venues empty.
   PlotAppearanceState s = busy_chart();
   const auto before = s.study_settings;
-  apply_chart_config_json(s, json::parse(R"({"boll": {"bands": [1, 2]}, "rvwap": {"levels": []}, "delta": {"venues": []}})"));
+  apply_chart_config_json(
+      s, json::parse(R"({"boll": {"bands": [1, 2]}, "rvwap": {"levels": []}, "delta": {"venues": []}})"));
   EXPECT_EQ(s.study_settings.boll.bands, before.boll.bands);
   EXPECT_EQ(s.study_settings.rvwap.levels, before.rvwap.levels);
   EXPECT_TRUE(s.study_settings.delta.venues.empty());
@@ -446,10 +457,14 @@ TEST(ChartConfigParsers, FlowVenuesHeatmapTextsAndLabels) {
     const char* text;
     std::optional<FlowVenue> want;
   };
-  const Venue venues[] = {{"binance-spot", FlowVenue::BinanceSpot}, {"okx-spot", FlowVenue::OkexSpot},
-                          {"okx", FlowVenue::OkexLinear},           {"okex", FlowVenue::OkexLinear},
-                          {"binance", FlowVenue::BinanceLinear},    {"bybit", FlowVenue::BybitLinear},
-                          {"OKX", std::nullopt},                    {" okx", std::nullopt},
+  const Venue venues[] = {{"binance-spot", FlowVenue::BinanceSpot},
+                          {"okx-spot", FlowVenue::OkexSpot},
+                          {"okx", FlowVenue::OkexLinear},
+                          {"okex", FlowVenue::OkexLinear},
+                          {"binance", FlowVenue::BinanceLinear},
+                          {"bybit", FlowVenue::BybitLinear},
+                          {"OKX", std::nullopt},
+                          {" okx", std::nullopt},
                           {"okx-linear", std::nullopt}};
   for (const Venue& v : venues) EXPECT_EQ(parse_flow_venue(v.text), v.want) << v.text;
   EXPECT_EQ(parse_heatmap_bucket("250ms"), HeatmapBucket::Ms250);

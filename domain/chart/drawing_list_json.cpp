@@ -31,11 +31,14 @@ Json drawing_to_json(const ChartDrawing& d) {
   if (d.position) state.position = *d.position;
   if (d.circle) state.circle = *d.circle;
   Json families = drawing_settings_to_json(state);
-  auto family = [&families](bool present, const char* key) { return present ? std::move(families[key]) : Json(nullptr); };
+  auto family = [&families](bool present, const char* key) {
+    return present ? std::move(families[key]) : Json(nullptr);
+  };
 
   const std::string kind(drawing_tool_text(d.kind));
   Json points = Json::array();
-  for (const DrawingPoint& p : d.points) points.push_back(Json::array({json_value_from_f64(p.time), json_value_from_f64(p.price)}));
+  for (const DrawingPoint& p : d.points)
+    points.push_back(Json::array({json_value_from_f64(p.time), json_value_from_f64(p.price)}));
   Json style = families["styles"].contains(kind) ? std::move(families["styles"][kind]) : Json(nullptr);
   return Json{{"id", d.id},
               {"kind", kind},

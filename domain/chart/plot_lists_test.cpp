@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/chart/plot_state_test_support.hpp"
+
 namespace qv::domain {
 namespace {
 
@@ -30,11 +32,9 @@ TEST(SubplotActions, RemoveAndMoveKeepTheMainSubplot) {
     std::size_t size_after;
   };
   const Case cases[] = {
-      {{K::Remove, 1}, 2, 1, 2},       {{K::Remove, 2}, 2, std::nullopt, 2},
-      {{K::Remove, 0}, std::nullopt, std::nullopt, 2}, {{K::Remove, 3}, 2, 2, 3},
-      {{K::MoveDown, 0}, 0, 1, 3},     {{K::MoveUp, 1}, 0, 1, 3},
-      {{K::MoveUp, 0}, 0, 0, 3},       {{K::MoveDown, 2}, 2, 2, 3},
-      {{K::MoveDown, 0}, 2, 2, 3},
+      {{K::Remove, 1}, 2, 1, 2}, {{K::Remove, 2}, 2, std::nullopt, 2}, {{K::Remove, 0}, std::nullopt, std::nullopt, 2},
+      {{K::Remove, 3}, 2, 2, 3}, {{K::MoveDown, 0}, 0, 1, 3},          {{K::MoveUp, 1}, 0, 1, 3},
+      {{K::MoveUp, 0}, 0, 0, 3}, {{K::MoveDown, 2}, 2, 2, 3},          {{K::MoveDown, 0}, 2, 2, 3},
   };
   for (const Case& c : cases) {
     PlotAppearanceState s = three_subplots(c.main_before);
@@ -125,20 +125,14 @@ TEST(SubplotActions, MakeMainAndStoreEdited) {
 
 TEST(IndicatorLists, MergeDuplicates) {
   PlotAppearanceState s;
-  auto entry_of = [](PresentationIndicatorKind k, std::uint64_t period, bool visible, std::uint8_t shade) {
-    PresentationIndicator i;
-    i.kind = k;
-    i.period = period;
-    i.visible = visible;
-    i.color = {shade, shade, shade, 255};
-    return i;
-  };
-  s.indicators = {entry_of(PresentationIndicatorKind::Sma, 20, false, 1), entry_of(PresentationIndicatorKind::Ema, 9, true, 2),
-                  entry_of(PresentationIndicatorKind::Sma, 50, true, 3), entry_of(PresentationIndicatorKind::Sma, 100, false, 4)};
+  s.indicators = {testing::indicator_entry(PresentationIndicatorKind::Sma, 20, false, {1, 1, 1, 255}),
+                  testing::indicator_entry(PresentationIndicatorKind::Ema, 9, true, {2, 2, 2, 255}),
+                  testing::indicator_entry(PresentationIndicatorKind::Sma, 50, true, {3, 3, 3, 255}),
+                  testing::indicator_entry(PresentationIndicatorKind::Sma, 100, false, {4, 4, 4, 255})};
   merge_duplicate_indicators(s, PresentationIndicatorKind::Sma);
   ASSERT_EQ(s.indicators.size(), 2u);
   EXPECT_EQ(s.indicators[0].kind, PresentationIndicatorKind::Ema);
-  EXPECT_EQ(s.indicators[1], entry_of(PresentationIndicatorKind::Sma, 20, true, 1));
+  EXPECT_EQ(s.indicators[1], testing::indicator_entry(PresentationIndicatorKind::Sma, 20, true, {1, 1, 1, 255}));
   const auto before = s.indicators;
   merge_duplicate_indicators(s, PresentationIndicatorKind::Sma);
   EXPECT_EQ(s.indicators, before);

@@ -20,12 +20,13 @@ std::uint8_t extent_code(std::uint8_t saved) { return saved == 1 ? 1 : 0; }
 void restore_panel_ob_profile(PlotAppearanceState& state, const Json& panel) {
   const LookupFields f(panel);
   if (f.boolean("enabled") != true) return;
-  const bool has_entry = std::any_of(state.indicators.begin(), state.indicators.end(), [](const PresentationIndicator& i) {
-    return i.kind == PresentationIndicatorKind::ObProfile;
-  });
+  const bool has_entry =
+      std::any_of(state.indicators.begin(), state.indicators.end(),
+                  [](const PresentationIndicator& i) { return i.kind == PresentationIndicatorKind::ObProfile; });
   if (has_entry) return;
   ObProfileSettings& s = state.study_settings.ob_profile;
-  if (auto n = f.unsigned_integer("ticks_per_row")) s.ticks_per_row = std::clamp<std::uint32_t>(saturate_u32(*n), 1, 500);
+  if (auto n = f.unsigned_integer("ticks_per_row"))
+    s.ticks_per_row = std::clamp<std::uint32_t>(saturate_u32(*n), 1, 500);
   if (auto w = f.f32("width")) s.width = std::clamp(*w, 0.08f, 0.35f);
   if (const Json* venues = f.find("venues")) {
     const LookupFields v(*venues);
@@ -51,9 +52,9 @@ void restore_panel_ob_profile(PlotAppearanceState& state, const Json& panel) {
 ChartPlotAppearance chart_appearance_from_saved(const ChartPlotAppearance& saved) {
   // Crosshair colours left by the darkening of earlier versions.
   static constexpr std::array<Rgba, 11> kDamagedCrosshair{
-      Rgba{1, 1, 1, 140},     Rgba{1, 2, 2, 140},    Rgba{1, 4, 4, 140},    Rgba{1, 7, 7, 140},
-      Rgba{1, 13, 13, 140},   Rgba{2, 13, 13, 140},  Rgba{4, 23, 23, 140},  Rgba{7, 41, 41, 140},
-      Rgba{12, 74, 74, 140},  Rgba{22, 135, 135, 140}, Rgba{40, 246, 246, 140}};
+      Rgba{1, 1, 1, 140},    Rgba{1, 2, 2, 140},      Rgba{1, 4, 4, 140},     Rgba{1, 7, 7, 140},
+      Rgba{1, 13, 13, 140},  Rgba{2, 13, 13, 140},    Rgba{4, 23, 23, 140},   Rgba{7, 41, 41, 140},
+      Rgba{12, 74, 74, 140}, Rgba{22, 135, 135, 140}, Rgba{40, 246, 246, 140}};
   ChartPlotAppearance a = saved;
   auto unit = [](float v) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : 0.0f; };
   a.background_image_opacity = unit(saved.background_image_opacity);
@@ -113,12 +114,13 @@ PlotAppearanceState plot_appearance_from_saved(ChartPresentation saved, ScriptIn
   if (saved.panel_ui.is_object()) {
     if (auto it = saved.panel_ui.find("ob_profile"); it != saved.panel_ui.end()) panel_ob_profile = *it;
   }
-  state.weekly_session = SessionHours{saved.weekly_close_hour,   saved.weekly_close_minute, saved.weekly_open_hour,
-                                      saved.weekly_open_minute,  saved.weekly_close_weekday, saved.weekly_open_weekday,
-                                      saved.hide_weekly_session_gap};
+  state.weekly_session = SessionHours{
+      saved.weekly_close_hour,    saved.weekly_close_minute, saved.weekly_open_hour,       saved.weekly_open_minute,
+      saved.weekly_close_weekday, saved.weekly_open_weekday, saved.hide_weekly_session_gap};
   state.weekly_session.clamp();
-  state.mode = saved.mode == ChartPresentationMode::Candles && saved.hollow_candles ? ChartPresentationMode::HollowCandles
-                                                                                    : saved.mode;
+  state.mode = saved.mode == ChartPresentationMode::Candles && saved.hollow_candles
+                   ? ChartPresentationMode::HollowCandles
+                   : saved.mode;
   state.appearance = chart_appearance_from_saved(saved.appearance);
   state.pending_volume_subplot = saved.show_volume;
   state.show_candles = saved.show_candles;

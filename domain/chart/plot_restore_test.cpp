@@ -4,21 +4,14 @@
 
 #include "base/json/value.hpp"
 #include "domain/chart/chart_config_json.hpp"
+#include "domain/chart/plot_state_test_support.hpp"
 
 namespace qv::domain {
 namespace {
 
 using nlohmann::json;
 
-PresentationIndicator indicator_entry(PresentationIndicatorKind kind, std::uint64_t period, bool visible,
-                            Rgba color = {1, 2, 3, 255}) {
-  PresentationIndicator i;
-  i.kind = kind;
-  i.period = period;
-  i.visible = visible;
-  i.color = color;
-  return i;
-}
+using testing::indicator_entry;
 
 PresentationSubplot subplot_of(PresentationSubplotKind kind, bool visible = true) {
   PresentationSubplot s;
@@ -79,8 +72,10 @@ TEST(PlotRestore, CandleModeSessionAndAppearance) {
 
 TEST(PlotRestore, StoredAndRestoredChartIsEqual) {
   PlotAppearanceState s = chart_settings_default();
-  s.indicators = {indicator_entry(PresentationIndicatorKind::Tpo, 0, true), indicator_entry(PresentationIndicatorKind::RangeTpo, 0, true),
-                  indicator_entry(PresentationIndicatorKind::Vp, 0, false), indicator_entry(PresentationIndicatorKind::Sma, 20, true)};
+  s.indicators = {indicator_entry(PresentationIndicatorKind::Tpo, 0, true),
+                  indicator_entry(PresentationIndicatorKind::RangeTpo, 0, true),
+                  indicator_entry(PresentationIndicatorKind::Vp, 0, false),
+                  indicator_entry(PresentationIndicatorKind::Sma, 20, true)};
   s.tpo_settings.resize(1);
   s.tpo_settings[0].block_size = {TpoPeriodKind::H1, 0};
   s.range_tpo_settings.resize(1);
@@ -166,7 +161,8 @@ TEST(PlotRestore, ScriptInstancesAndOrphanSubplots) {
 
 TEST(PlotRestore, OrderBookProfileFromPanelUi) {
   ChartPresentation p;
-  p.panel_ui = json::parse(R"({"ob_profile": {"enabled": true, "venues": {"okx": false}, "ticks_per_row": 0, "width": 2}})");
+  p.panel_ui =
+      json::parse(R"({"ob_profile": {"enabled": true, "venues": {"okx": false}, "ticks_per_row": 0, "width": 2}})");
   const PlotAppearanceState s = restore_saved(p);
   ASSERT_EQ(s.indicators.size(), 1u);
   EXPECT_EQ(s.indicators[0], indicator_entry(PresentationIndicatorKind::ObProfile, 0, true, {55, 255, 30, 255}));
@@ -176,10 +172,12 @@ TEST(PlotRestore, OrderBookProfileFromPanelUi) {
 
   p.panel_ui = json::parse(R"({"ob_profile": {"enabled": true, "venues": {"bybit": false, "binance": false,
       "hyperliquid": false, "okx": false, "mexc": true}}})");
-  EXPECT_EQ(restore_saved(p).study_settings.ob_profile.legacy_venues, (VenueFlags{false, false, false, false, true, false}));
+  EXPECT_EQ(restore_saved(p).study_settings.ob_profile.legacy_venues,
+            (VenueFlags{false, false, false, false, true, false}));
   p.panel_ui = json::parse(R"({"ob_profile": {"enabled": true, "venues": {"bybit": false, "binance": false,
       "hyperliquid": false, "okx": false}}})");
-  EXPECT_EQ(restore_saved(p).study_settings.ob_profile.legacy_venues, (VenueFlags{false, true, false, false, false, false}));
+  EXPECT_EQ(restore_saved(p).study_settings.ob_profile.legacy_venues,
+            (VenueFlags{false, true, false, false, false, false}));
   p.panel_ui = json::parse(R"({"ob_profile": {"enabled": false, "venues": {"okx": false}}})");
   EXPECT_EQ(restore_saved(p), restore_saved(ChartPresentation{}));
 }

@@ -14,8 +14,8 @@ std::optional<std::size_t> instance_position(const PlotAppearanceState& state, s
                                              PresentationIndicatorKind kind) {
   if (index >= state.indicators.size() || state.indicators[index].kind != kind) return std::nullopt;
   const auto end = state.indicators.begin() + static_cast<std::ptrdiff_t>(index) + 1;
-  const auto count = std::count_if(state.indicators.begin(), end,
-                                   [kind](const PresentationIndicator& i) { return i.kind == kind; });
+  const auto count =
+      std::count_if(state.indicators.begin(), end, [kind](const PresentationIndicator& i) { return i.kind == kind; });
   return static_cast<std::size_t>(count - 1);
 }
 
@@ -26,8 +26,9 @@ T* record_at(std::vector<T>& list, std::optional<std::size_t> position) {
 
 template <class T>
 void sync_list(std::vector<T>& list, const PlotAppearanceState& state, PresentationIndicatorKind kind) {
-  const auto n = static_cast<std::size_t>(std::count_if(
-      state.indicators.begin(), state.indicators.end(), [kind](const PresentationIndicator& i) { return i.kind == kind; }));
+  const auto n =
+      static_cast<std::size_t>(std::count_if(state.indicators.begin(), state.indicators.end(),
+                                             [kind](const PresentationIndicator& i) { return i.kind == kind; }));
   list.resize(n);
 }
 
@@ -87,10 +88,10 @@ void apply_tpo_settings_to_all(PlotAppearanceState& state, std::size_t position)
 }
 
 void distinguish_tpo_period_colors(PlotAppearanceState& state) {
-  static constexpr std::array<Rgba, 4> kInside{
-      Rgba{41, 98, 255, 255}, Rgba{124, 58, 237, 255}, Rgba{245, 158, 11, 255}, Rgba{20, 184, 166, 255}};
-  static constexpr std::array<Rgba, 4> kBackground{
-      Rgba{59, 130, 246, 255}, Rgba{109, 40, 217, 255}, Rgba{217, 119, 6, 255}, Rgba{13, 148, 136, 255}};
+  static constexpr std::array<Rgba, 4> kInside{Rgba{41, 98, 255, 255}, Rgba{124, 58, 237, 255}, Rgba{245, 158, 11, 255},
+                                               Rgba{20, 184, 166, 255}};
+  static constexpr std::array<Rgba, 4> kBackground{Rgba{59, 130, 246, 255}, Rgba{109, 40, 217, 255},
+                                                   Rgba{217, 119, 6, 255}, Rgba{13, 148, 136, 255}};
   auto& list = state.tpo_settings;
   std::set<ProfilePeriod> clashing;
   for (std::size_t a = 0; a < list.size(); ++a) {

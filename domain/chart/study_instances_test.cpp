@@ -2,19 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include "domain/chart/plot_state_test_support.hpp"
+
 namespace qv::domain {
 namespace {
 
-PresentationIndicator study_of(PresentationIndicatorKind kind) {
-  PresentationIndicator i;
-  i.kind = kind;
-  return i;
-}
+using testing::indicator_entry;
 
 TEST(StudyInstances, LookupCountsStudiesOfTheKindUpToTheIndex) {
   using K = PresentationIndicatorKind;
   PlotAppearanceState s;
-  s.indicators = {study_of(K::Sma), study_of(K::Tpo), study_of(K::Vp), study_of(K::Tpo)};
+  s.indicators = {indicator_entry(K::Sma), indicator_entry(K::Tpo), indicator_entry(K::Vp), indicator_entry(K::Tpo)};
   s.tpo_settings.resize(2);
   s.tpo_settings[1].ticks_per_row = 9;
   s.vp_settings.resize(1);
@@ -35,8 +33,8 @@ TEST(StudyInstances, SyncAppendsDefaultsOrCutsFromTheEnd) {
   };
   for (const Case c : {Case{3, 1}, Case{1, 3}, Case{0, 2}, Case{2, 2}}) {
     PlotAppearanceState s;
-    s.indicators.assign(c.studies, study_of(K::Tpo));
-    s.indicators.push_back(study_of(K::Vp));
+    s.indicators.assign(c.studies, indicator_entry(K::Tpo));
+    s.indicators.push_back(indicator_entry(K::Vp));
     s.tpo_settings.resize(c.records);
     for (std::size_t i = 0; i < c.records; ++i) s.tpo_settings[i].render_count = 100 + i;
     s.range_tpo_settings.resize(c.records);

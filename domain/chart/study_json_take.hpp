@@ -3,10 +3,9 @@
 // it otherwise. Counts saturate at the field's limit.
 #pragma once
 
-#include <nlohmann/json.hpp>
-
 #include <array>
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 

@@ -7,8 +7,8 @@
 
 #include "base/json/value.hpp"
 #include "domain/chart/chart_config_json.hpp"
-#include "domain/config/drawing_settings.hpp"
 #include "domain/chart/study_json_take.hpp"
+#include "domain/config/drawing_settings.hpp"
 
 namespace qv::domain {
 namespace {
@@ -45,7 +45,9 @@ void overlay_venue_flags(const Json* array, VenueFlags& flags) {
   }
 }
 
-bool any_flag(const VenueFlags& flags) { return std::any_of(flags.begin(), flags.end(), [](bool b) { return b; }); }
+bool any_flag(const VenueFlags& flags) {
+  return std::any_of(flags.begin(), flags.end(), [](bool b) { return b; });
+}
 
 constexpr std::size_t kBybitSlot = 0;
 constexpr std::size_t kBinanceSlot = 1;
@@ -111,29 +113,50 @@ void apply_tpo_profile_style(TpoProfileStyle& s, const LookupFields& f) {
   s.block_shape = f.choice<TpoBlockShape>("block_shape", kTpoBlockShapeTexts).value_or(TpoBlockShape::Circle);
   take_u32(f, "ticks_per_row", s.ticks_per_row);
   take_u32(f, "ib_range", s.ib_range);
-  for (auto [key, field] : {std::pair{"va_percentage", &s.va_percentage}, {"va_inside_alpha", &s.va_inside_alpha},
-                            {"va_outside_alpha", &s.va_outside_alpha}, {"va_bg_opacity", &s.va_bg_opacity},
-                            {"vah_line_width", &s.vah_line_width}, {"val_line_width", &s.val_line_width},
-                            {"ib_bar_width", &s.ib_bar_width}, {"poor_high_line_width", &s.poor_high_line_width},
+  for (auto [key, field] : {std::pair{"va_percentage", &s.va_percentage},
+                            {"va_inside_alpha", &s.va_inside_alpha},
+                            {"va_outside_alpha", &s.va_outside_alpha},
+                            {"va_bg_opacity", &s.va_bg_opacity},
+                            {"vah_line_width", &s.vah_line_width},
+                            {"val_line_width", &s.val_line_width},
+                            {"ib_bar_width", &s.ib_bar_width},
+                            {"poor_high_line_width", &s.poor_high_line_width},
                             {"poor_low_line_width", &s.poor_low_line_width}}) {
     take_f32(f, key, *field);
   }
-  for (auto [key, field] :
-       {std::pair{"show_letters", &s.show_letters}, {"show_open_block", &s.show_open_block},
-        {"show_close_block", &s.show_close_block}, {"show_poc", &s.show_poc}, {"show_vah", &s.show_vah},
-        {"show_val", &s.show_val}, {"show_ib", &s.show_ib}, {"show_singles", &s.show_singles},
-        {"show_poor_high", &s.show_poor_high}, {"show_poor_low", &s.show_poor_low}, {"show_va_bg", &s.show_va_bg},
-        {"extend_va_bg", &s.extend_va_bg}, {"extend_ib", &s.extend_ib}, {"extend_poc", &s.extend_poc},
-        {"extend_singles", &s.extend_singles}, {"extend_vah", &s.extend_vah}, {"extend_val", &s.extend_val},
-        {"extend_poor_high", &s.extend_poor_high}, {"extend_poor_low", &s.extend_poor_low}}) {
+  for (auto [key, field] : {std::pair{"show_letters", &s.show_letters},
+                            {"show_open_block", &s.show_open_block},
+                            {"show_close_block", &s.show_close_block},
+                            {"show_poc", &s.show_poc},
+                            {"show_vah", &s.show_vah},
+                            {"show_val", &s.show_val},
+                            {"show_ib", &s.show_ib},
+                            {"show_singles", &s.show_singles},
+                            {"show_poor_high", &s.show_poor_high},
+                            {"show_poor_low", &s.show_poor_low},
+                            {"show_va_bg", &s.show_va_bg},
+                            {"extend_va_bg", &s.extend_va_bg},
+                            {"extend_ib", &s.extend_ib},
+                            {"extend_poc", &s.extend_poc},
+                            {"extend_singles", &s.extend_singles},
+                            {"extend_vah", &s.extend_vah},
+                            {"extend_val", &s.extend_val},
+                            {"extend_poor_high", &s.extend_poor_high},
+                            {"extend_poor_low", &s.extend_poor_low}}) {
     take_flag(f, key, *field);
   }
-  for (auto [key, field] :
-       {std::pair{"va_inside_color", &s.va_inside_color}, {"va_outside_color", &s.va_outside_color},
-        {"va_bg_color", &s.va_bg_color}, {"poc_color", &s.poc_color}, {"vah_color", &s.vah_color},
-        {"val_color", &s.val_color}, {"ib_color", &s.ib_color}, {"singles_color", &s.singles_color},
-        {"poor_high_color", &s.poor_high_color}, {"poor_low_color", &s.poor_low_color},
-        {"open_block_color", &s.open_block_color}, {"close_block_color", &s.close_block_color}}) {
+  for (auto [key, field] : {std::pair{"va_inside_color", &s.va_inside_color},
+                            {"va_outside_color", &s.va_outside_color},
+                            {"va_bg_color", &s.va_bg_color},
+                            {"poc_color", &s.poc_color},
+                            {"vah_color", &s.vah_color},
+                            {"val_color", &s.val_color},
+                            {"ib_color", &s.ib_color},
+                            {"singles_color", &s.singles_color},
+                            {"poor_high_color", &s.poor_high_color},
+                            {"poor_low_color", &s.poor_low_color},
+                            {"open_block_color", &s.open_block_color},
+                            {"close_block_color", &s.close_block_color}}) {
     take_color(f, key, *field);
   }
   take_style(f, "vah_line_style", s.vah_line_style);
@@ -298,13 +321,17 @@ std::optional<FlowVenue> parse_flow_venue(std::string_view text) {
     std::string_view text;
     FlowVenue venue;
   };
-  static constexpr Alias kAliases[] = {
-      {"binance-spot", FlowVenue::BinanceSpot},     {"bybit-spot", FlowVenue::BybitSpot},
-      {"okex-spot", FlowVenue::OkexSpot},           {"okx-spot", FlowVenue::OkexSpot},
-      {"binance-linear", FlowVenue::BinanceLinear}, {"binance", FlowVenue::BinanceLinear},
-      {"bybit-linear", FlowVenue::BybitLinear},     {"bybit", FlowVenue::BybitLinear},
-      {"okex-linear", FlowVenue::OkexLinear},       {"okx", FlowVenue::OkexLinear},
-      {"okex", FlowVenue::OkexLinear}};
+  static constexpr Alias kAliases[] = {{"binance-spot", FlowVenue::BinanceSpot},
+                                       {"bybit-spot", FlowVenue::BybitSpot},
+                                       {"okex-spot", FlowVenue::OkexSpot},
+                                       {"okx-spot", FlowVenue::OkexSpot},
+                                       {"binance-linear", FlowVenue::BinanceLinear},
+                                       {"binance", FlowVenue::BinanceLinear},
+                                       {"bybit-linear", FlowVenue::BybitLinear},
+                                       {"bybit", FlowVenue::BybitLinear},
+                                       {"okex-linear", FlowVenue::OkexLinear},
+                                       {"okx", FlowVenue::OkexLinear},
+                                       {"okex", FlowVenue::OkexLinear}};
   for (const Alias& a : kAliases) {
     if (a.text == text) return a.venue;
   }
@@ -392,7 +419,8 @@ Json ob_profile_to_json(const ObProfileSettings& s) {
 
 void apply_ob_profile_json(ObProfileSettings& s, const Json& value) {
   const LookupFields f(value);
-  if (auto n = f.unsigned_integer("ticks_per_row")) s.ticks_per_row = std::clamp<std::uint32_t>(saturate_u32(*n), 1, 500);
+  if (auto n = f.unsigned_integer("ticks_per_row"))
+    s.ticks_per_row = std::clamp<std::uint32_t>(saturate_u32(*n), 1, 500);
   if (auto w = f.f32("width")) s.width = std::min(std::max(*w, 0.08f), 0.35f);
   s.current_venue_only = f.boolean("current_venue_only").value_or(true);
   if (auto u = f.choice<BookSizeUnit>("unit", kBookSizeUnitTexts)) s.unit = *u;
@@ -456,7 +484,9 @@ void apply_ob_heatmap_json(ObHeatmapSettings& s, const Json& value) {
   if (auto v = f.f32("intensity")) s.intensity = std::clamp(*v, 0.35f, 3.0f);
   if (auto v = f.f32("opacity")) s.opacity = std::clamp(*v, 0.05f, 1.0f);
   if (auto t = f.choice<HeatmapTheme>("theme", kHeatmapThemeTexts)) s.theme = *t;
-  for (auto [key, field] : {std::pair{"floor", &s.floor}, {"min_bound", &s.min_bound}, {"max_bound", &s.max_bound},
+  for (auto [key, field] : {std::pair{"floor", &s.floor},
+                            {"min_bound", &s.min_bound},
+                            {"max_bound", &s.max_bound},
                             {"ceiling", &s.ceiling}}) {
     if (auto v = f.number(key)) *field = *v;
   }
@@ -583,16 +613,23 @@ void apply_volume_profile_settings_json(VolumeProfileSettings& s, const Json& va
   take_f32(f, "va_bg_opacity", s.va_bg_opacity);
   take_f32(f, "vah_line_width", s.vah_line_width);
   take_f32(f, "val_line_width", s.val_line_width);
-  for (auto [key, field] :
-       {std::pair{"show_poc", &s.show_poc}, {"show_vah", &s.show_vah}, {"show_val", &s.show_val},
-        {"show_va_bg", &s.show_va_bg}, {"extend_va_bg", &s.extend_va_bg}, {"extend_poc", &s.extend_poc},
-        {"extend_vah", &s.extend_vah}, {"extend_val", &s.extend_val}}) {
+  for (auto [key, field] : {std::pair{"show_poc", &s.show_poc},
+                            {"show_vah", &s.show_vah},
+                            {"show_val", &s.show_val},
+                            {"show_va_bg", &s.show_va_bg},
+                            {"extend_va_bg", &s.extend_va_bg},
+                            {"extend_poc", &s.extend_poc},
+                            {"extend_vah", &s.extend_vah},
+                            {"extend_val", &s.extend_val}}) {
     take_flag(f, key, *field);
   }
-  for (auto [key, field] :
-       {std::pair{"volume_color", &s.volume_color}, {"delta_positive_color", &s.delta_positive_color},
-        {"delta_negative_color", &s.delta_negative_color}, {"poc_color", &s.poc_color},
-        {"vah_color", &s.vah_color}, {"val_color", &s.val_color}, {"va_bg_color", &s.va_bg_color}}) {
+  for (auto [key, field] : {std::pair{"volume_color", &s.volume_color},
+                            {"delta_positive_color", &s.delta_positive_color},
+                            {"delta_negative_color", &s.delta_negative_color},
+                            {"poc_color", &s.poc_color},
+                            {"vah_color", &s.vah_color},
+                            {"val_color", &s.val_color},
+                            {"va_bg_color", &s.va_bg_color}}) {
     take_color(f, key, *field);
   }
   take_style(f, "vah_line_style", s.vah_line_style);

@@ -15,15 +15,24 @@ TEST(TpoObject, BlockSizeTexts) {
     TpoBlockSize want;
   };
   const Case cases[] = {
-      {"5m", {TpoPeriodKind::M5, 0}},         {"+15m", {TpoPeriodKind::M15, 0}},
-      {"015m", {TpoPeriodKind::M15, 0}},      {"60m", {TpoPeriodKind::H1, 0}},
-      {"240m", {TpoPeriodKind::H4, 0}},       {"4h", {TpoPeriodKind::H4, 0}},
-      {"ALL", {TpoPeriodKind::FollowChart, 0}}, {"0m", {TpoPeriodKind::Custom, 1}},
-      {"90m", {TpoPeriodKind::Custom, 90}},   {"5M", {}},
-      {"2h", {}},                             {"-5m", {}},
-      {"m", {}},                              {"+m", {}},
-      {"1d", {}},                             {"4294967296m", {}},
-      {"", {}},                               {"跟随图表", {}},
+      {"5m", {TpoPeriodKind::M5, 0}},
+      {"+15m", {TpoPeriodKind::M15, 0}},
+      {"015m", {TpoPeriodKind::M15, 0}},
+      {"60m", {TpoPeriodKind::H1, 0}},
+      {"240m", {TpoPeriodKind::H4, 0}},
+      {"4h", {TpoPeriodKind::H4, 0}},
+      {"ALL", {TpoPeriodKind::FollowChart, 0}},
+      {"0m", {TpoPeriodKind::Custom, 1}},
+      {"90m", {TpoPeriodKind::Custom, 90}},
+      {"5M", {}},
+      {"2h", {}},
+      {"-5m", {}},
+      {"m", {}},
+      {"+m", {}},
+      {"1d", {}},
+      {"4294967296m", {}},
+      {"", {}},
+      {"跟随图表", {}},
       {30, {}},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_tpo_block_size(&c.text), c.want) << c.text.dump();
@@ -69,7 +78,9 @@ TEST(TpoObject, RoundTripAndLenientReading) {
       // Beyond 32 bits saturates instead of keeping the low bits (1).
       {R"({"ticks_per_row": 4294967297})", [](const TpoSettings& s) { EXPECT_EQ(s.ticks_per_row, 4294967295u); }},
       {R"({"merge_forward_from": [5, -1, "x", 7.5, 9]})",
-       [](const TpoSettings& s) { EXPECT_EQ(s.merge_forward_from, (std::vector<std::uint64_t>{5, 9})); }},
+       [](const TpoSettings& s) {
+         EXPECT_EQ(s.merge_forward_from, (std::vector<std::uint64_t>{5, 9}));
+       }},
       {R"({"vah_line_width": null, "vah_line_style": "Dashed"})",
        [](const TpoSettings& s) {
          EXPECT_EQ(s.vah_line_width, 1.5f);
@@ -143,7 +154,8 @@ TEST(VolumeProfileObject, RoundTripAndClamps) {
     EXPECT_EQ(s.va_percentage, c.va) << c.doc;
   }
   VolumeProfileSettings s = v;
-  apply_volume_profile_settings_json(s, json::parse(R"({"data_mode": "Kline", "volume_mode": "Delta", "unit": "usd"})"));
+  apply_volume_profile_settings_json(s,
+                                     json::parse(R"({"data_mode": "Kline", "volume_mode": "Delta", "unit": "usd"})"));
   EXPECT_EQ(s.data_mode, VolumeProfileDataMode::Footprint);
   EXPECT_EQ(s.volume_mode, ProfileVolumeMode::Combined);
   EXPECT_EQ(s.unit, VolumeUnit::Usdt);
@@ -244,8 +256,9 @@ TEST(OrderBookHeatmapObject, ReadingNormalises) {
 }
 
 TEST(BookDisplaySettingsObject, WrittenSortedAndNaNAsNull) {
-  EXPECT_EQ(book_display_settings_to_json(BookDisplaySettings{}).dump(),
-            R"({"history_samples":2,"min_notional":0.0,"mode":"Levels","persistence_ms":10000,"range_percent":2.0,"top_n":5})");
+  EXPECT_EQ(
+      book_display_settings_to_json(BookDisplaySettings{}).dump(),
+      R"({"history_samples":2,"min_notional":0.0,"mode":"Levels","persistence_ms":10000,"range_percent":2.0,"top_n":5})");
   BookDisplaySettings nan;
   nan.range_percent = std::numeric_limits<double>::quiet_NaN();
   EXPECT_TRUE(book_display_settings_to_json(nan)["range_percent"].is_null());
