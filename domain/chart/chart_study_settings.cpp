@@ -1,6 +1,6 @@
-#include "app/chart/chart_study_settings.hpp"
+#include "domain/chart/chart_study_settings.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 namespace {
 
 // A visible, filled band with a dashed line one pixel wide.
@@ -32,4 +32,4 @@ ChartStudySettings chart_study_settings_default() {
 
 ChartStudySettings indicator_settings_default() { return chart_study_settings_default(); }
 
-}  // namespace qv::app
+}  // namespace qv::domain

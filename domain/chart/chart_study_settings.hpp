@@ -14,16 +14,13 @@
 #include "domain/drawing_tools.hpp"
 #include "domain/liquidity_levels.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 
-using domain::LineStyle;
-using StudyColor = domain::Rgba;
+using StudyColor = Rgba;
 // A line's colour, dash style and width (value-area extension lines).
-using LineStyleSpec = domain::LineSpec;
+using LineStyleSpec = LineSpec;
 // One standard-deviation band of the Bollinger and VWAP studies.
-using BandLine = domain::VwapBand;
-// The value-area extension of the VWAP study.
-using VaExtension = domain::VaExtension;
+using BandLine = VwapBand;
 
 enum class PriceSource : std::uint8_t { Close, Hlc3, Hl2, Ohlc4 };
 enum class MaBasis : std::uint8_t { Sma, Ema };
@@ -181,8 +178,7 @@ struct ObProfileSettings {
 };
 
 // The liquidity-levels options of the order-book heatmap study.
-using BookDisplaySettings = domain::liquidity::Settings;
-using domain::liquidity::DisplayMode;
+using BookDisplaySettings = liquidity::Settings;
 
 // The heatmap settings as the order-book heatmap study starts them (they
 // differ from a heatmap pane's own starting values).
@@ -234,4 +230,4 @@ ChartStudySettings chart_study_settings_default();
 // The default typed indicator configuration of a chart.
 ChartStudySettings indicator_settings_default();
 
-}  // namespace qv::app
+}  // namespace qv::domain

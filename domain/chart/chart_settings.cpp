@@ -1,9 +1,18 @@
-#include "app/chart/chart_settings.hpp"
+#include "domain/chart/chart_settings.hpp"
 
 #include <algorithm>
 #include <utility>
 
-namespace qv::app {
+namespace qv::domain {
+
+void SessionHours::clamp() {
+  close_weekday = std::min<std::uint8_t>(close_weekday, 6);
+  open_weekday = std::min<std::uint8_t>(open_weekday, 6);
+  close_hour = std::min<std::uint32_t>(close_hour, 23);
+  open_hour = std::min<std::uint32_t>(open_hour, 23);
+  close_minute = std::min<std::uint32_t>(close_minute, 59);
+  open_minute = std::min<std::uint32_t>(open_minute, 59);
+}
 
 PlotAppearanceState chart_settings_default() { return PlotAppearanceState{}; }
 
@@ -19,9 +28,9 @@ ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState&
   p.candle_down = s.candle_down;
   p.hollow_candles = s.mode == ChartPresentationMode::HollowCandles;
   p.indicators_hidden = s.indicators_hidden;
-  for (const PresentationIndicator& ind : s.indicators) {
-    if (ind.kind != PresentationIndicatorKind::RangeTpo) p.indicators.push_back(ind);
-  }
+  // Range TPO entries are kept with the others: their settings travel in
+  // the chart configuration document's `range_tpos`.
+  p.indicators = s.indicators;
   p.subplots.reserve(s.subplots.size());
   for (PresentationSubplot sp : s.subplots) {
     sp.view_interaction_version = 1;
@@ -46,4 +55,4 @@ ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState&
   return p;
 }
 
-}  // namespace qv::app
+}  // namespace qv::domain

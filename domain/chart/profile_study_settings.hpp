@@ -7,16 +7,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "app/chart/chart_study_settings.hpp"
+#include "domain/chart/chart_study_settings.hpp"
 #include "domain/drawing_tools.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 
 enum class ProfilePeriod : std::uint8_t { Day, Week, Month, Quarter };
 // The period of one TPO block: five fixed sizes, the chart's own period, or a
 // custom minute count.
-using TpoBlockSize = domain::TpoPeriod;
-using domain::TpoBlockShape;
+using TpoBlockSize = TpoPeriod;
 enum class TpoLetterLayout : std::uint8_t { Stacked, Expanded };
 enum class TpoSessionTemplate : std::uint8_t { FullDay, Asia, London, NewYork, Custom };
 enum class VolumeProfileDataMode : std::uint8_t { Kline, Footprint };
@@ -134,4 +133,4 @@ struct VolumeProfileSettings {
   bool operator==(const VolumeProfileSettings&) const = default;
 };
 
-}  // namespace qv::app
+}  // namespace qv::domain

@@ -1,11 +1,11 @@
-#include "app/chart/chart_settings.hpp"
+#include "domain/chart/chart_settings.hpp"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "base/json/value.hpp"
 
-namespace qv::app {
+namespace qv::domain {
 namespace {
 
 using nlohmann::json;
@@ -82,12 +82,12 @@ TEST(ChartSettingsDefault, StudyDefaults) {
   EXPECT_EQ(s.ob_heatmap.retention, HeatmapRetention::D7);
   EXPECT_EQ(s.ob_heatmap.bucket, HeatmapBucket::Ms500);
   EXPECT_EQ(s.ob_heatmap.theme, HeatmapTheme::Viridis);
-  EXPECT_EQ(s.ob_heatmap.liquidity, (BookDisplaySettings{DisplayMode::Levels, 5, 0.0, 2.0, 10000, 2}));
+  EXPECT_EQ(s.ob_heatmap.liquidity, (BookDisplaySettings{liquidity::DisplayMode::Levels, 5, 0.0, 2.0, 10000, 2}));
   EXPECT_EQ(TpoSettings{}.block_size.kind, domain::TpoPeriodKind::M30);
 }
 
 // show_volume and hollow_candles are derived on storing; the pending volume
-// request and range-TPO indicators are never stored.
+// request is never stored.
 TEST(ChartSettingsDefault, StoringDerivesVolumeAndHollowKeys) {
   struct Case {
     std::vector<PresentationSubplot> subplots;
@@ -151,7 +151,7 @@ TEST(ChartSettingsDefault, StoringDerivesVolumeAndHollowKeys) {
   s.main_solo = true;
   s.appearance.live_price_style = 2;
   const ChartPresentation p = chart_plot_appearance_from_settings(s);
-  EXPECT_EQ(p.indicators, (std::vector<PresentationIndicator>{sma, vp}));
+  EXPECT_EQ(p.indicators, (std::vector<PresentationIndicator>{sma, range, vp}));
   EXPECT_EQ(p.active_main_subplot, 1u);
   EXPECT_EQ(std::tuple(p.weekly_close_weekday, p.weekly_close_hour, p.weekly_close_minute, p.weekly_open_weekday,
                        p.weekly_open_hour, p.weekly_open_minute, p.hide_weekly_session_gap),
@@ -164,4 +164,4 @@ TEST(ChartSettingsDefault, StoringDerivesVolumeAndHollowKeys) {
 }
 
 }  // namespace
-}  // namespace qv::app
+}  // namespace qv::domain

@@ -7,23 +7,14 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
-#include "app/chart/chart_study_settings.hpp"
-#include "app/chart/profile_study_settings.hpp"
+#include "domain/chart/chart_study_settings.hpp"
+#include "domain/chart/profile_study_settings.hpp"
 #include "domain/config/chart_presentation.hpp"
 
-namespace qv::app {
-
-// The saved records this state is built from and stored as.
-using domain::ChartPlotAppearance;
-using domain::ChartPresentation;
-using domain::ChartPresentationMode;
-using domain::PresentationIndicator;
-using domain::PresentationIndicatorKind;
-using domain::PresentationSubplot;
-using domain::PresentationSubplotKind;
-using domain::Rgba;
+namespace qv::domain {
 
 // The weekly trading window: the session closes on `close_weekday` at
 // close_hour:close_minute and opens again on `open_weekday` at
@@ -37,6 +28,9 @@ struct SessionHours {
   std::uint8_t close_weekday = 5;
   std::uint8_t open_weekday = 0;
   bool hide_gap = false;
+  // Weekdays above 6 become 6, hours above 23 become 23, minutes above 59
+  // become 59; the gap flag is untouched.
+  void clamp();
   bool operator==(const SessionHours&) const = default;
 };
 
@@ -51,6 +45,9 @@ struct PlotAppearanceState {
   std::vector<TpoSettings> tpo_settings;
   std::vector<RangeTpoSettings> range_tpo_settings;
   std::vector<VolumeProfileSettings> vp_settings;
+  // The ids of the chart's live script instances (the script runtime keeps
+  // the instances themselves).
+  std::vector<std::string> script_instance_ids;
   // The typed configuration of the built-in studies.
   ChartStudySettings study_settings = indicator_settings_default();
   Rgba candle_up{46, 230, 166, 255};
@@ -74,10 +71,10 @@ PlotAppearanceState chart_settings_default();
 
 // The stored form of a chart settings record. `show_volume` is set when a
 // visible volume subplot exists and `hollow_candles` when the mode is
-// HollowCandles; range-TPO indicators are not stored; subplots are stored
+// HollowCandles; subplots are stored
 // with interaction version 1, and a depth subplot's period other than 100,
 // 250, 300 or 500 as 100; the pending volume request is not stored;
 // `overlay_drawings` and `panel_ui` stay null.
 ChartPresentation chart_plot_appearance_from_settings(const PlotAppearanceState& settings);
 
-}  // namespace qv::app
+}  // namespace qv::domain
