@@ -45,25 +45,27 @@ struct Peers {
   std::unique_ptr<qv::testing::Danted> danted;
 };
 
-Peers& peers() {
-  static Peers* p = [] {
-    auto* made = new Peers;
-    for (auto why : {qv::testing::NodeWsPeer::unavailable(), qv::testing::Squid::unavailable(),
-                     qv::testing::Danted::unavailable()}) {
-      if (why) {
-        made->skip = *why;
-        return made;
-      }
+// Started by main() before the benchmarks and stopped after them.
+std::unique_ptr<Peers> g_peers;
+
+std::unique_ptr<Peers> start_peers() {
+  auto made = std::make_unique<Peers>();
+  for (auto why : {qv::testing::NodeWsPeer::unavailable(), qv::testing::Squid::unavailable(),
+                   qv::testing::Danted::unavailable()}) {
+    if (why) {
+      made->skip = *why;
+      return made;
     }
-    made->ca = std::make_unique<qv::testing::TestCa>(made->dir.path());
-    ::setenv("SSL_CERT_FILE", made->ca->cert_file().c_str(), 1);  // before the first TLS use
-    made->node = std::make_unique<qv::testing::NodeWsPeer>(made->dir.path(), made->ca->issue());
-    made->squid = std::make_unique<qv::testing::Squid>(made->dir.path(), kUser);
-    made->danted = std::make_unique<qv::testing::Danted>(made->dir.path(), false);
-    return made;
-  }();
-  return *p;
+  }
+  made->ca = std::make_unique<qv::testing::TestCa>(made->dir.path());
+  ::setenv("SSL_CERT_FILE", made->ca->cert_file().c_str(), 1);  // before the first TLS use
+  made->node = std::make_unique<qv::testing::NodeWsPeer>(made->dir.path(), made->ca->issue());
+  made->squid = std::make_unique<qv::testing::Squid>(made->dir.path(), kUser);
+  made->danted = std::make_unique<qv::testing::Danted>(made->dir.path(), false);
+  return made;
 }
+
+Peers& peers() { return *g_peers; }
 
 // One io_context on its own thread; run() waits for a coroutine's result.
 class Runner {
@@ -126,7 +128,7 @@ void BM_Connect(benchmark::State& state) {
     ws->close();
   }
 }
-BENCHMARK(BM_Connect)->DenseRange(kDirect, kSocks5h)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+BENCHMARK(BM_Connect)->DenseRange(kDirect, kSocks5h)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_Frames1MiB(benchmark::State& state) {
   if (!peers().skip.empty()) return state.SkipWithError(peers().skip.c_str());
@@ -151,22 +153,39 @@ void BM_Frames1MiB(benchmark::State& state) {
   state.SetBytesProcessed(2 * state.iterations() * static_cast<std::int64_t>(frame.size()));
   ws->close();
 }
-BENCHMARK(BM_Frames1MiB)->Arg(kDirect)->Arg(kSquidOpen)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Frames1MiB)->Arg(kDirect)->Arg(kSquidOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The time per iteration of the benchmark whose full name starts with
+// `name` and a slash (its flags follow), or 0.
+double time_of(const qv::bench::TimesReporter& reporter, const std::string& name) {
+  for (const auto& [full, t] : reporter.per_iteration) {
+    if (full == name || full.starts_with(name + "/")) return t;
+  }
+  return 0.0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  try {
+    g_peers = start_peers();
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "transport_bench: the peers did not start: %s\n", e.what());
+    return 1;
+  }
   qv::bench::TimesReporter reporter;
-  if (!qv::bench::run_benchmarks(argc, argv, reporter)) return 1;
-  const double direct = reporter.time_of(fmt::format("BM_Connect/{}", int(kDirect)));
+  const bool ran = qv::bench::run_benchmarks(argc, argv, reporter);
+  g_peers.reset();  // stops the peers
+  if (!ran) return 1;
+  const double direct = time_of(reporter, fmt::format("BM_Connect/{}", int(kDirect)));
   for (int route = kSquidOpen; route <= kSocks5h; ++route) {
-    const double t = reporter.time_of(fmt::format("BM_Connect/{}", route));
+    const double t = time_of(reporter, fmt::format("BM_Connect/{}", route));
     if (t > 0 && direct > 0) {
       std::printf("connect %-10s %.2f ms (direct %.2f ms, +%.2f ms)\n", kRouteNames[route], t, direct, t - direct);
     }
   }
-  const double frames_direct = reporter.time_of(fmt::format("BM_Frames1MiB/{}", int(kDirect)));
-  const double frames_squid = reporter.time_of(fmt::format("BM_Frames1MiB/{}", int(kSquidOpen)));
+  const double frames_direct = time_of(reporter, fmt::format("BM_Frames1MiB/{}", int(kDirect)));
+  const double frames_squid = time_of(reporter, fmt::format("BM_Frames1MiB/{}", int(kSquidOpen)));
   if (frames_direct > 0 && frames_squid > 0) {
     std::printf("frames 1 MiB: direct %.1f/s, squid %.1f/s, ratio squid/direct = %.2fx (target >= 0.8x)\n",
                 2000.0 / frames_direct, 2000.0 / frames_squid, frames_direct / frames_squid);

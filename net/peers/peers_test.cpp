@@ -42,7 +42,8 @@ struct Peers {
   std::unique_ptr<NodeWsPeer> node;
   std::unique_ptr<Squid> squid;
   std::unique_ptr<Danted> danted;
-  std::string skip;  // why the matrix cannot run here
+  std::string skip;     // why the matrix cannot run here
+  std::string failure;  // why the peers did not start
 };
 
 Peers* g_peers = nullptr;
@@ -57,6 +58,15 @@ class PeerEnvironment : public ::testing::Environment {
         return;
       }
     }
+    try {
+      start();
+    } catch (const std::exception& e) {
+      g_peers->failure = e.what();
+    } catch (...) {
+      g_peers->failure = "the test CA could not be made";
+    }
+  }
+  void start() {
     g_peers->ca = std::make_unique<qv::testing::TestCa>(g_peers->dir.path());
     // Before the first TLS connection of the process: the test CA is "the
     // system's store" from here on, for websockets and the HTTP client alike.
@@ -73,9 +83,10 @@ class PeerEnvironment : public ::testing::Environment {
 
 const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new PeerEnvironment);
 
-#define QV_NEED_PEERS()                                                 \
-  do {                                                                  \
-    if (!g_peers->skip.empty()) GTEST_SKIP() << g_peers->skip;          \
+#define QV_NEED_PEERS()                                                       \
+  do {                                                                        \
+    if (!g_peers->skip.empty()) GTEST_SKIP() << g_peers->skip;                \
+    if (!g_peers->failure.empty()) FAIL() << "peers: " << g_peers->failure;   \
   } while (false)
 
 enum class Route { Direct, SquidOpen, SquidAuth, Socks5, Socks5h };
