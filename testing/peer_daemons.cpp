@@ -22,7 +22,6 @@
 #include <thread>
 
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 extern char** environ;
 
@@ -371,12 +370,17 @@ NodeWsPeer::NodeWsPeer(const std::filesystem::path& folder, const IssuedCert& ce
       std::vector<std::string>{std::string("NODE_PATH=") + QV_NODE_MODULES}, folder / "node-stderr.log");
   auto line = process_->wait_line("ports ", std::chrono::seconds(20));
   if (!line) throw std::runtime_error("the node peer did not start (see node-stderr.log)");
-  auto doc = nlohmann::json::parse(line->substr(line->find(' ') + 1));
-  ports_.wss = doc.at("wss").get<std::uint16_t>();
-  ports_.ws = doc.at("ws").get<std::uint16_t>();
-  ports_.silent = doc.at("silent").get<std::uint16_t>();
-  ports_.reset = doc.at("reset").get<std::uint16_t>();
-  ports_.junk = doc.at("junk").get<std::uint16_t>();
+  // The line is {"wss":1,"ws":2,...}: each port after its quoted name.
+  auto port_of = [&](std::string_view name) -> std::uint16_t {
+    auto at = line->find(fmt::format("\"{}\":", name));
+    if (at == std::string::npos) throw std::runtime_error("the node peer did not report its " + std::string(name) + " port");
+    return static_cast<std::uint16_t>(std::stoul(line->substr(at + name.size() + 3)));
+  };
+  ports_.wss = port_of("wss");
+  ports_.ws = port_of("ws");
+  ports_.silent = port_of("silent");
+  ports_.reset = port_of("reset");
+  ports_.junk = port_of("junk");
 }
 
 NodeWsPeer::~NodeWsPeer() = default;
