@@ -4,8 +4,9 @@
 // 1 MiB binary frames echoed by a Node.js `ws` server, through squid against
 // direct. Needs squid, danted, node and npm `ws` (tools/setup.sh).
 //
-// Reported: ms per connect per route and its cost over direct; frames per
-// second and the ratio squid/direct (target: at least 0.8).
+// Reported (medians of repetitions): ms per connect per route and its cost
+// over direct; frames per second and the ratio squid/direct (target: at
+// least 0.8).
 #include <cstdio>
 #include <cstdlib>
 #include <future>
@@ -128,7 +129,12 @@ void BM_Connect(benchmark::State& state) {
     ws->close();
   }
 }
-BENCHMARK(BM_Connect)->DenseRange(kDirect, kSocks5h)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Connect)
+    ->DenseRange(kDirect, kSocks5h)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 void BM_Frames1MiB(benchmark::State& state) {
   if (!peers().skip.empty()) return state.SkipWithError(peers().skip.c_str());
@@ -153,15 +159,26 @@ void BM_Frames1MiB(benchmark::State& state) {
   state.SetBytesProcessed(2 * state.iterations() * static_cast<std::int64_t>(frame.size()));
   ws->close();
 }
-BENCHMARK(BM_Frames1MiB)->Arg(kDirect)->Arg(kSquidOpen)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Five repetitions each; the ratio compares medians (the machine may be busy).
+BENCHMARK(BM_Frames1MiB)
+    ->Args({kDirect})
+    ->Args({kSquidOpen})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 // The time per iteration of the benchmark whose full name starts with
 // `name` and a slash (its flags follow), or 0.
+// The median of the repetitions when there are several.
 double time_of(const qv::bench::TimesReporter& reporter, const std::string& name) {
+  double any = 0.0;
   for (const auto& [full, t] : reporter.per_iteration) {
-    if (full == name || full.starts_with(name + "/")) return t;
+    if (full != name && !full.starts_with(name + "/")) continue;
+    if (full.ends_with("_median")) return t;
+    if (any == 0.0) any = t;
   }
-  return 0.0;
+  return any;
 }
 
 }  // namespace
