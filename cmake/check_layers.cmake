@@ -14,7 +14,8 @@ set(QV_SPLIT_FOLDERS net market)
 # Folders that link only the types parts of the split folders.
 set(QV_TYPES_ONLY_USERS domain storage)
 # Test support: testing/ itself includes only base; any file whose name
-# contains "test" may include testing/ and the whole of its own folder.
+# contains "test" may include testing/ and the whole of its own folder, and
+# so may the benchmarks (their peers are the tests' peers).
 
 # Included by the build for the table above; the check itself runs in
 # script mode.
@@ -57,7 +58,7 @@ function(_qv_may_include from to is_test out)
     return()
   endif()
   if(to STREQUAL "testing")
-    if(is_test)
+    if(is_test OR from STREQUAL "bench")
       set(${out} TRUE PARENT_SCOPE)
     endif()
     return()

@@ -37,7 +37,10 @@ struct ErrorCause {
   bool is_connect = false;  // a failure to establish the connection
 };
 
-enum class ClientErrorCategory : std::uint8_t { Builder, Request, Redirect, Status, Body, Decode, Upgrade };
+// Proxy: the configured proxy refused or broke the way to the target (a
+// CONNECT answered with another status than 2xx, a SOCKS refusal); such an
+// error is also a connect failure.
+enum class ClientErrorCategory : std::uint8_t { Builder, Request, Redirect, Status, Body, Decode, Upgrade, Proxy };
 
 // What the HTTP client reports for a failed request.
 struct ClientError {
@@ -45,7 +48,7 @@ struct ClientError {
   ClientErrorCategory category = ClientErrorCategory::Request;
   bool is_timeout = false;
   bool is_connect = false;
-  std::uint16_t status = 0;  // for the Status category
+  std::uint16_t status = 0;  // for the Status category; the proxy's answer for Proxy (0: none)
   std::optional<std::string> url;
   std::vector<ErrorCause> causes;
 };

@@ -16,6 +16,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-noto-cjk
   dbus-daemon gnome-keyring
+  squid dante-server nodejs
 )
 
 missing=()
@@ -31,7 +32,12 @@ if ((${#missing[@]})); then
   if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
+  # The proxies are for the peer tests only: the test program starts its own
+  # instances; the packages' system services must not run.
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  if [[ -d /run/systemd/system && " ${missing[*]} " =~ \ (squid|dante-server)\  ]]; then
+    $SUDO systemctl disable --now squid danted >/dev/null 2>&1 || true
+  fi
 fi
 
 # Icon font (Phosphor 2.1 Regular) from the npm registry, kept outside the source tree.
@@ -47,4 +53,20 @@ if [[ ! -s "$FONT" ]]; then
   cp "$tmp/package/src/regular/Phosphor.ttf" "$FONT.part"
   mv "$FONT.part" "$FONT"
   echo "setup: icon font at $FONT"
+fi
+
+# The websocket peer of the peer tests (npm `ws`, no dependencies), kept
+# beside the icon font.
+WS_DIR="${QV_DEPS_DIR:-$ROOT/build/third_party}/node/node_modules/ws"
+WS_VERSION=8.18.3
+if [[ ! -s "$WS_DIR/package.json" ]] || ! grep -q "\"version\": \"$WS_VERSION\"" "$WS_DIR/package.json"; then
+  command -v npm >/dev/null || { echo "setup: npm is required to fetch the websocket peer" >&2; exit 1; }
+  tmp_ws="$(mktemp -d)"
+  (cd "$tmp_ws" && npm pack --silent "ws@$WS_VERSION" >/dev/null)
+  rm -rf "$WS_DIR.part"
+  mkdir -p "$WS_DIR.part"
+  tar -xzf "$tmp_ws/ws-$WS_VERSION.tgz" -C "$WS_DIR.part" --strip-components=1
+  rm -rf "$tmp_ws" "$WS_DIR"
+  mv "$WS_DIR.part" "$WS_DIR"
+  echo "setup: websocket peer at $WS_DIR"
 fi

@@ -232,7 +232,7 @@ TEST(StreamTask, AMessageWithoutDepthResetsTheBackoff) {
       ASSERT_TRUE(peer->next(qv::testing::WsEvent::Kind::Pong, 5s)) << c.name;
     }
     peer->close(1000, "bye");
-    EXPECT_EQ(f.next(), "disconnected: Connection closed") << c.name;
+    EXPECT_EQ(f.next(), R"(disconnected: Connection closed (code 1000, reason "bye"))") << c.name;
     f.advance_to_sleep(c.lo, c.hi);
     EXPECT_EQ(f.next(), "connected") << c.name;
   }
@@ -309,8 +309,8 @@ TEST(StreamTask, ServerCloseIsTheReason) {
   EXPECT_EQ(f.next(), "connected");
   auto peer = f.server.accept(5s);
   ASSERT_TRUE(peer);
-  peer->close(1000, "bye");
-  EXPECT_EQ(f.next(), "disconnected: Connection closed");
+  peer->close(1008, "policy violation");
+  EXPECT_EQ(f.next(), R"(disconnected: Connection closed (code 1008, reason "policy violation"))");
 }
 
 TEST(StreamTask, ConsumerGoneEndsTheTask) {

@@ -9,6 +9,8 @@
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "base/offline.hpp"
+#include "net/proxy.hpp"
+#include "net/tls/trust_store.hpp"
 
 namespace qv::net::http {
 namespace {
@@ -180,6 +182,51 @@ Outcome refused_request(std::string text, const std::string& url, bool is_connec
   return out;
 }
 
+// "host:port" of a request URL, as a CONNECT to the proxy names it.
+std::string connect_target(const std::string& url) {
+  CURLU* u = curl_url();
+  std::string out;
+  if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK) {
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK) {
+      out = fmt::format("{}:{}", host, port);
+    }
+    curl_free(host);
+    curl_free(port);
+  }
+  curl_url_cleanup(u);
+  return out;
+}
+
+// A failure at the proxy, as the websocket route words a CONNECT refusal:
+// the proxy's status and the target. nullopt: not the proxy's doing.
+std::optional<ClientError> proxy_failure(CURL* c, CURLcode rc, const std::string& url, const char* errbuf) {
+  long connect_code = 0;
+  curl_easy_getinfo(c, CURLINFO_HTTP_CONNECTCODE, &connect_code);
+  ClientError e;
+  if (connect_code != 0 && (connect_code < 200 || connect_code > 299)) {
+    auto status = static_cast<std::uint16_t>(connect_code);
+    e.text = fmt::format("Proxy CONNECT failed: HTTP {} ({}) for {}", status,
+                         status == 407 ? std::string("proxy auth required") : fmt::format("status={}", status),
+                         connect_target(url));
+    e.status = status;
+  } else if (rc == CURLE_PROXY) {
+    e.text = fmt::format("Proxy failed: {}", *errbuf ? errbuf : curl_easy_strerror(rc));
+  } else {
+    return std::nullopt;
+  }
+  e.category = ClientErrorCategory::Proxy;
+  e.is_connect = true;
+  e.url = url;
+  ErrorCause cause;
+  cause.text = e.text;
+  cause.is_connect = true;
+  e.causes.push_back(std::move(cause));
+  return e;
+}
+
 }  // namespace
 
 struct HttpClient::Pool {
@@ -212,6 +259,7 @@ HttpClient::~HttpClient() = default;
 std::shared_ptr<HttpClient> HttpClient::create(HttpClientOptions options) {
   global_init();
   std::shared_ptr<HttpClient> client(new HttpClient(std::move(options)));
+  client->trust_ = system_trust_paths();
   if (client->options_.proxy) {
     if (auto refused = check_proxy(*client->options_.proxy)) {
       QV_LOG_WARN(kTarget, "Proxy {} refused by the HTTP client: {}; requests will fail", *client->options_.proxy,
@@ -278,7 +326,19 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
   curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &take_body);
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-  if (!options_.ca_file.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, options_.ca_file.c_str());
+  if (!options_.ca_file.empty()) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, options_.ca_file.c_str());
+  } else if (trust_) {
+    curl_easy_setopt(c, CURLOPT_CAINFO, trust_->file.empty() ? nullptr : trust_->file.c_str());
+    curl_easy_setopt(c, CURLOPT_CAPATH, trust_->dir.empty() ? nullptr : trust_->dir.c_str());
+  } else {
+    // No system store: the roots built into the program, as for websockets.
+    std::string_view roots = built_in_root_certificates();
+    curl_blob blob{const_cast<char*>(roots.data()), roots.size(), CURL_BLOB_NOCOPY};
+    curl_easy_setopt(c, CURLOPT_CAINFO, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAPATH, nullptr);
+    curl_easy_setopt(c, CURLOPT_CAINFO_BLOB, &blob);
+  }
   std::string proxy_url;
   if (options_.proxy) {
     const net::Proxy& p = *options_.proxy;
@@ -291,9 +351,12 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
       curl_easy_setopt(c, CURLOPT_PROXYPASSWORD, password.c_str());  // libcurl keeps its own copy
       zeroize_string(password);
     }
-  } else if (options_.ignore_system_proxy) {
+  } else {
+    // The configured proxy is the only proxy: none means none, whatever
+    // http_proxy and its kin say (websockets never read them either).
     curl_easy_setopt(c, CURLOPT_PROXY, "");
   }
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "");  // and no_proxy exempts nothing from it
   if (request.method != "GET") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, request.method.c_str());
   if (request.json_body) {
     headers = curl_slist_append(headers, "Content-Type: application/json");
@@ -317,7 +380,11 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
     }
     if (!out.dropped) {
       std::string detail = t.too_large ? fmt::format("response body larger than {} bytes", t.cap) : errbuf;
-      ClientError e = client_error_from_curl(t.too_large ? CURLE_WRITE_ERROR : rc, after_head, detail, request.url);
+      std::optional<ClientError> at_proxy;
+      if (options_.proxy && !after_head && !t.too_large) at_proxy = proxy_failure(c, rc, request.url, errbuf);
+      ClientError e = at_proxy ? std::move(*at_proxy)
+                               : client_error_from_curl(t.too_large ? CURLE_WRITE_ERROR : rc, after_head, detail,
+                                                        request.url);
       if (t.too_large) e.category = ClientErrorCategory::Body;
       long os_errno = 0;
       curl_easy_getinfo(c, CURLINFO_OS_ERRNO, &os_errno);

@@ -17,7 +17,11 @@
 //   });
 //
 // A proxy that cannot be applied never turns into a direct connection: the
-// client then fails every request with a connect-class proxy error.
+// client then fails every request with a connect-class proxy error. The
+// configured proxy is the only one (the environment's proxies are ignored),
+// and a refusal by the proxy is a Proxy-category error with its status.
+// Server certificates are checked against the system's store (see
+// net/tls/trust_store.hpp), as the websockets do.
 #pragma once
 
 #include <chrono>
@@ -33,6 +37,7 @@
 
 #include "net/client_error.hpp"
 #include "net/proxy.hpp"
+#include "net/tls/trust_store.hpp"
 
 namespace qv::net::http {
 
@@ -50,8 +55,9 @@ struct HttpClientOptions {
   std::string ca_file{};  // an extra trust anchor file (tests); empty: the system's
   std::size_t max_body_bytes = kMaxBodyBytes;
   std::uint64_t max_stream_bytes = kMaxStreamBytes;  // `stream` bodies
-  // Without `proxy`: also ignore the proxies of the environment (http_proxy...).
-  bool ignore_system_proxy = false;
+  // Kept for callers that say so explicitly: the proxies of the environment
+  // (http_proxy, no_proxy...) are always ignored; `proxy` is the only one.
+  bool ignore_system_proxy = true;
   bool follow_redirects = true;
 };
 
@@ -112,6 +118,7 @@ class HttpClient {
   struct Pool;
   HttpClientOptions options_;
   std::optional<std::string> proxy_refused_;
+  std::optional<TrustPaths> trust_;  // the system's roots; nullopt: the built-in ones
   std::unique_ptr<Pool> pool_;
 };
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "testing/connect_proxy.hpp"
@@ -269,6 +271,78 @@ TEST(HttpClient, RefusedProxyFailsClosedInsteadOfGoingDirect) {
   ASSERT_TRUE(streamed.error);
   EXPECT_EQ(kind_of(streamed), RequestFailureKind::Connect);
   EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpClient, ProxyRefusalsAreProxyErrorsNamingStatusAndTarget) {
+  HttpServer server;
+  server.set_handler([](const auto&) { return TestResponse::json(200, "{}"); });
+  qv::testing::ConnectProxy proxy({.credentials = qv::testing::ProxyCredentials{"u", "pw"}});
+  proxy.route("api.venue.test", 9443, server.port());
+  struct Case {
+    std::string name;
+    std::optional<net::ProxyAuth> auth;
+    std::optional<int> refusal;
+    std::string text;
+    std::uint16_t status;
+  };
+  auto good = [] { return *net::ProxyAuth::create("u", SecretString(std::string("pw"))); };
+  const Case cases[] = {
+      {"no credentials", std::nullopt, std::nullopt,
+       "Proxy CONNECT failed: HTTP 407 (proxy auth required) for api.venue.test:9443", 407},
+      {"port not allowed", good(), 403, "Proxy CONNECT failed: HTTP 403 (status=403) for api.venue.test:9443", 403},
+  };
+  for (const auto& c : cases) {
+    if (c.refusal) proxy.fail_next(qv::testing::ConnectFault::status_code(*c.refusal));
+    std::optional<net::ProxyAuth> auth;
+    if (c.auth) auth = good();
+    auto client = HttpClient::create({.proxy = net::Proxy{net::ProxyScheme::Http, "127.0.0.1", proxy.port(), std::move(auth)}});
+    Outcome out = client->send({.url = "http://api.venue.test:9443/x"});
+    ASSERT_TRUE(out.error) << c.name;
+    EXPECT_EQ(out.error->category, ClientErrorCategory::Proxy) << c.name;
+    EXPECT_EQ(out.error->status, c.status) << c.name;
+    EXPECT_EQ(out.error->text, c.text) << c.name;
+    EXPECT_EQ(kind_of(out), RequestFailureKind::Connect) << c.name;
+    EXPECT_FALSE(out.head) << c.name;
+  }
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(HttpClient, EnvironmentProxiesAreIgnored) {
+  HttpServer server;
+  server.set_handler([](const auto&) { return TestResponse::json(200, "[2]"); });
+  // A proxy in the environment that would refuse everything.
+  qv::testing::ConnectProxy env_proxy({.credentials = qv::testing::ProxyCredentials{"x", "y"}});
+  std::string env_url = fmt::format("http://127.0.0.1:{}", env_proxy.port());
+  struct Saved {
+    std::string name;
+    std::optional<std::string> value;
+  };
+  std::vector<Saved> saved;
+  for (const char* name : {"http_proxy", "HTTPS_PROXY", "https_proxy", "ALL_PROXY", "all_proxy"}) {
+    const char* v = std::getenv(name);
+    saved.push_back({name, v ? std::optional<std::string>(v) : std::nullopt});
+    setenv(name, env_url.c_str(), 1);
+  }
+  auto client = HttpClient::create({});
+  Outcome direct = client->send({.url = server.url("/d")});
+  // The configured proxy stays the only one even for hosts no_proxy names.
+  qv::testing::ConnectProxy configured;
+  setenv("no_proxy", "127.0.0.1,localhost", 1);
+  auto proxied = HttpClient::create({.proxy = net::Proxy{net::ProxyScheme::Http, "127.0.0.1", configured.port(), std::nullopt}});
+  Outcome via = proxied->send({.url = server.url("/p")});
+  unsetenv("no_proxy");
+  for (const auto& s : saved) {
+    if (s.value) {
+      setenv(s.name.c_str(), s.value->c_str(), 1);
+    } else {
+      unsetenv(s.name.c_str());
+    }
+  }
+  ASSERT_FALSE(direct.error) << direct.error->text;
+  EXPECT_EQ(direct.body, "[2]");
+  EXPECT_TRUE(env_proxy.requests().empty());
+  ASSERT_FALSE(via.error) << via.error->text;
+  EXPECT_EQ(configured.requests().size(), 1u);
 }
 
 }  // namespace

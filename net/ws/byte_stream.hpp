@@ -95,7 +95,7 @@ struct ConnectTimeouts {
   Clock::Duration tcp = std::chrono::seconds(10);
   Clock::Duration proxy_connect = std::chrono::seconds(10);
   Clock::Duration socks = std::chrono::seconds(10);
-  Clock::Duration tls = std::chrono::seconds(10);
+  Clock::Duration tls = std::chrono::seconds(10);  // with the target, and with an HTTPS proxy
   Clock::Duration upgrade = std::chrono::seconds(15);
 };
 
@@ -105,8 +105,8 @@ struct ConnectTimeouts {
 asio::awaitable<IoResult<AnyStream>> tcp_connect(std::string address);
 
 // The CONNECT exchange on a stream to an HTTP(S) proxy; the stream carries
-// the tunnel afterwards. Failures are the texts of ConnectResponseReader, the
-// I/O error's text, "Proxy closed connection during CONNECT" or "Proxy CONNECT
+// the tunnel afterwards. Failures are the texts of ConnectResponseReader
+// followed by " for {host}:{port}", the I/O error's text, "Proxy closed connection during CONNECT" or "Proxy CONNECT
 // response headers too large".
 asio::awaitable<IoResult<void>> http_connect_tunnel(AnyStream& stream, std::string host, std::uint16_t port,
                                                    std::optional<SecretString> authorization);

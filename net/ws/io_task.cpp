@@ -178,8 +178,14 @@ Task<void> run_ws_io_task(Clock& clock, WsConnection connection, std::optional<s
       continue;
     }
     if (auto* err = std::get_if<ReaderError>(&*event)) {
-      failure = err->error.closed_by_peer ? std::string("Connection closed")
-                                          : fmt::format("Error reading frame: {}", err->error.text);
+      if (err->error.closed_by_peer) {
+        // The peer's code and reason are what tells a trader why (a venue's
+        // 1008 "policy violation", say).
+        failure = err->error.text;
+        QV_LOG_WARN(log_target::kMarketAdapterWs, "WebSocket closed by the server: {}", err->error.text);
+      } else {
+        failure = fmt::format("Error reading frame: {}", err->error.text);
+      }
       break;
     }
     now = clock.now();

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -31,18 +33,27 @@ struct FlushTick {
 };
 using IoTaskItem = std::variant<IoMessage, IoFailure, FlushTick>;
 
+// Heartbeat and TextPing reach the I/O task's coroutine by value: like
+// WsFrame they have constructors, so that a braced temporary next to a
+// co_await is never an aggregate (which g++ 12 destroys twice).
 struct Heartbeat {
   enum class Kind : std::uint8_t { Text, Ping };
+  Heartbeat() = default;
+  Heartbeat(Kind kind, std::string payload) : kind(kind), payload(std::move(payload)) {}
   Kind kind = Kind::Ping;
   std::string payload;
 };
+static_assert(!std::is_aggregate_v<Heartbeat>);
 
 // An application-level ping: a text message equal to `expected` is answered
 // with `reply` and not forwarded.
 struct TextPing {
+  TextPing() = default;
+  TextPing(std::string expected, std::string reply) : expected(std::move(expected)), reply(std::move(reply)) {}
   std::string expected;
   std::string reply;
 };
+static_assert(!std::is_aggregate_v<TextPing>);
 
 struct IoTaskLimits {
   Clock::Duration heartbeat_interval = std::chrono::seconds(15);

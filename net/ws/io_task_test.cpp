@@ -100,9 +100,12 @@ TEST(IoTask, PingsBinaryAndClose) {
   f.peer->send_text("after");
   EXPECT_EQ(failure_text(f.next()), "message: after");
 
-  f.peer->close(1000, "bye");
-  EXPECT_EQ(failure_text(f.next()), "Connection closed");
+  // The server's code and reason reach the failure and the log.
+  qv::testing::LogCapture logs(log::Level::Warn);
+  f.peer->close(1008, "policy violation");
+  EXPECT_EQ(failure_text(f.next()), R"(Connection closed (code 1008, reason "policy violation"))");
   EXPECT_TRUE(f.ended());
+  EXPECT_TRUE(logs.contains(R"(WebSocket closed by the server: Connection closed (code 1008, reason "policy violation"))"));
 }
 
 TEST(IoTask, TextPingIsAnsweredExactlyAndNotForwarded) {

@@ -181,7 +181,13 @@ asio::awaitable<IoResult<void>> http_connect_tunnel(AnyStream& stream, std::stri
       case ConnectResponseReader::Progress::NeedMore: continue;
       case ConnectResponseReader::Progress::TooLarge:
         co_return std::unexpected(std::string("Proxy CONNECT response headers too large"));
-      case ConnectResponseReader::Progress::Complete: co_return reader.result();
+      case ConnectResponseReader::Progress::Complete: {
+        auto done = reader.result();
+        // The target tells a trader why: a proxy that allows port 443 only
+        // refuses a stream on 9443.
+        if (!done) co_return std::unexpected(fmt::format("{} for {}", done.error(), connect_authority(host, port)));
+        co_return done;
+      }
     }
   }
 }
@@ -235,9 +241,12 @@ asio::awaitable<std::expected<AnyStream, NetError>> open_route(Clock& clock, con
           stream.close();
           co_return Result(std::unexpected(stream_error("invalid proxy dnsname")));
         }
-        auto tls = co_await tls_handshake(std::move(stream), server_name);
-        if (!tls) co_return Result(std::unexpected(stream_error(tls.error())));
-        stream = std::move(*tls);
+        // The same limit as the target's handshake: a proxy that accepts the
+        // connection and never speaks TLS must not hold the attempt for ever.
+        auto tls = co_await with_deadline(clock, timeouts.tls, tls_handshake(std::move(stream), server_name));
+        if (!tls) co_return Result(std::unexpected(stream_error("TLS handshake to proxy timed out")));
+        if (!*tls) co_return Result(std::unexpected(stream_error(tls->error())));
+        stream = std::move(**tls);
       }
       auto tunnel = co_await with_deadline(
           clock, timeouts.proxy_connect,

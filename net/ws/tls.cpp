@@ -1,5 +1,6 @@
 // TLS client streams: the one place that uses Asio's TLS (slow to compile:
-// keep it the only one). The trusted roots are the embedded CA bundle.
+// keep it the only one). The trusted roots are the system's store (see
+// net/tls/trust_store.hpp), the built-in ones where there is none.
 #include <memory>
 #include <mutex>
 
@@ -10,12 +11,11 @@
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 
+#include "net/tls/trust_store.hpp"
 #include "net/ws/byte_stream.hpp"
 #include "net/ws/ws_connection.hpp"
 
 namespace qv::net {
-
-extern const char* const kEmbeddedRootCertificates;
 
 namespace ssl = boost::asio::ssl;
 
@@ -51,7 +51,13 @@ ssl::context& shared_tls_client_config() {
   if (!slot.context) {
     slot.context = std::make_unique<ssl::context>(ssl::context::tls_client);
     slot.context->set_verify_mode(ssl::verify_peer);
-    add_pem_roots(*slot.context, kEmbeddedRootCertificates);
+    auto system = system_trust_paths();
+    if (!system || SSL_CTX_load_verify_locations(slot.context->native_handle(),
+                                                 system->file.empty() ? nullptr : system->file.c_str(),
+                                                 system->dir.empty() ? nullptr : system->dir.c_str()) != 1) {
+      ERR_clear_error();
+      add_pem_roots(*slot.context, built_in_root_certificates());
+    }
   }
   return *slot.context;
 }

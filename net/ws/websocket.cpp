@@ -2,6 +2,8 @@
 // (the upgrade that opens one is in ws_upgrade.cpp).
 #include <boost/asio/experimental/awaitable_operators.hpp>
 
+#include <fmt/format.h>
+
 #include "base/timer.hpp"
 #include "net/ws/ws_stream_impl.hpp"
 
@@ -14,6 +16,22 @@ void beast_close_socket(AnyStream& stream) { stream.close(); }
 void teardown(beast::role_type, AnyStream& stream, ErrorCode& ec) {
   stream.close();
   ec = {};
+}
+
+WsFrame WsFrame::close(std::uint16_t code, std::string_view reason) {
+  reason = reason.substr(0, std::min<std::size_t>(reason.size(), 123));
+  std::string payload;
+  payload.reserve(2 + reason.size());
+  payload += static_cast<char>(code >> 8);
+  payload += static_cast<char>(code & 0xff);
+  payload += reason;
+  return {Op::Close, std::move(payload)};
+}
+
+std::string close_text(std::uint16_t code, std::string_view reason) {
+  if (code == 0) return "Connection closed";
+  if (reason.empty()) return fmt::format("Connection closed (code {})", code);
+  return fmt::format("Connection closed (code {}, reason {:?})", code, reason);
 }
 
 WsConnection::WsConnection(std::shared_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -73,7 +91,13 @@ Task<std::expected<void, std::string>> WsConnection::write_frame(WsFrame frame) 
     }
     case WsFrame::Op::Close: {
       impl->closed = true;
-      auto [wec] = co_await impl->ws.async_close(websocket::close_code::normal, kNoThrow);
+      websocket::close_reason reason(websocket::close_code::normal);
+      if (frame.payload.size() >= 2) {
+        reason.code = static_cast<std::uint16_t>((static_cast<unsigned char>(frame.payload[0]) << 8) |
+                                                 static_cast<unsigned char>(frame.payload[1]));
+        reason.reason.assign(frame.payload.data() + 2, frame.payload.size() - 2);
+      }
+      auto [wec] = co_await impl->ws.async_close(reason, kNoThrow);
       ec = wec;
       break;
     }
@@ -102,8 +126,20 @@ Task<std::expected<WsMessage, WsReadError>> WsConnection::read_message() {
   auto impl = impl_;
   impl->read_buffer.clear();
   auto [ec, n] = co_await impl->ws.async_read(impl->read_buffer, kNoThrow);
-  if (ec == websocket::error::closed) co_return std::unexpected(WsReadError{true, "Connection closed"});
-  if (ec) co_return std::unexpected(WsReadError{false, ec.message()});
+  if (ec == websocket::error::closed) {
+    const auto& why = impl->ws.reason();
+    WsReadError closed;
+    closed.closed_by_peer = true;
+    closed.close_code = why.code == websocket::close_code::none ? 0 : static_cast<std::uint16_t>(why.code);
+    closed.close_reason.assign(why.reason.data(), why.reason.size());
+    closed.text = close_text(closed.close_code, closed.close_reason);
+    co_return std::unexpected(std::move(closed));
+  }
+  if (ec) {
+    WsReadError failed;
+    failed.text = ec.message();
+    co_return std::unexpected(std::move(failed));
+  }
   auto data = impl->read_buffer.cdata();
   co_return WsMessage{!impl->ws.got_text(), std::string(static_cast<const char*>(data.data()), data.size())};
 }

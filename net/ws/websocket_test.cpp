@@ -6,7 +6,11 @@
 
 #include <poll.h>
 
+#include <array>
+#include <thread>
+
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/write.hpp>
 
 #include "net/ws/byte_stream.hpp"
 #include "testing/run_coro.hpp"
@@ -135,12 +139,15 @@ TEST(ConnectWebsocket, ConnectProxyRefusals) {
   CoroRunner runner;
   Proxy no_auth{ProxyScheme::Http, "127.0.0.1", proxy.port(), std::nullopt};
   auto r = runner.run(connect("stream.exchange.test", "ws://stream.exchange.test/", no_auth));
-  EXPECT_EQ(error_text(r), "Stream: Proxy CONNECT failed: HTTP/1.1 407 Proxy Authentication Required (proxy auth required)");
+  EXPECT_EQ(error_text(r),
+            "Stream: Proxy CONNECT failed: HTTP/1.1 407 Proxy Authentication Required (proxy auth required) for "
+            "stream.exchange.test:80");
 
   Proxy with_auth{ProxyScheme::Http, "127.0.0.1", proxy.port(), ProxyAuth{"alice", SecretString("pw")}};
   proxy.fail_next(ConnectFault::status_code(503));
   r = runner.run(connect("stream.exchange.test", "ws://stream.exchange.test/", with_auth));
-  EXPECT_EQ(error_text(r), "Stream: Proxy CONNECT failed: HTTP/1.1 503 Service Unavailable (status=503)");
+  EXPECT_EQ(error_text(r),
+            "Stream: Proxy CONNECT failed: HTTP/1.1 503 Service Unavailable (status=503) for stream.exchange.test:80");
 
   proxy.fail_next(ConnectFault::close_without_reply());
   r = runner.run(connect("stream.exchange.test", "ws://stream.exchange.test/", with_auth));
@@ -249,6 +256,8 @@ TEST(ConnectWebsocket, TimeLimitsOnTheInjectedClock) {
        "Stream: Proxy TCP connect timeout: 127.0.0.1:{}"},
       {"upgrade", Peer::Silent, std::nullopt, "ws", 15s, "Stream: WebSocket handshake timed out"},
       {"tls", Peer::Silent, std::nullopt, "wss", 10s, "Stream: TLS handshake to target timed out"},
+      // A proxy that accepts the connection and never speaks TLS.
+      {"proxy tls", Peer::Silent, ProxyScheme::Https, "ws", 10s, "Stream: TLS handshake to proxy timed out"},
       {"connect", Peer::Silent, ProxyScheme::Http, "ws", 10s, "Stream: Proxy CONNECT timeout"},
       {"socks5h", Peer::Silent, ProxyScheme::Socks5h, "ws", 10s, "Stream: SOCKS connect timeout"},
       {"socks5", Peer::Silent, ProxyScheme::Socks5, "ws", 10s, "Stream: SOCKS5 connect failed: SOCKS connect timeout"},
@@ -264,7 +273,7 @@ TEST(ConnectWebsocket, TimeLimitsOnTheInjectedClock) {
     ConnectTimeouts timeouts{.tcp = 1h, .proxy_connect = 1h, .socks = 1h, .tls = 1h, .upgrade = 1h};
     if (c.name.ends_with("tcp")) timeouts.tcp = c.limit;
     if (c.name == "upgrade") timeouts.upgrade = c.limit;
-    if (c.name == "tls") timeouts.tls = c.limit;
+    if (c.name.ends_with("tls")) timeouts.tls = c.limit;
     if (c.name == "connect") timeouts.proxy_connect = c.limit;
     if (c.name.starts_with("socks")) timeouts.socks = c.limit;
     std::optional<Proxy> proxy;
@@ -312,10 +321,12 @@ TEST(ConnectWebsocket, WssThroughAnHttpsProxy) {
   // Refusals come through the TLS layer with their texts.
   Proxy no_auth{ProxyScheme::Https, "127.0.0.1", proxy.port(), std::nullopt};
   EXPECT_EQ(error_text(runner.run(connect("localhost", url, no_auth))),
-            "Stream: Proxy CONNECT failed: HTTP/1.1 407 Proxy Authentication Required (proxy auth required)");
+            fmt::format("Stream: Proxy CONNECT failed: HTTP/1.1 407 Proxy Authentication Required (proxy auth "
+                        "required) for localhost:{}", server.port()));
   proxy.fail_next(ConnectFault::status_code(502));
   EXPECT_EQ(error_text(runner.run(connect("localhost", url, with_auth))),
-            "Stream: Proxy CONNECT failed: HTTP/1.1 502 Bad Gateway (status=502)");
+            fmt::format("Stream: Proxy CONNECT failed: HTTP/1.1 502 Bad Gateway (status=502) for localhost:{}",
+                        server.port()));
 
   // A proxy whose certificate nobody trusts fails in its TLS step.
   qv::testing::TestCa stranger(dir.path(), "stranger");
@@ -388,6 +399,145 @@ TEST(ConnectWebsocket, Socks5TriesEachResolvedAddressInTurn) {
   auto r = runner.run(open_route(system_clock(), timeouts, "stream.exchange.test", target_port, socks, none));
   ASSERT_FALSE(r);
   EXPECT_EQ(to_string(r.error()), "Stream: SOCKS5 connect failed: no resolved addresses");
+}
+
+// A loopback server that answers the first request head it reads with fixed
+// bytes, then ends its side of the stream (unless `hold` is set).
+class RawAnswer {
+ public:
+  RawAnswer(std::string answer, bool hold) : answer_(std::move(answer)), hold_(hold) {
+    thread_ = std::thread([this] {
+      boost::system::error_code ec;
+      boost::asio::ip::tcp::socket s(io_);
+      acceptor_.accept(s, ec);
+      if (ec) return;
+      std::array<char, 4096> buf{};
+      std::string request;
+      while (!ec && request.find("\r\n\r\n") == std::string::npos) {
+        request.append(buf.data(), s.read_some(boost::asio::buffer(buf), ec));
+      }
+      if (!answer_.empty()) boost::asio::write(s, boost::asio::buffer(answer_), ec);
+      // The answer ends with the end of the stream unless held; either way
+      // the socket stays until the client goes, so nothing is reset.
+      if (!hold_) s.shutdown(boost::asio::ip::tcp::socket::shutdown_send, ec);
+      while (!ec) s.read_some(boost::asio::buffer(buf), ec);
+    });
+  }
+  ~RawAnswer() {
+    boost::system::error_code ec;
+    acceptor_.close(ec);
+    thread_.join();
+  }
+  std::uint16_t port() const { return acceptor_.local_endpoint().port(); }
+
+ private:
+  boost::asio::io_context io_;
+  boost::asio::ip::tcp::acceptor acceptor_{io_, {boost::asio::ip::address_v4::loopback(), 0}};
+  std::string answer_;
+  bool hold_;
+  std::thread thread_;
+};
+
+TEST(ConnectWebsocket, HandshakeFailuresSayWhatWentWrong) {
+  struct Case {
+    std::string name;
+    std::string answer;
+    bool hold;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"closed at once", "", false, "Stream: Connection closed before the handshake response"},
+      {"closed in the head", "HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\n", false,
+       "Stream: Connection closed during the handshake response"},
+      {"junk", "SSH-2.0-OpenSSH_9.2\r\n\r\n", false, "Stream: Malformed handshake response: bad version"},
+      {"endless headers", "HTTP/1.1 101 Switching Protocols\r\n" + std::string(20000, 'x') + ": y\r\n", true,
+       "Stream: Handshake response headers too large"},
+      // A parsed refusal keeps its status text.
+      {"status 500", "HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\n\r\n", true,
+       "Stream: Invalid status code: 500"},
+  };
+  CoroRunner runner;
+  for (const auto& c : cases) {
+    RawAnswer server(c.answer, c.hold);
+    auto r = runner.run(connect("127.0.0.1", fmt::format("ws://127.0.0.1:{}/", server.port())));
+    EXPECT_EQ(error_text(r), c.expected) << c.name;
+  }
+}
+
+TEST(WsConnection, CloseAndBinaryFramesReachThePeer) {
+  WsServer server;
+  CoroRunner runner;
+  auto url = fmt::format("ws://127.0.0.1:{}/", server.port());
+  struct Case {
+    std::string name;
+    WsFrame close;
+    std::uint16_t code;
+    std::string reason;
+  };
+  const Case cases[] = {
+      // A braced temporary right inside the co_await: once a double free.
+      {"braced", WsFrame{WsFrame::Op::Close, {}}, 1000, ""},
+      {"with reason", WsFrame::close(4001, "bye now"), 4001, "bye now"},
+  };
+  for (const auto& c : cases) {
+    auto ws = runner.run(connect("127.0.0.1", url));
+    ASSERT_TRUE(ws) << error_text(ws);
+    auto peer = server.accept(5s);
+    ASSERT_TRUE(peer);
+    runner.run([](WsConnection& conn, const Case& c) -> Task<int> {
+      EXPECT_TRUE(co_await conn.write_frame(WsFrame::binary(std::string("\0\1\2", 3))));
+      if (c.name == "braced") {
+        EXPECT_TRUE(co_await conn.write_frame(WsFrame{WsFrame::Op::Close, {}}));
+      } else {
+        EXPECT_TRUE(co_await conn.write_frame(WsFrame::close(c.code, c.reason)));
+      }
+      // A closed connection takes no more frames.
+      EXPECT_FALSE(co_await conn.write_frame(WsFrame{WsFrame::Op::Text, "late"}));
+      co_return 0;
+    }(*ws, c));
+    auto binary = peer->next(WsEvent::Kind::Binary, 5s);
+    ASSERT_TRUE(binary) << c.name;
+    EXPECT_EQ(binary->data, std::string("\0\1\2", 3)) << c.name;
+    auto closed = peer->next(WsEvent::Kind::Close, 5s);
+    ASSERT_TRUE(closed) << c.name;
+    EXPECT_EQ(closed->code, c.code) << c.name;
+    EXPECT_EQ(closed->data, c.reason) << c.name;
+  }
+  // The factory's wire form, and a reason cut to what a close frame holds.
+  EXPECT_EQ(WsFrame::close(1008, "x").payload, std::string("\x03\xf0x", 3));
+  EXPECT_EQ(WsFrame::close(1000, std::string(200, 'r')).payload.size(), 125u);
+}
+
+TEST(WsConnection, ThePeersCloseCodeAndReasonReachTheError) {
+  WsServer server;
+  CoroRunner runner;
+  auto url = fmt::format("ws://127.0.0.1:{}/", server.port());
+  struct Case {
+    std::uint16_t code;
+    std::string reason;
+    std::string text;
+  };
+  const Case cases[] = {
+      {1008, "policy violation", R"(Connection closed (code 1008, reason "policy violation"))"},
+      {1001, "", "Connection closed (code 1001)"},
+      {4000, "bad\nline", R"(Connection closed (code 4000, reason "bad\nline"))"},
+  };
+  for (const auto& c : cases) {
+    auto ws = runner.run(connect("127.0.0.1", url));
+    ASSERT_TRUE(ws) << error_text(ws);
+    auto peer = server.accept(5s);
+    ASSERT_TRUE(peer);
+    peer->close(c.code, c.reason);
+    auto end = runner.run([](WsConnection& conn) -> Task<std::expected<WsMessage, WsReadError>> {
+      co_return co_await conn.read_message();
+    }(*ws));
+    ASSERT_FALSE(end);
+    EXPECT_TRUE(end.error().closed_by_peer);
+    EXPECT_EQ(end.error().close_code, c.code);
+    EXPECT_EQ(end.error().close_reason, c.reason);
+    EXPECT_EQ(end.error().text, c.text);
+  }
+  EXPECT_EQ(close_text(0, ""), "Connection closed");
 }
 
 TEST(WsConnection, FrameWritesStopAtTheirLimit) {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -28,16 +29,33 @@ namespace qv::net {
 
 using qv::Task;
 
-struct WsFrame {
+// One frame to write. Not an aggregate on purpose: g++ 12 destroys a braced
+// aggregate temporary twice when it sits in an expression that also holds a
+// co_await (`co_await ws.write_frame(WsFrame{Op::Close, {}})` freed the
+// payload twice). With constructors, every braced form is a constructor call.
+class WsFrame {
+ public:
   enum class Op : std::uint8_t { Text = 1, Binary = 2, Close = 8, Ping = 9, Pong = 10 };
-  Op op = Op::Text;
-  std::string payload;
+
+  WsFrame() = default;
+  WsFrame(Op op, std::string payload) : op(op), payload(std::move(payload)) {}
 
   static WsFrame text(std::string p) { return {Op::Text, std::move(p)}; }
+  static WsFrame binary(std::string p) { return {Op::Binary, std::move(p)}; }
   static WsFrame ping(std::string p) { return {Op::Ping, std::move(p)}; }
   static WsFrame pong(std::string p) { return {Op::Pong, std::move(p)}; }
+  // A close frame with its status code and reason (at most 123 bytes, as the
+  // protocol allows; longer reasons are cut). The payload is the wire form:
+  // the code in two bytes, big-endian, then the reason; an empty payload
+  // closes with 1000 (normal closure).
+  static WsFrame close(std::uint16_t code = 1000, std::string_view reason = {});
+
   bool operator==(const WsFrame&) const = default;
+
+  Op op = Op::Text;
+  std::string payload;
 };
+static_assert(!std::is_aggregate_v<WsFrame>);
 
 // What a read yields: a complete data message, or the end of the connection.
 struct WsMessage {
@@ -46,8 +64,18 @@ struct WsMessage {
 };
 struct WsReadError {
   bool closed_by_peer = false;  // a close frame arrived (the reply has been sent)
-  std::string text;             // the websocket layer's text otherwise
+  // For a close frame: "Connection closed", with the peer's status code and
+  // reason when it sent them (see close_text). Otherwise the websocket
+  // layer's text.
+  std::string text;
+  std::uint16_t close_code = 0;  // 0: the close frame carried no code
+  std::string close_reason;
 };
+
+// "Connection closed", then " (code {})" or " (code {}, reason {})" with the
+// reason quoted and escaped (it comes from the peer) when the close frame
+// carried them.
+std::string close_text(std::uint16_t code, std::string_view reason);
 
 class WsConnection {
  public:

@@ -26,6 +26,23 @@ bool iequals_ascii(std::string_view a, std::string_view b) {
   return true;
 }
 
+// The text of a failed upgrade exchange that is not a parsed non-101 status:
+// what actually went wrong with the answer.
+std::string upgrade_failure_text(ErrorCode ec) {
+  namespace http = beast::http;
+  if (ec == http::error::end_of_stream || ec == asio::error::eof) {
+    return "Connection closed before the handshake response";
+  }
+  if (ec == http::error::partial_message) return "Connection closed during the handshake response";
+  if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
+    return "Handshake response headers too large";
+  }
+  if (ec.category() == http::make_error_code(http::error::bad_version).category()) {
+    return fmt::format("Malformed handshake response: {}", ec.message());
+  }
+  return ec.message();
+}
+
 }  // namespace
 
 Task<std::expected<WsConnection, NetError>> connect_websocket(
@@ -66,8 +83,14 @@ asio::awaitable<std::expected<WsConnection, NetError>> upgrade(
     auto it = response.find(f);
     return it != response.end() && iequals_ascii(std::string_view(it->value().data(), it->value().size()), want);
   };
+  // The websocket layer fills `response` only once a whole head has been
+  // read (until then it holds a preset 500); its own errors come after that,
+  // the HTTP and I/O errors before.
+  const bool head_parsed = !ec || ec.category() == websocket::make_error_code(websocket::error::closed).category();
   std::string failure;
-  if (response.result_int() != 0 && response.result_int() != 101) {
+  if (!head_parsed) {
+    failure = upgrade_failure_text(ec);
+  } else if (response.result_int() != 101) {
     failure = fmt::format("Invalid status code: {}", response.result_int());
   } else if (response.result_int() == 101 && !header_is(beast::http::field::upgrade, "websocket")) {
     failure = "Invalid upgrade header";

@@ -137,7 +137,7 @@ TEST(BinanceStreamTasks, TradesAreSortedAndFlushedBeforeTheDisconnect) {
   std::vector<std::string> trades;
   std::string e;
   while ((e = f.next()).starts_with("trades BTCUSDT")) trades.push_back(e.substr(e.find(':') + 1));
-  EXPECT_EQ(e, "disconnected: Connection closed");
+  EXPECT_EQ(e, R"(disconnected: Connection closed (code 1000, reason "bye"))");
   std::string all;
   for (const auto& t : trades) all += t;
   EXPECT_NE(all.find("(990,5,0,1)"), std::string::npos) << all;
