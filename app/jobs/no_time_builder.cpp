@@ -20,7 +20,7 @@ namespace {
 using storage::StoredTick;
 using Kind = BarSpec::Kind;
 
-constexpr std::uint64_t kMaxU64 = std::numeric_limits<std::uint64_t>::max();
+constexpr std::uint64_t kNoTradeId = std::numeric_limits<std::uint64_t>::max();
 
 std::uint64_t mix64(std::uint64_t x) {
   x += 0x9e3779b97f4a7c15ULL;
@@ -58,8 +58,8 @@ bool admit_trade(NoTimeBuilder& b, const StoredTick& t, bool check_gaps, OnGap&&
   }
   if (!b.same_ms_keys.insert(storage::tick_identity(t)).second) return false;
   if (check_gaps && t.agg_trade_id != 0 && b.last_trade && b.last_trade->agg_trade_id != 0 &&
-      (b.last_trade->agg_trade_id == kMaxU64 || t.agg_trade_id != b.last_trade->agg_trade_id + 1)) {
-    if (b.gaps != kMaxU64) ++b.gaps;
+      (b.last_trade->agg_trade_id == kNoTradeId || t.agg_trade_id != b.last_trade->agg_trade_id + 1)) {
+    if (b.gaps != kNoTradeId) ++b.gaps;
     on_gap();
   }
   b.last_trade = t;
