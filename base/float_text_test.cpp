@@ -24,8 +24,14 @@ void expect_like_to_chars(F v) {
   const std::size_t n = write_float_text(ours, v);
   const auto r = std::to_chars(theirs, theirs + sizeof theirs, v);
   ASSERT_EQ(std::string(ours, n), std::string(theirs, r.ptr)) << std::bit_cast<std::conditional_t<sizeof(F) == 8, std::uint64_t, std::uint32_t>>(v);
+  // The JSON text is the same with ".0" after a whole number, and its
+  // counted length is its length.
+  std::string want(ours, n);
+  if (std::isfinite(v) && want.find_first_of(".e") == std::string::npos) want += ".0";
   char json[kFloatTextMax];
-  ASSERT_EQ(float_json_text_length(v), write_float_json_text(json, v)) << std::string(ours, n);
+  const std::size_t json_n = write_float_json_text(json, v);
+  ASSERT_EQ(std::string(json, json_n), want);
+  ASSERT_EQ(float_json_text_length(v), json_n) << want;
 }
 
 template <class F, class Bits>
@@ -45,6 +51,14 @@ std::vector<F> samples(std::mt19937_64& rng, int random_count) {
     out.push_back(std::bit_cast<F>(static_cast<Bits>(rng())));  // any bit pattern
     out.push_back(static_cast<F>(std::uniform_real_distribution<double>(-1e7, 1e7)(rng)));
     out.push_back(static_cast<F>(static_cast<std::int64_t>(rng() % 2000000) - 1000000) / F(100));
+    // Decimals of 1 to 18 digits at any scale, as prices and settings are:
+    // most have a short text, those near the precision limit do not.
+    const int digits = 1 + static_cast<int>(rng() % 18);
+    const std::string text = std::to_string(rng() % 1000000000000000000ull).substr(0, digits) + "e" +
+                             std::to_string(static_cast<int>(rng() % 70) - 35);
+    F parsed{};
+    std::from_chars(text.data(), text.data() + text.size(), parsed);
+    out.push_back(parsed);
   }
   return out;
 }

@@ -199,32 +199,6 @@ struct ShortestDecimal {
   int exp10 = 0;             // of the first digit: value = d.ddd × 10^exp10
 };
 
-inline int decimal_digits(std::uint64_t v) noexcept {
-  static constexpr std::uint64_t kPow10[] = {1ull,
-                                             10ull,
-                                             100ull,
-                                             1000ull,
-                                             10000ull,
-                                             100000ull,
-                                             1000000ull,
-                                             10000000ull,
-                                             100000000ull,
-                                             1000000000ull,
-                                             10000000000ull,
-                                             100000000000ull,
-                                             1000000000000ull,
-                                             10000000000000ull,
-                                             100000000000000ull,
-                                             1000000000000000ull,
-                                             10000000000000000ull,
-                                             100000000000000000ull,
-                                             1000000000000000000ull,
-                                             10000000000000000000ull};
-  // bit_width * log10(2) is the digit count or one more.
-  const int guess = (std::bit_width(v | 1) * 1233) >> 12;
-  return guess + (v >= kPow10[guess] ? 1 : 0);
-}
-
 // The `count` digits of v, two at a time from the right.
 inline void write_digits(char* out, std::uint64_t v, int count) noexcept {
   static constexpr char kPairs[] =
@@ -247,8 +221,44 @@ inline void write_digits(char* out, std::uint64_t v, int count) noexcept {
   }
 }
 
+// 10^-30 ... 10^30 as the nearest double and the nearest float (the
+// compiler rounds each literal once).
+inline constexpr int kPow10Min = -30;
+inline constexpr double kPow10Doubles[] = {1e-30, 1e-29, 1e-28, 1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30};
+inline constexpr float kPow10Floats[] = {1e-30f, 1e-29f, 1e-28f, 1e-27f, 1e-26f, 1e-25f, 1e-24f, 1e-23f, 1e-22f, 1e-21f, 1e-20f, 1e-19f, 1e-18f, 1e-17f, 1e-16f, 1e-15f, 1e-14f, 1e-13f, 1e-12f, 1e-11f, 1e-10f, 1e-9f, 1e-8f, 1e-7f, 1e-6f, 1e-5f, 1e-4f, 1e-3f, 1e-2f, 1e-1f, 1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f, 1e11f, 1e12f, 1e13f, 1e14f, 1e15f, 1e16f, 1e17f, 1e18f, 1e19f, 1e20f, 1e21f, 1e22f, 1e23f, 1e24f, 1e25f, 1e26f, 1e27f, 1e28f, 1e29f, 1e30f};
+
+// A power of ten (tick and lot sizes are) has the one digit "1" as its
+// shortest text: found with one or two comparisons.
+template <class F>
+bool power_of_ten(F magnitude, int& power) noexcept {
+  int exp2 = 0;
+  if constexpr (std::is_same_v<F, double>) {
+    exp2 = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+  } else {
+    exp2 = static_cast<int>((std::bit_cast<std::uint32_t>(magnitude) >> 23) & 0xff) - 127;
+  }
+  // floor(log10(magnitude)), or one less.
+  const int guess = (exp2 * 1233) >> 12;
+  for (int k = guess; k <= guess + 1; ++k) {
+    if (k < kPow10Min || k > -kPow10Min) continue;
+    const auto i = static_cast<std::size_t>(k - kPow10Min);
+    bool equal = false;
+    if constexpr (std::is_same_v<F, double>) {
+      equal = magnitude == kPow10Doubles[i];
+    } else {
+      equal = magnitude == kPow10Floats[i];
+    }
+    if (equal) {
+      power = k;
+      return true;
+    }
+  }
+  return false;
+}
+
 template <class F>
 ShortestDecimal shortest_decimal(F magnitude) noexcept {
+  if (int k = 0; power_of_ten(magnitude, k)) return {1, 1, k};
   auto dec = fmt::detail::dragonbox::to_decimal(magnitude);
   std::uint64_t d = dec.significand;
   int e = dec.exponent;
@@ -256,7 +266,7 @@ ShortestDecimal shortest_decimal(F magnitude) noexcept {
     d /= 10;
     ++e;
   }
-  const int n = decimal_digits(d);
+  const int n = decimal_digit_count(d);
   return {d, n, n - 1 + e};
 }
 
@@ -273,6 +283,13 @@ inline int scientific_length(const ShortestDecimal& s) noexcept {
 // The decimal digits of an integral v below 2^127.
 template <class F>
 std::size_t write_exact_integer(char* out, F v) noexcept {
+  if (v < F(1e19)) {
+    // Below 2^64 the integer converts exactly.
+    const auto n = static_cast<std::uint64_t>(v);
+    const int count = decimal_digit_count(n);
+    write_digits(out, n, count);
+    return static_cast<std::size_t>(count);
+  }
   int exp2 = 0;
   const F m = std::frexp(v, &exp2);  // v = m * 2^exp2, m in [0.5, 1)
   constexpr int kDigits = std::numeric_limits<F>::digits;
@@ -289,17 +306,26 @@ std::size_t write_exact_integer(char* out, F v) noexcept {
   return len;
 }
 
-template <class F>
+// The shortest text of a finite v, its digits written in place. With
+// kJson a text without '.' or exponent gets ".0" ("100.0"), so that a JSON
+// reader reads a float back.
+template <bool kJson, class F>
 std::size_t write_shortest(char* buf, F v) noexcept {
   char* p = buf;
   if (std::signbit(v)) *p++ = '-';
+  auto point_zero = [&p] {
+    if constexpr (kJson) {
+      p[0] = '.';
+      p[1] = '0';
+      p += 2;
+    }
+  };
   if (v == 0) {
     *p++ = '0';
+    point_zero();
     return static_cast<std::size_t>(p - buf);
   }
   const ShortestDecimal s = shortest_decimal(std::fabs(v));
-  char digits[24];
-  write_digits(digits, s.digits, s.count);
   if (fixed_length(s) <= scientific_length(s)) {
     if (s.exp10 >= 0) {
       const int whole = s.exp10 + 1;
@@ -307,13 +333,17 @@ std::size_t write_shortest(char* buf, F v) noexcept {
         // An integer wider than its shortest digits: its exact digits, the
         // text of the same length closest to the value.
         p += write_exact_integer(p, std::fabs(v));
+        point_zero();
       } else if (s.count == whole) {
-        std::memcpy(p, digits, static_cast<std::size_t>(s.count));
+        write_digits(p, s.digits, s.count);
         p += whole;
+        point_zero();
       } else {
-        std::memcpy(p, digits, static_cast<std::size_t>(whole));
+        // The digits one place to the right, then the whole part moved back
+        // in front of the point.
+        write_digits(p + 1, s.digits, s.count);
+        for (int i = 0; i < whole; ++i) p[i] = p[i + 1];
         p[whole] = '.';
-        std::memcpy(p + whole + 1, digits + whole, static_cast<std::size_t>(s.count - whole));
         p += s.count + 1;
       }
     } else {
@@ -322,15 +352,17 @@ std::size_t write_shortest(char* buf, F v) noexcept {
       *p++ = '.';
       std::memset(p, '0', static_cast<std::size_t>(zeros));
       p += zeros;
-      std::memcpy(p, digits, static_cast<std::size_t>(s.count));
+      write_digits(p, s.digits, s.count);
       p += s.count;
     }
   } else {
-    *p++ = digits[0];
+    write_digits(p + 1, s.digits, s.count);
+    p[0] = p[1];
     if (s.count > 1) {
-      *p++ = '.';
-      std::memcpy(p, digits + 1, static_cast<std::size_t>(s.count - 1));
-      p += s.count - 1;
+      p[1] = '.';
+      p += s.count + 1;
+    } else {
+      p += 1;
     }
     *p++ = 'e';
     *p++ = s.exp10 < 0 ? '-' : '+';
@@ -341,8 +373,9 @@ std::size_t write_shortest(char* buf, F v) noexcept {
   return static_cast<std::size_t>(p - buf);
 }
 
+// "nan", "inf", "-inf" for a value that is not finite, else 0.
 template <class F>
-std::size_t write_float(char* buf, F v) noexcept {
+std::size_t write_non_finite(char* buf, F v) noexcept {
   if (v != v) {
     std::memcpy(buf, "nan", 3);
     return 3;
@@ -355,19 +388,19 @@ std::size_t write_float(char* buf, F v) noexcept {
     std::memcpy(buf, "-inf", 4);
     return 4;
   }
-  return write_shortest(buf, v);
+  return 0;
+}
+
+template <class F>
+std::size_t write_float(char* buf, F v) noexcept {
+  if (const std::size_t n = write_non_finite(buf, v)) return n;
+  return write_shortest<false>(buf, v);
 }
 
 template <class F>
 std::size_t write_float_json(char* buf, F v) noexcept {
-  std::size_t n = write_float(buf, v);
-  if (v != v || v == std::numeric_limits<F>::infinity() || v == -std::numeric_limits<F>::infinity()) return n;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (buf[i] == '.' || buf[i] == 'e') return n;
-  }
-  buf[n] = '.';
-  buf[n + 1] = '0';
-  return n + 2;
+  if (const std::size_t n = write_non_finite(buf, v)) return n;
+  return write_shortest<true>(buf, v);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 //   read_f64 / read_f32            the strict decimal float reader ("read_float_string")
 //   float_text / float_json_text   shortest round-trip float text
 //   read_u64_text                  strict unsigned integer text reader
+//   decimal_digit_count(u64)       digits of an unsigned integer's decimal text
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <compare>
 #include <concepts>
@@ -183,6 +185,36 @@ std::string_view to_string(FloatParseError e) noexcept;
 // magnitudes beyond the range give ±inf, below it ±0.
 std::expected<double, FloatParseError> read_f64(std::string_view text) noexcept;
 std::expected<float, FloatParseError> read_f32(std::string_view text) noexcept;
+
+namespace detail {
+inline constexpr std::uint64_t kPowersOf10[] = {1ull,
+                                                10ull,
+                                                100ull,
+                                                1000ull,
+                                                10000ull,
+                                                100000ull,
+                                                1000000ull,
+                                                10000000ull,
+                                                100000000ull,
+                                                1000000000ull,
+                                                10000000000ull,
+                                                100000000000ull,
+                                                1000000000000ull,
+                                                10000000000000ull,
+                                                100000000000000ull,
+                                                1000000000000000ull,
+                                                10000000000000000ull,
+                                                100000000000000000ull,
+                                                1000000000000000000ull,
+                                                10000000000000000000ull};
+}  // namespace detail
+
+// The number of digits in v's decimal text (1 for 0).
+constexpr int decimal_digit_count(std::uint64_t v) noexcept {
+  // bit_width * log10(2) is the digit count or one more.
+  const int guess = (std::bit_width(v | 1) * 1233) >> 12;
+  return guess + ((v | 1) >= detail::kPowersOf10[guess] ? 1 : 0);
+}
 
 // Longest text float_text / float_json_text can produce, plus room to spare.
 inline constexpr std::size_t kFloatTextMax = 40;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "domain/backtest_enums.hpp"
+#include "domain/config/script_line_style.hpp"
 #include "domain/paper/paper_enums.hpp"
 #include "testing/enum_texts.hpp"
 
@@ -21,6 +22,12 @@ TEST(RecordEnums, PaperAndBacktestTexts) {
       R"("cancelled")", "unknown variant `cancelled`, expected one of `completed`, `canceled`, `failed`");
   testing::expect_fails<IntrabarFillPolicy>(R"("best_case")",
                                             "unknown variant `best_case`, expected `worst_case`");
+}
+
+TEST(RecordEnums, ScriptLineStyleIsLowerCase) {
+  testing::expect_enum_texts<ScriptLineStyle>({"solid", "dashed", "dotted"});
+  testing::expect_fails<ScriptLineStyle>(R"("Solid")",
+                                         "unknown variant `Solid`, expected one of `solid`, `dashed`, `dotted`");
 }
 
 }  // namespace

@@ -124,6 +124,12 @@ struct qv::json::Enum<qv::market::Exchange> {
 };
 
 template <>
+struct qv::json::Enum<qv::market::MarketKind> {
+  static constexpr std::string_view name = "MarketKind";
+  static constexpr std::array<std::string_view, 3> names{"Spot", "LinearPerps", "InversePerps"};
+};
+
+template <>
 struct qv::json::Enum<qv::market::Venue> {
   static constexpr std::string_view name = "Venue";
   static constexpr std::array<std::string_view, 7> names{"Bybit", "Binance", "Hyperliquid", "Lighter",

@@ -1,6 +1,7 @@
 #include "market/exchange.hpp"
 
 #include "base/json/json.hpp"
+#include "testing/enum_texts.hpp"
 
 #include <gtest/gtest.h>
 
@@ -72,6 +73,12 @@ TEST(Exchange, ComponentsAndAdapters) {
   EXPECT_TRUE(has_adapter(Exchange::OkexSpot));
   EXPECT_FALSE(has_adapter(Exchange::MexcLinear));
   EXPECT_FALSE(has_adapter(Exchange::BitgetTradFi));
+}
+
+TEST(Exchange, MarketKindTexts) {
+  testing::expect_enum_texts<MarketKind>({"Spot", "LinearPerps", "InversePerps"});
+  testing::expect_fails<MarketKind>(R"("spot")",
+                                    "unknown variant `spot`, expected one of `Spot`, `LinearPerps`, `InversePerps`");
 }
 
 }  // namespace

@@ -121,8 +121,3 @@ struct qv::json::Enum<qv::market::TickerSortOption> {
   static constexpr std::array<std::string_view, 4> names{"VolumeAsc", "VolumeDesc", "ChangeAsc", "ChangeDesc"};
 };
 
-template <>
-struct qv::json::Enum<qv::market::MarketKind> {
-  static constexpr std::string_view name = "MarketKind";
-  static constexpr std::array<std::string_view, 3> names{"Spot", "LinearPerps", "InversePerps"};
-};

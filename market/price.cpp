@@ -68,7 +68,18 @@ Power10 Power10::from_decimal(double v, int min_power, int max_power) {
   return Power10{static_cast<std::int8_t>(p)};
 }
 
-float Power10::to_f32() const { return narrow_to_f32(std::pow(10.0, static_cast<double>(power))); }
+float Power10::to_f32() const {
+  // Every power an i8 holds, computed once (instrument lists write two or
+  // three per instrument).
+  static const std::array<float, 256> kValues = [] {
+    std::array<float, 256> values{};
+    for (int p = -128; p < 128; ++p) {
+      values[static_cast<std::size_t>(p + 128)] = narrow_to_f32(std::pow(10.0, static_cast<double>(p)));
+    }
+    return values;
+  }();
+  return kValues[static_cast<std::size_t>(power + 128)];
+}
 
 PriceStep Power10::to_price_step() const {
   int e = power + kAtomicScale;

@@ -152,7 +152,20 @@ struct EnumCodec {
     return true;
   }
 
-  static void write(Writer& w, E v) { w.string(text(v)); }
+  static constexpr bool kPlainNames = [] {
+    for (std::string_view n : D::names) {
+      if (!is_plain_text(n)) return false;
+    }
+    return true;
+  }();
+
+  static void write(Writer& w, E v) {
+    if constexpr (kPlainNames) {
+      w.plain_string(text(v));
+    } else {
+      w.string(text(v));
+    }
+  }
 };
 
 template <IsEnum E>
@@ -471,16 +484,34 @@ struct VariantCodec {
 
   // --- writing ---
 
+  // Variant names and the tag are known when the program is built, so most
+  // need no escape scan.
+  static void write_name(Writer& w, std::string_view name, bool plain) {
+    if (plain) {
+      w.plain_string(name);
+    } else {
+      w.string(name);
+    }
+  }
+  static void write_name_key(Writer& w, std::string_view name, bool plain) {
+    if (plain) {
+      w.plain_key(name);
+    } else {
+      w.key(name);
+    }
+  }
+
   template <std::size_t I>
   static void write_alt(Writer& w, const TypeAt<I>& payload) {
     using A = AltAt<I>;
     const auto& alt = std::get<I>(D::alternatives);
+    constexpr bool kPlainName = is_plain_text(std::get<I>(D::alternatives).name);
     if constexpr (kTagging == Tagging::External) {
       if constexpr (A::kind == AltKind::Unit) {
-        w.string(alt.name);
+        write_name(w, alt.name, kPlainName);
       } else {
         w.begin_object();
-        w.key(alt.name);
+        write_name_key(w, alt.name, kPlainName);
         if constexpr (A::kind == AltKind::Newtype) {
           write_with<typename A::codec>(w, payload);
         } else {
@@ -490,8 +521,9 @@ struct VariantCodec {
       }
     } else if constexpr (kTagging == Tagging::Internal) {
       w.begin_object();
-      w.key(D::tag);
-      w.string(alt.name);
+      constexpr bool kPlainTag = is_plain_text(D::tag);
+      write_name_key(w, D::tag, kPlainTag);
+      write_name(w, alt.name, kPlainName);
       if constexpr (A::kind != AltKind::Unit) RecordCodec<TypeAt<I>>::write_members(w, payload);
       w.end_object();
     } else {

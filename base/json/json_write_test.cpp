@@ -121,6 +121,59 @@ TEST(JsonWrite, CountingWriterEqualsCompactLength) {
   EXPECT_EQ(written_length(deep), write(deep).size());
 }
 
+// Strings are scanned eight bytes at a time, the last word padded: a byte to
+// escape is found at every position, in the body and in the tail.
+TEST(JsonWrite, EscapesFoundAtEveryPosition) {
+  struct Special {
+    std::string_view raw;
+    std::string_view written;
+  };
+  const Special specials[] = {{"\"", "\\\""},     {"\\", "\\\\"}, {"\n", "\\n"},
+                              {"\x01", "\\u0001"}, {"\x7f", "\x7f"},   {"\xc3\xa9", "\xc3\xa9"},
+                              {"\xff", "\xef\xbf\xbd"}};
+  for (std::size_t len = 0; len <= 19; ++len) {
+    const std::string plain(len, 'a');
+    EXPECT_EQ(write(plain), "\"" + plain + "\"");
+    EXPECT_EQ(written_length(plain), len + 2);
+    for (std::size_t at = 0; at < len; ++at) {
+      for (const Special& sp : specials) {
+        const std::string text = plain.substr(0, at) + std::string(sp.raw) + plain.substr(at);
+        const std::string want = "\"" + plain.substr(0, at) + std::string(sp.written) + plain.substr(at) + "\"";
+        SCOPED_TRACE(want);
+        EXPECT_EQ(write(text), want);
+        EXPECT_EQ(write(text, Style::Pretty), want);
+        EXPECT_EQ(written_length(text), want.size());
+      }
+    }
+  }
+}
+
+// The counter counts integer digits without writing them.
+TEST(JsonWrite, IntegerLengths) {
+  for (std::uint64_t v : {0ull, 9ull, 10ull, 99ull, 100ull, 999999999999999999ull, 1000000000000000000ull,
+                          9999999999999999999ull, 10000000000000000000ull, 18446744073709551615ull}) {
+    EXPECT_EQ(written_length(v), write(v).size()) << v;
+  }
+  for (std::int64_t v : {std::int64_t{0}, std::int64_t{-1}, std::int64_t{-10}, std::int64_t{7},
+                         std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min()}) {
+    EXPECT_EQ(written_length(v), write(v).size()) << v;
+  }
+}
+
+// A writer appends to what the string holds, growing it as it goes.
+TEST(JsonWrite, AppendsToTheBuffer) {
+  std::string out = "head:";
+  {
+    TextWriter w(StringSink{&out});
+    w.begin_array();
+    for (int i = 0; i < 1000; ++i) w.string("element");
+    w.end_array();
+  }
+  ASSERT_EQ(out.size(), 5 + 2 + 1000 * 9 + 999);
+  EXPECT_EQ(out.substr(0, 16), "head:[\"element\",");
+  EXPECT_EQ(out.substr(out.size() - 10), "\"element\"]");
+}
+
 TEST(JsonWrite, CountingWriterSaturates) {
   CountSink sink;
   sink.add(std::numeric_limits<std::uint64_t>::max() - 2);

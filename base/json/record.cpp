@@ -159,7 +159,11 @@ void write_members(Writer& w, const void* v, const RecordTable& t) {
     const FieldEntry& f = t.fields[i];
     const void* m = member_of(v, f);
     if ((f.flags & FieldEntry::kOmitAtDefault) && f.at_default(m)) continue;
-    w.key(f.key);
+    if (f.flags & FieldEntry::kPlainKey) {
+      w.plain_key(f.key);
+    } else {
+      w.key(f.key);
+    }
     f.write(w, m);
   }
 }

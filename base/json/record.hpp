@@ -199,6 +199,7 @@ struct FieldEntry {
     kRequiredKey = 1,      // a missing key fails ("missing field")
     kRequiredElement = 2,  // a missing array element fails ("invalid length")
     kOmitAtDefault = 4,    // not written while at_default(member)
+    kPlainKey = 8,         // the key needs no escaping (is_plain_text)
   };
   std::string_view key;
   std::uint64_t packed = 0;  // the key's first 8 bytes, for the dispatch

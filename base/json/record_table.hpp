@@ -109,6 +109,7 @@ struct FieldFns {
     const F& f = field();
     e.key = f.key;
     e.packed = pack_key(f.key);
+    if (is_plain_text(f.key)) e.flags |= FieldEntry::kPlainKey;
     e.offset = static_cast<std::size_t>(reinterpret_cast<const char*>(&(probe.*(f.member))) -
                                         reinterpret_cast<const char*>(&probe));
     if constexpr (PolicyTraits<P>::kRequiredKey) e.flags |= FieldEntry::kRequiredKey;
