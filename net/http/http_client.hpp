@@ -53,6 +53,7 @@ struct HttpClientOptions {
   // Without `proxy`: also ignore the proxies of the environment (http_proxy...).
   bool ignore_system_proxy = false;
   bool follow_redirects = true;
+  std::string user_agent{};  // empty: none sent
 };
 
 struct Request {

@@ -59,38 +59,91 @@ struct ChartQuickEntries {
 };
 
 namespace chart_command {
-struct SetTicker { market::Ticker ticker; bool operator==(const SetTicker&) const = default; };
-struct PaperLimitOrder { std::uint8_t side = 0; double price = 0; bool operator==(const PaperLimitOrder&) const = default; };
-struct AddPriceAlert { double price = 0; bool operator==(const AddPriceAlert&) const = default; };
-struct ResetViewport { bool operator==(const ResetViewport&) const = default; };
-struct FillDataGaps { std::uint64_t scope = 0; bool operator==(const FillDataGaps&) const = default; };
-struct ChangeSymbol { bool operator==(const ChangeSymbol&) const = default; };
-struct SetTimeframe { std::uint8_t timeframe = 0; bool operator==(const SetTimeframe&) const = default; };
-struct SetChartStyle { std::uint8_t style = 0; bool operator==(const SetChartStyle&) const = default; };
-struct AddOverlayStudy { std::uint8_t kind = 0; std::uint64_t length = 0; bool operator==(const AddOverlayStudy&) const = default; };
-struct AddSubplot { std::uint8_t kind = 0; bool operator==(const AddSubplot&) const = default; };
-struct RunScript { std::string id; bool operator==(const RunScript&) const = default; };
-struct SelectDrawingTool { std::uint8_t tool = kNoDrawingTool; bool operator==(const SelectDrawingTool&) const = default; };
-struct OpenChartSettings { bool operator==(const OpenChartSettings&) const = default; };
-struct ToggleOrderComponents { bool operator==(const ToggleOrderComponents&) const = default; };
-struct ToggleMaximizePane { bool operator==(const ToggleMaximizePane&) const = default; };
-struct SplitSameKind { std::uint8_t axis = 0; bool operator==(const SplitSameKind&) const = default; };  // 1 right, 0 below
-struct PlacePaneKind { std::uint8_t kind = 0; std::uint8_t side = 0; bool operator==(const PlacePaneKind&) const = default; };
-struct ExportScreenshot { bool operator==(const ExportScreenshot&) const = default; };
-struct SaveWorkspaceTemplate { bool operator==(const SaveWorkspaceTemplate&) const = default; };
-struct OpenSystemSettings { bool operator==(const OpenSystemSettings&) const = default; };
+struct SetTicker {
+  market::Ticker ticker;
+  bool operator==(const SetTicker&) const = default;
+};
+struct PaperLimitOrder {
+  std::uint8_t side = 0;
+  double price = 0;
+  bool operator==(const PaperLimitOrder&) const = default;
+};
+struct AddPriceAlert {
+  double price = 0;
+  bool operator==(const AddPriceAlert&) const = default;
+};
+struct ResetViewport {
+  bool operator==(const ResetViewport&) const = default;
+};
+struct FillDataGaps {
+  std::uint64_t scope = 0;
+  bool operator==(const FillDataGaps&) const = default;
+};
+struct ChangeSymbol {
+  bool operator==(const ChangeSymbol&) const = default;
+};
+struct SetTimeframe {
+  std::uint8_t timeframe = 0;
+  bool operator==(const SetTimeframe&) const = default;
+};
+struct SetChartStyle {
+  std::uint8_t style = 0;
+  bool operator==(const SetChartStyle&) const = default;
+};
+struct AddOverlayStudy {
+  std::uint8_t kind = 0;
+  std::uint64_t length = 0;
+  bool operator==(const AddOverlayStudy&) const = default;
+};
+struct AddSubplot {
+  std::uint8_t kind = 0;
+  bool operator==(const AddSubplot&) const = default;
+};
+struct RunScript {
+  std::string id;
+  bool operator==(const RunScript&) const = default;
+};
+struct SelectDrawingTool {
+  std::uint8_t tool = kNoDrawingTool;
+  bool operator==(const SelectDrawingTool&) const = default;
+};
+struct OpenChartSettings {
+  bool operator==(const OpenChartSettings&) const = default;
+};
+struct ToggleOrderComponents {
+  bool operator==(const ToggleOrderComponents&) const = default;
+};
+struct ToggleMaximizePane {
+  bool operator==(const ToggleMaximizePane&) const = default;
+};
+struct SplitSameKind {
+  std::uint8_t axis = 0;
+  bool operator==(const SplitSameKind&) const = default;
+};  // 1 right, 0 below
+struct PlacePaneKind {
+  std::uint8_t kind = 0;
+  std::uint8_t side = 0;
+  bool operator==(const PlacePaneKind&) const = default;
+};
+struct ExportScreenshot {
+  bool operator==(const ExportScreenshot&) const = default;
+};
+struct SaveWorkspaceTemplate {
+  bool operator==(const SaveWorkspaceTemplate&) const = default;
+};
+struct OpenSystemSettings {
+  bool operator==(const OpenSystemSettings&) const = default;
+};
 }  // namespace chart_command
 
 // In declaration order; the index is the command's number.
-using ChartCommand =
-    std::variant<chart_command::SetTicker, chart_command::PaperLimitOrder, chart_command::AddPriceAlert,
-                 chart_command::ResetViewport, chart_command::FillDataGaps, chart_command::ChangeSymbol,
-                 chart_command::SetTimeframe, chart_command::SetChartStyle, chart_command::AddOverlayStudy,
-                 chart_command::AddSubplot, chart_command::RunScript, chart_command::SelectDrawingTool,
-                 chart_command::OpenChartSettings, chart_command::ToggleOrderComponents,
-                 chart_command::ToggleMaximizePane, chart_command::SplitSameKind, chart_command::PlacePaneKind,
-                 chart_command::ExportScreenshot, chart_command::SaveWorkspaceTemplate,
-                 chart_command::OpenSystemSettings>;
+using ChartCommand = std::variant<
+    chart_command::SetTicker, chart_command::PaperLimitOrder, chart_command::AddPriceAlert,
+    chart_command::ResetViewport, chart_command::FillDataGaps, chart_command::ChangeSymbol, chart_command::SetTimeframe,
+    chart_command::SetChartStyle, chart_command::AddOverlayStudy, chart_command::AddSubplot, chart_command::RunScript,
+    chart_command::SelectDrawingTool, chart_command::OpenChartSettings, chart_command::ToggleOrderComponents,
+    chart_command::ToggleMaximizePane, chart_command::SplitSameKind, chart_command::PlacePaneKind,
+    chart_command::ExportScreenshot, chart_command::SaveWorkspaceTemplate, chart_command::OpenSystemSettings>;
 
 // Pane kinds the menu places (their ContentKind values).
 inline constexpr std::uint8_t kLadderKind = 7;

@@ -23,11 +23,14 @@ class ChartMenuTest : public ::testing::Test {
   float left_ = 0;
 
   void frame(ImVec2 mouse, bool down) {
-    ui_.in_window(mouse, down, [&] {
-      top_ = ImGui::GetCursorScreenPos().y;
-      left_ = ImGui::GetCursorScreenPos().x;
-      last_ = chart_command_submenu(1.5, 8, KlineStyle::Candles, false, true, true, entries_, open_);
-    }, ImVec2(300, 400));
+    ui_.in_window(
+        mouse, down,
+        [&] {
+          top_ = ImGui::GetCursorScreenPos().y;
+          left_ = ImGui::GetCursorScreenPos().x;
+          last_ = chart_command_submenu(1.5, 8, KlineStyle::Candles, false, true, true, entries_, open_);
+        },
+        ImVec2(300, 400));
   }
   ImVec2 row(int i) const {
     const float step = kMenuItemHeight + ImGui::GetStyle().ItemSpacing.y;
@@ -99,9 +102,12 @@ TEST(ChartMenu, Labels) {
     const char* label;
   };
   const Case cases[] = {
-      {QuickIndicatorStudy{0, 20}, "添加 SMA 20"},  {QuickIndicatorStudy{5, 20}, "添加 BB 20"},
-      {QuickIndicatorStudy{1, 0}, "添加 EMA"},      {QuickIndicatorStudy{2, 50}, "添加 VWAP"},
-      {QuickIndicatorStudy{4, 9}, "添加 Delta"},    {QuickIndicatorSubplot{5}, "添加 RSI 副图"},
+      {QuickIndicatorStudy{0, 20}, "添加 SMA 20"},
+      {QuickIndicatorStudy{5, 20}, "添加 BB 20"},
+      {QuickIndicatorStudy{1, 0}, "添加 EMA"},
+      {QuickIndicatorStudy{2, 50}, "添加 VWAP"},
+      {QuickIndicatorStudy{4, 9}, "添加 Delta"},
+      {QuickIndicatorSubplot{5}, "添加 RSI 副图"},
       {QuickIndicatorScript{"我的脚本", "s-1"}, "运行 我的脚本"},
   };
   for (const Case& c : cases) EXPECT_EQ(quick_indicator_label(c.item), c.label);
@@ -156,9 +162,11 @@ TEST_F(SectionTest, EntriesCarryTheirPayloads) {
   e.favorite_indicators = {QuickIndicatorScript{"脚本", "script-7"}};
   EXPECT_EQ(click_row(2, [&] { return chart_menu_symbol_timeframe(8, e); }), ChartCommand(cc::SetTimeframe{10}));
   EXPECT_EQ(click_row(0, [&] { return chart_menu_favorite_indicators(e); }), ChartCommand(cc::RunScript{"script-7"}));
-  EXPECT_EQ(click_row(2, [] { return chart_menu_quick_trade(2.25, false); }), ChartCommand(cc::PaperLimitOrder{1, 2.25}));
+  EXPECT_EQ(click_row(2, [] { return chart_menu_quick_trade(2.25, false); }),
+            ChartCommand(cc::PaperLimitOrder{1, 2.25}));
   EXPECT_EQ(click_row(3, [] { return chart_menu_quick_trade(2.25, false); }), ChartCommand(cc::AddPriceAlert{2.25}));
-  EXPECT_EQ(click_row(4, [] { return chart_menu_panes_templates(); }), ChartCommand(cc::PlacePaneKind{kTimeAndSalesKind, 0}));
+  EXPECT_EQ(click_row(4, [] { return chart_menu_panes_templates(); }),
+            ChartCommand(cc::PlacePaneKind{kTimeAndSalesKind, 0}));
   EXPECT_EQ(click_row(2, [] { return chart_menu_data_export(false); }), ChartCommand(cc::ExportScreenshot{}))
       << "without the tick fill entry the screenshot is third";
   EXPECT_EQ(click_row(2, [] { return chart_menu_data_export(true); }), ChartCommand(cc::FillDataGaps{1}));

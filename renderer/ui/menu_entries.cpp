@@ -13,10 +13,17 @@ MenuItemColors menu_item_colors(MenuTone tone, bool enabled) {
   const ThemeVisuals& v = current_visuals();
   MenuItemColors c{v.text, v.text};
   switch (tone) {
-    case MenuTone::Normal: break;
-    case MenuTone::Accent: c.icon = v.hyperlink; break;
-    case MenuTone::Warning: c.icon = v.warning_fg; break;
-    case MenuTone::Danger: c = {v.error_fg, v.error_fg}; break;
+    case MenuTone::Normal:
+      break;
+    case MenuTone::Accent:
+      c.icon = v.hyperlink;
+      break;
+    case MenuTone::Warning:
+      c.icon = v.warning_fg;
+      break;
+    case MenuTone::Danger:
+      c = {v.error_fg, v.error_fg};
+      break;
   }
   const float factor = enabled ? 1.0f : 0.34f;
   return {scale_color(c.icon, factor), scale_color(c.label, factor)};

@@ -1,12 +1,11 @@
 #include "renderer/ui/notices.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <algorithm>
 #include <cmath>
-
-#include <fmt/format.h>
 
 #include "base/text.hpp"
 #include "renderer/ui/widgets.hpp"
@@ -17,33 +16,41 @@ namespace {
 constexpr float kCardGap = 8;
 constexpr float kRightInset = 16;
 
-std::uint32_t mix_channel(std::uint32_t base, std::uint32_t accent, float k) {
+std::uint32_t notice_mix_channel(std::uint32_t base, std::uint32_t accent, float k) {
   const float b = static_cast<float>(base);
   const float v = std::round(b + (static_cast<float>(accent) - b) * k);
   return static_cast<std::uint32_t>(std::clamp(v, 0.0f, 255.0f));
 }
 
-std::uint32_t mix(std::uint32_t base, std::uint32_t accent, float k) {
-  return rgba(mix_channel(red(base), red(accent), k), mix_channel(green(base), green(accent), k),
-              mix_channel(blue(base), blue(accent), k), 255);
+std::uint32_t notice_mix(std::uint32_t base, std::uint32_t accent, float k) {
+  return rgba(notice_mix_channel(red(base), red(accent), k), notice_mix_channel(green(base), green(accent), k),
+              notice_mix_channel(blue(base), blue(accent), k), 255);
 }
 
 std::uint32_t kind_accent(const ThemeVisuals& v, ToastKind kind) {
   switch (kind) {
-    case ToastKind::Success: return v.dark ? rgba(72, 190, 124) : rgba(22, 126, 72);
-    case ToastKind::Warning: return v.warning_fg;
-    case ToastKind::Error: return v.error_fg;
-    case ToastKind::Info: return v.hyperlink;
+    case ToastKind::Success:
+      return v.dark ? rgba(72, 190, 124) : rgba(22, 126, 72);
+    case ToastKind::Warning:
+      return v.warning_fg;
+    case ToastKind::Error:
+      return v.error_fg;
+    case ToastKind::Info:
+      return v.hyperlink;
   }
   return v.hyperlink;
 }
 
 std::string_view badge_glyph(ToastKind kind) {
   switch (kind) {
-    case ToastKind::Success: return "✓";
-    case ToastKind::Warning: return "!";
-    case ToastKind::Error: return "×";
-    case ToastKind::Info: return "i";
+    case ToastKind::Success:
+      return "✓";
+    case ToastKind::Warning:
+      return "!";
+    case ToastKind::Error:
+      return "×";
+    case ToastKind::Info:
+      return "i";
   }
   return "i";
 }
@@ -114,10 +121,10 @@ NoticeColors notice_palette(const ThemeVisuals& v, ToastKind kind) {
   NoticeColors c;
   c.accent = kind_accent(v, kind);
   const float k = v.dark ? 0.18f : 0.10f;
-  c.fill = mix(v.panel_fill, c.accent, k);
+  c.fill = notice_mix(v.panel_fill, c.accent, k);
   c.text = strong_text_color(v);
   c.accent_text = label_color_on(c.accent);
-  c.border = mix(separator_color(v), c.accent, 0.68f);
+  c.border = notice_mix(separator_color(v), c.accent, 0.68f);
   return c;
 }
 
@@ -127,10 +134,14 @@ Clock::Duration toast_lifetime(ToastKind kind) {
 
 std::string_view toast_title(ToastKind kind) {
   switch (kind) {
-    case ToastKind::Success: return "操作成功";
-    case ToastKind::Warning: return "需要检查";
-    case ToastKind::Error: return "操作失败";
-    case ToastKind::Info: return "正在处理";
+    case ToastKind::Success:
+      return "操作成功";
+    case ToastKind::Warning:
+      return "需要检查";
+    case ToastKind::Error:
+      return "操作失败";
+    case ToastKind::Info:
+      return "正在处理";
   }
   return "正在处理";
 }
@@ -194,8 +205,8 @@ std::string elide_text(std::string_view text, float size, float width) {
   return std::string(text.substr(0, lo)) + std::string(kEllipsis);
 }
 
-CardBox toast_card(const Toast& toast, const ThemeVisuals& v, const NoticeColors& colors, float max_width,
-                   bool& closed, Clock::Instant now) {
+CardBox toast_card(const Toast& toast, const ThemeVisuals& v, const NoticeColors& colors, float max_width, bool& closed,
+                   Clock::Instant now) {
   const float box_w = std::max(max_width - 68, 120.0f);
   const CardBox box = framed_card(v, CardFrame{11, ImVec2(11, 9)}, [&] {
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(9, 0));

@@ -68,7 +68,7 @@ TEST(Toasts, ExpiryCountsWholeSeconds) {
     bool alive;
   };
   const Case cases[] = {
-      {ToastKind::Success, 4999ms, true}, {ToastKind::Success, 5s, false}, {ToastKind::Info, 5s, false},
+      {ToastKind::Success, 4999ms, true}, {ToastKind::Success, 5s, false},   {ToastKind::Info, 5s, false},
       {ToastKind::Warning, 4s, true},     {ToastKind::Error, 11999ms, true}, {ToastKind::Error, 12s, false},
   };
   for (const Case& c : cases) {

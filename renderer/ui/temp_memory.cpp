@@ -1,11 +1,10 @@
 #include "renderer/ui/temp_memory.hpp"
 
+#include <fmt/format.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include <memory>
-
-#include <fmt/format.h>
 
 namespace qv::renderer {
 namespace {
@@ -13,7 +12,7 @@ namespace {
 constexpr std::uint64_t kFnvOffset = 0xcbf29ce484222325ull;
 constexpr std::uint64_t kFnvPrime = 0x100000001b3ull;
 
-std::uint64_t fnv(std::uint64_t h, std::string_view s) {
+std::uint64_t temp_fnv(std::uint64_t h, std::string_view s) {
   for (unsigned char c : s) {
     h ^= c;
     h *= kFnvPrime;
@@ -21,7 +20,7 @@ std::uint64_t fnv(std::uint64_t h, std::string_view s) {
   return h;
 }
 
-TempId nonzero(std::uint64_t h) { return h == 0 ? 1 : h; }
+TempId temp_nonzero(std::uint64_t h) { return h == 0 ? 1 : h; }
 
 using MemoryMap = std::unordered_map<ImGuiContext*, std::unique_ptr<TempMemory>>;
 MemoryMap& memories() {
@@ -33,7 +32,7 @@ void drop_memory(ImGuiContext* ctx, ImGuiContextHook*) { memories().erase(ctx); 
 
 }  // namespace
 
-TempId temp_id(std::string_view name) { return nonzero(fnv(kFnvOffset, name)); }
+TempId temp_id(std::string_view name) { return temp_nonzero(temp_fnv(kFnvOffset, name)); }
 
 TempId temp_id(TempId parent, std::string_view name) {
   std::uint64_t h = kFnvOffset;
@@ -41,7 +40,7 @@ TempId temp_id(TempId parent, std::string_view name) {
     h ^= (parent >> (8 * i)) & 0xFFu;
     h *= kFnvPrime;
   }
-  return nonzero(fnv(h, name));
+  return temp_nonzero(temp_fnv(h, name));
 }
 
 TempMemory& temp_memory(ImGuiContext* ctx) {
@@ -57,9 +56,7 @@ TempMemory& temp_memory(ImGuiContext* ctx) {
   return *it->second;
 }
 
-TempId quick_editor_open_id(std::string_view editor) {
-  return temp_id(fmt::format("quick_{}_editor_open", editor));
-}
+TempId quick_editor_open_id(std::string_view editor) { return temp_id(fmt::format("quick_{}_editor_open", editor)); }
 TempId quick_editor_draft_id(std::string_view editor) { return temp_id(fmt::format("quick_{}_draft", editor)); }
 TempId quick_editor_error_id(std::string_view editor) { return temp_id(fmt::format("quick_{}_err", editor)); }
 

@@ -87,8 +87,8 @@ TempMemory& temp_memory(ImGuiContext* ctx = nullptr);
 
 // The seven quick editors of the timeframe quick bar, in the order the
 // any-open test reads them.
-inline constexpr std::array<std::string_view, 7> kQuickEditors{
-    "tf", "tick", "volume", "range", "renko", "trend_reversal", "lookback"};
+inline constexpr std::array<std::string_view, 7> kQuickEditors{"tf",    "tick",           "volume",  "range",
+                                                               "renko", "trend_reversal", "lookback"};
 
 // "quick_{editor}_editor_open", "quick_{editor}_draft", "quick_{editor}_err".
 TempId quick_editor_open_id(std::string_view editor);

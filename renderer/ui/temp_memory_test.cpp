@@ -1,9 +1,8 @@
 // Temporary widget memory: typed entries, per-context lifetime, quick editors.
 #include "renderer/ui/temp_memory.hpp"
 
-#include <imgui.h>
-
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "platform/headless_imgui.hpp"
 

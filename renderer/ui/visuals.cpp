@@ -12,13 +12,13 @@ namespace {
 const TempId kVisualsId = temp_id("renderer::ui::visuals");
 const TempId kMonoFontId = temp_id("renderer::ui::mono_font");
 
-std::uint32_t from_style(const ImVec4& c) {
+std::uint32_t visuals_color_from_style(const ImVec4& c) {
   auto u8 = [](float v) { return static_cast<std::uint32_t>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
   const std::uint32_t a = u8(c.w);
   return rgba(u8(c.x * c.w), u8(c.y * c.w), u8(c.z * c.w), a);
 }
 
-std::uint32_t channel_op(std::uint32_t c, auto op) {
+std::uint32_t visuals_channel_op(std::uint32_t c, auto op) {
   std::uint32_t out = 0;
   for (int i = 0; i < 4; ++i) out |= op((c >> (8 * i)) & 0xFFu) << (8 * i);
   return out;
@@ -30,19 +30,19 @@ ThemeVisuals visuals_from_style(const ImGuiStyle& style) {
   const bool dark = style.Colors[ImGuiCol_WindowBg].x < 0.5f;
   ThemeVisuals v;
   v.dark = dark;
-  v.text = from_style(style.Colors[ImGuiCol_Text]);
-  v.weak_text = from_style(style.Colors[ImGuiCol_TextDisabled]);
-  v.window_fill = from_style(style.Colors[ImGuiCol_WindowBg]);
+  v.text = visuals_color_from_style(style.Colors[ImGuiCol_Text]);
+  v.weak_text = visuals_color_from_style(style.Colors[ImGuiCol_TextDisabled]);
+  v.window_fill = visuals_color_from_style(style.Colors[ImGuiCol_WindowBg]);
   v.panel_fill = v.window_fill;
-  v.window_stroke = {style.WindowBorderSize, from_style(style.Colors[ImGuiCol_Border])};
-  v.inactive.fill = from_style(style.Colors[ImGuiCol_FrameBg]);
-  v.inactive.weak_fill = from_style(style.Colors[ImGuiCol_Button]);
-  v.inactive.bg_stroke = {1, from_style(style.Colors[ImGuiCol_Border])};
-  v.hovered.fill = from_style(style.Colors[ImGuiCol_FrameBgHovered]);
-  v.hovered.weak_fill = from_style(style.Colors[ImGuiCol_ButtonHovered]);
-  v.active.fill = from_style(style.Colors[ImGuiCol_FrameBgActive]);
+  v.window_stroke = {style.WindowBorderSize, visuals_color_from_style(style.Colors[ImGuiCol_Border])};
+  v.inactive.fill = visuals_color_from_style(style.Colors[ImGuiCol_FrameBg]);
+  v.inactive.weak_fill = visuals_color_from_style(style.Colors[ImGuiCol_Button]);
+  v.inactive.bg_stroke = {1, visuals_color_from_style(style.Colors[ImGuiCol_Border])};
+  v.hovered.fill = visuals_color_from_style(style.Colors[ImGuiCol_FrameBgHovered]);
+  v.hovered.weak_fill = visuals_color_from_style(style.Colors[ImGuiCol_ButtonHovered]);
+  v.active.fill = visuals_color_from_style(style.Colors[ImGuiCol_FrameBgActive]);
   v.active.fg_stroke = {1, v.text};
-  v.noninteractive.bg_stroke = {1, from_style(style.Colors[ImGuiCol_Separator])};
+  v.noninteractive.bg_stroke = {1, visuals_color_from_style(style.Colors[ImGuiCol_Separator])};
   v.noninteractive.fg_stroke = {1, v.text};
   v.extreme_bg = dark ? rgba(10, 10, 10) : rgba(255, 255, 255);
   v.hyperlink = dark ? rgba(90, 170, 255) : rgba(0, 155, 255);
@@ -67,13 +67,13 @@ ImFont* mono_font() {
 }
 
 std::uint32_t scale_color(std::uint32_t c, float factor) {
-  return channel_op(c, [factor](std::uint32_t v) {
+  return visuals_channel_op(c, [factor](std::uint32_t v) {
     return static_cast<std::uint32_t>(std::clamp(static_cast<float>(v) * factor + 0.5f, 0.0f, 255.0f));
   });
 }
 
 std::uint32_t scale_color_nearest(std::uint32_t c, float factor) {
-  return channel_op(c, [factor](std::uint32_t v) {
+  return visuals_channel_op(c, [factor](std::uint32_t v) {
     return static_cast<std::uint32_t>(std::clamp(std::round(static_cast<float>(v) * factor), 0.0f, 255.0f));
   });
 }

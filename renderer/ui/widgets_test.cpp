@@ -12,8 +12,8 @@ namespace {
 using testing::FrameDriver;
 
 TEST(WidgetColors, LabelOnFillAndSwitchTrack) {
-  EXPECT_EQ(label_color_on(rgba(0, 92, 128)), rgba(255, 255, 255));  // 680
-  EXPECT_EQ(label_color_on(rgba(240, 200, 80)), kDarkLabel);         // 2000
+  EXPECT_EQ(label_color_on(rgba(0, 92, 128)), rgba(255, 255, 255));    // 680
+  EXPECT_EQ(label_color_on(rgba(240, 200, 80)), kDarkLabel);           // 2000
   EXPECT_EQ(label_color_on(rgba(72, 190, 124)), rgba(255, 255, 255));  // 1480
   EXPECT_EQ(label_color_on(rgba(255, 143, 0)), kDarkLabel);            // 1623
   EXPECT_EQ(toggle_track_fill(rgba(90, 170, 255, 255)), rgba(77, 145, 217, 217));
