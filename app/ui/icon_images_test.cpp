@@ -13,7 +13,7 @@ namespace {
 
 using protocol::AssetIconFormat;
 
-std::vector<std::uint8_t> png(int w, int h, std::uint8_t alpha = 255) {
+std::vector<std::uint8_t> png_bytes(int w, int h, std::uint8_t alpha = 255) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 200);
   for (std::size_t i = 3; i < rgba.size(); i += 4) rgba[i] = alpha;
   std::vector<std::uint8_t> out;
@@ -26,7 +26,7 @@ std::vector<std::uint8_t> png(int w, int h, std::uint8_t alpha = 255) {
   return out;
 }
 
-std::vector<std::uint8_t> webp(int w, int h) {
+std::vector<std::uint8_t> webp_bytes(int w, int h) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 90);
   std::uint8_t* out = nullptr;
   const std::size_t n = WebPEncodeLosslessRGBA(rgba.data(), w, h, w * 4, &out);
@@ -35,11 +35,11 @@ std::vector<std::uint8_t> webp(int w, int h) {
   return bytes;
 }
 
-std::vector<std::uint8_t> bytes_of(std::string_view s) { return {s.begin(), s.end()}; }
+std::vector<std::uint8_t> svg_bytes(std::string_view s) { return {s.begin(), s.end()}; }
 
 // A PNG whose header claims `w` × `h` (the rest is a 1 × 1 image).
 std::vector<std::uint8_t> png_claiming(std::uint32_t w, std::uint32_t h) {
-  std::vector<std::uint8_t> b = png(1, 1);
+  std::vector<std::uint8_t> b = png_bytes(1, 1);
   for (int i = 0; i < 4; ++i) {
     b[16 + i] = static_cast<std::uint8_t>(w >> (24 - 8 * i));
     b[20 + i] = static_cast<std::uint8_t>(h >> (24 - 8 * i));
@@ -48,14 +48,15 @@ std::vector<std::uint8_t> png_claiming(std::uint32_t w, std::uint32_t h) {
 }
 
 TEST(IconImages, RasterSizesAreCheckedFromTheHeader) {
-  EXPECT_EQ(raster_header_size(png(600, 300)), (std::pair{600, 300}));
-  EXPECT_EQ(raster_header_size(webp(40, 20)), (std::pair{40, 20}));
-  EXPECT_EQ(raster_header_size(png_claiming(100000, 100000)), (std::pair{100000, 100000}));
-  EXPECT_FALSE(decode_raster_icon(png_claiming(100000, 100000))) << "refused before decoding";
-  EXPECT_FALSE(decode_raster_icon(png(1025, 10)));
-  EXPECT_TRUE(decode_raster_icon(png(1024, 1)));
-  EXPECT_FALSE(decode_raster_icon(bytes_of("not an image")));
-  const auto w = decode_raster_icon(webp(40, 20));
+  EXPECT_EQ(raster_header_size(png_bytes(600, 300)), (std::pair{600, 300}));
+  EXPECT_EQ(raster_header_size(webp_bytes(40, 20)), (std::pair{40, 20}));
+  EXPECT_EQ(raster_header_size(png_claiming(5000, 5000)), (std::pair{5000, 5000}));
+  EXPECT_FALSE(decode_raster_icon(png_claiming(5000, 5000))) << "refused before decoding";
+  EXPECT_FALSE(decode_raster_icon(png_claiming(100000, 100000)));
+  EXPECT_FALSE(decode_raster_icon(png_bytes(1025, 10)));
+  EXPECT_TRUE(decode_raster_icon(png_bytes(1024, 1)));
+  EXPECT_FALSE(decode_raster_icon(svg_bytes("not an image")));
+  const auto w = decode_raster_icon(webp_bytes(40, 20));
   ASSERT_TRUE(w);
   EXPECT_EQ(w->width, 40);
   EXPECT_EQ(w->rgba[0], 90);
@@ -63,11 +64,11 @@ TEST(IconImages, RasterSizesAreCheckedFromTheHeader) {
 
 TEST(IconImages, PayloadLimits) {
   EXPECT_FALSE(validate_icon_payload({{}, AssetIconFormat::png}));
-  std::vector<std::uint8_t> big = png(4, 4);
+  std::vector<std::uint8_t> big = png_bytes(4, 4);
   big.resize(kMaxIconBytes + 1);
   EXPECT_FALSE(validate_icon_payload({big, AssetIconFormat::png}));
-  EXPECT_TRUE(validate_icon_payload({png(4, 4), AssetIconFormat::png}));
-  EXPECT_FALSE(validate_icon_payload({png(4, 4), AssetIconFormat::svg})) << "a PNG is no SVG";
+  EXPECT_TRUE(validate_icon_payload({png_bytes(4, 4), AssetIconFormat::png}));
+  EXPECT_FALSE(validate_icon_payload({png_bytes(4, 4), AssetIconFormat::svg})) << "a PNG is no SVG";
 }
 
 TEST(IconImages, SvgRefusalsAndRendering) {
@@ -80,15 +81,15 @@ TEST(IconImages, SvgRefusalsAndRendering) {
       R"(<svg><Image href="x.png"/></svg>)",
       R"(<html></html>)",
   };
-  for (const std::string& s : cases) EXPECT_FALSE(svg_text_allowed(bytes_of(s))) << s;
-  EXPECT_TRUE(svg_text_allowed(bytes_of(good)));
-  const auto img = rasterize_svg_icon(bytes_of(good));
+  for (const std::string& s : cases) EXPECT_FALSE(svg_text_allowed(svg_bytes(s))) << s;
+  EXPECT_TRUE(svg_text_allowed(svg_bytes(good)));
+  const auto img = rasterize_svg_icon(svg_bytes(good));
   ASSERT_TRUE(img);
   EXPECT_EQ(img->width, 128);
   EXPECT_EQ(img->height, 64) << "aspect kept";
   EXPECT_EQ(img->rgba[0], 255);
   EXPECT_EQ(img->rgba[3], 255);
-  EXPECT_FALSE(rasterize_svg_icon(bytes_of("<svg")));
+  EXPECT_FALSE(rasterize_svg_icon(svg_bytes("<svg")));
 }
 
 TEST(IconImages, SvgReferencesToFilesAreNotFollowed) {
@@ -96,7 +97,7 @@ TEST(IconImages, SvgReferencesToFilesAreNotFollowed) {
   const std::string svg =
       R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" width="10" height="10">)"
       R"(<use xlink:href="file:///etc/hostname#x"/><rect width="10" height="10" fill="#00ff00"/></svg>)";
-  const auto img = rasterize_svg_icon(bytes_of(svg));
+  const auto img = rasterize_svg_icon(svg_bytes(svg));
   ASSERT_TRUE(img);
   EXPECT_EQ(img->rgba[1], 255);
 }
@@ -105,7 +106,7 @@ TEST(IconImages, TextureImagesFitIn128) {
   EXPECT_EQ(fit_within(600, 300, 128), (std::pair{128, 64}));
   EXPECT_EQ(fit_within(1000, 3, 128), (std::pair{128, 1}));
   EXPECT_EQ(fit_within(64, 64, 128), (std::pair{64, 64}));
-  const auto t = icon_texture_image({png(600, 300), AssetIconFormat::png});
+  const auto t = icon_texture_image({png_bytes(600, 300), AssetIconFormat::png});
   ASSERT_TRUE(t);
   EXPECT_EQ(t->width, 128);
   EXPECT_EQ(t->height, 64);

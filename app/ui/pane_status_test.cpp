@@ -47,8 +47,9 @@ TEST(PaneStatus, OnlyKindsWithAButtonReportClicks) {
     bool clicked = false;
     int vertices = 0;
     auto draw = [&] {
+      const int before = ImGui::GetWindowDrawList()->VtxBuffer.Size;
       clicked = pane_status_overlay(pane_min, pane_max, status) || clicked;
-      vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size;
+      vertices = ImGui::GetWindowDrawList()->VtxBuffer.Size - before;
     };
     ui.in_window(ImVec2(-1, -1), false, draw, ImVec2(400, 300));
     const ImVec2 text = renderer::text_size(pane_status_message(status), 12, nullptr, pane_status_wrap_width(400));

@@ -12,23 +12,23 @@
 namespace qv::app {
 namespace {
 
-struct Row {
+struct TapeTestRow {
   double price;
   double size;
   bool is_sell;
   int id;
 };
 
-std::vector<int> visible_ids(const std::vector<Row>& rows, const TapeFilter& f) {
+std::vector<int> visible_ids(const std::vector<TapeTestRow>& rows, const TapeFilter& f) {
   std::vector<int> ids;
-  for (const Row& r : tape_visible_rows(std::span<const Row>(rows), f, [](const Row& r) { return r.id % 2 == 0; })) {
+  for (const TapeTestRow& r : tape_visible_rows(std::span<const TapeTestRow>(rows), f, [](const TapeTestRow& r) { return r.id % 2 == 0; })) {
     ids.push_back(r.id);
   }
   return ids;
 }
 
 TEST(TapeRows, Filters) {
-  const std::vector<Row> rows{{100, 1, false, 1}, {100, 5, true, 2}, {20000, 0.5, false, 3}, {100, 10, true, 4}};
+  const std::vector<TapeTestRow> rows{{100, 1, false, 1}, {100, 5, true, 2}, {20000, 0.5, false, 3}, {100, 10, true, 4}};
   struct Case {
     const char* name;
     TapeFilter f;
@@ -82,10 +82,10 @@ TEST(FieldMatchers, ExactNamesAndSkippedKeys) {
                                         "`r2_republished`")));
 }
 
-struct Instrument {
+struct PricedInstrument {
   std::optional<market::Ticker> ticker;
 };
-enum class Source : std::uint8_t { Server, Direct };
+enum class PriceSource : std::uint8_t { Server, Direct };
 
 TEST(PriceSnapshot, OnlyPositiveFinitePricesOfTheSource) {
   using market::Exchange;
@@ -93,17 +93,17 @@ TEST(PriceSnapshot, OnlyPositiveFinitePricesOfTheSource) {
   const Ticker btc("BTCUSDT", Exchange::BinanceLinear), eth("ETHUSDT", Exchange::BinanceLinear),
       sol("SOLUSDT", Exchange::BinanceLinear), doge("DOGEUSDT", Exchange::BinanceLinear),
       xrp("XRPUSDT", Exchange::BinanceLinear);
-  std::unordered_map<Ticker, SourcedPrice<Source>> table{
-      {btc, {Source::Server, 64000}},        {eth, {Source::Server, 0}},
-      {sol, {Source::Direct, 150}},          {doge, {Source::Server, std::numeric_limits<double>::infinity()}},
-      {xrp, {Source::Server, std::nan("")}},
+  std::unordered_map<Ticker, SourcedPrice<PriceSource>> table{
+      {btc, {PriceSource::Server, 64000}},        {eth, {PriceSource::Server, 0}},
+      {sol, {PriceSource::Direct, 150}},          {doge, {PriceSource::Server, std::numeric_limits<double>::infinity()}},
+      {xrp, {PriceSource::Server, std::nan("")}},
   };
-  const std::vector<Instrument> list{{btc}, {eth}, {sol}, {doge}, {xrp}, {std::nullopt}, {btc}};
-  const auto snap = instrument_price_snapshot(std::span<const Instrument>(list), table, Source::Server);
+  const std::vector<PricedInstrument> list{{btc}, {eth}, {sol}, {doge}, {xrp}, {std::nullopt}, {btc}};
+  const auto snap = instrument_price_snapshot(std::span<const PricedInstrument>(list), table, PriceSource::Server);
   EXPECT_EQ(snap.size(), 1u);
   EXPECT_EQ(snap.at(btc), 64000);
   table.clear();
-  EXPECT_TRUE(instrument_price_snapshot(std::span<const Instrument>(list), table, Source::Server).empty());
+  EXPECT_TRUE(instrument_price_snapshot(std::span<const PricedInstrument>(list), table, PriceSource::Server).empty());
 }
 
 TEST(ErrorTexts, Prefixes) {

@@ -20,7 +20,7 @@ TEST(StrokeFont, Measuring) {
   EXPECT_FLOAT_EQ(mixed.advances[2], 5.5f) << "no glyph";
   EXPECT_FLOAT_EQ(mixed.width, 6.8f + 3.2f + 5.5f + 2 * 1.1f);
   EXPECT_EQ(stroke_glyph(U'D'), nullptr) << "upper-case letters without an entry have no glyph";
-  EXPECT_EQ(stroke_glyph(U'I'), stroke_glyph(U'l'));
+  EXPECT_EQ(stroke_glyph(U'I')->strokes.data(), stroke_glyph(U'l')->strokes.data()) << "one glyph for 1, I and l";
 }
 
 TEST(StrokeFont, GlyphTableMatchesAdvancesAndStrokeCounts) {

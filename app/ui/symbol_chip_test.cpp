@@ -10,7 +10,6 @@ namespace {
 
 using market::Exchange;
 using market::Ticker;
-using renderer::rgba;
 
 TEST(SymbolIconKey, Table) {
   const std::pair<const char*, const char*> cases[] = {
@@ -44,14 +43,14 @@ TEST(SymbolIconKey, SplitsBaseAndQuote) {
 }
 
 TEST(SymbolChip, ColoursLettersAndSizes) {
-  EXPECT_EQ(chip_base_color("XAG"), rgba(176, 184, 196));
-  EXPECT_EQ(chip_fill_color("XAG"), rgba(155, 162, 172, 224));
-  EXPECT_EQ(chip_base_color("btc"), rgba(247, 147, 26)) << "the table is matched upper-cased";
+  EXPECT_EQ(chip_base_color("XAG"), renderer::rgba(176, 184, 196));
+  EXPECT_EQ(chip_fill_color("XAG"), renderer::rgba(155, 162, 172, 224));
+  EXPECT_EQ(chip_base_color("btc"), renderer::rgba(247, 147, 26)) << "the table is matched upper-cased";
   // Empty key: hue 0 → (0.396 + 0.324) * 255 = 183, then 0.324 * 255 = 82.
-  EXPECT_EQ(chip_base_color(""), rgba(183, 82, 82));
+  EXPECT_EQ(chip_base_color(""), renderer::rgba(183, 82, 82));
   // "A" hashes to 65: hue 65 → (x, 0.396, 0) with x = 0.396 * (1 - |65/60 mod 2 - 1|).
   const double x = 0.396 * (1 - std::fabs(std::fmod(65.0 / 60.0, 2.0) - 1));
-  EXPECT_EQ(chip_base_color("A"), rgba(static_cast<std::uint32_t>((x + 0.324) * 255), 183, 82));
+  EXPECT_EQ(chip_base_color("A"), renderer::rgba(static_cast<std::uint32_t>((x + 0.324) * 255), 183, 82));
   EXPECT_EQ(chip_letters("1000PEPE"), "100");
   EXPECT_EQ(chip_letters("OP"), "OP");
   EXPECT_EQ(chip_letters("狗狗币"), "狗狗币");

@@ -9,6 +9,7 @@
 
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
+#include "base/offline.hpp"
 #include "base/panic.hpp"
 #include "base/text.hpp"
 #include "base/thread_name.hpp"
@@ -224,7 +225,8 @@ void SymbolIconLoader::run_job(const std::string& key) {
   }
   if (clients.empty() && !proxy_configured) clients.push_back(build_client(std::nullopt));
   std::optional<IconPayload> payload;
-  if (protocol::icon_fetch_allowed(manifest, key)) {
+  // Offline (fixture mode) every job fails without a request.
+  if (!network_offline() && protocol::icon_fetch_allowed(manifest, key)) {
     if (auto o = protocol::icon_override_for(manifest, key)) payload = download(clients, o->url, o->format);
     for (std::size_t i = 0; !payload && i < manifest.sources.size(); ++i) {
       if (auto url = protocol::icon_source_url(manifest.sources[i], key)) {

@@ -7,7 +7,9 @@
 #include <stb_image_write.h>
 
 #include <fstream>
+#include <set>
 
+#include "base/offline.hpp"
 #include "testing/connect_proxy.hpp"
 #include "testing/fake_clock.hpp"
 #include "testing/http_server.hpp"
@@ -22,7 +24,7 @@ using protocol::AssetIconFormat;
 using protocol::AssetIconManifest;
 using protocol::AssetIconSource;
 
-std::string png(int w, int h) {
+std::string icon_png_text(int w, int h) {
   std::vector<std::uint8_t> rgba(static_cast<std::size_t>(w) * h * 4, 255);
   std::string out;
   stbi_write_png_to_func(
@@ -101,7 +103,7 @@ TEST(IconCache, The513thIconEvictsTheLeastRecentlyDrawn) {
 class IconLoaderTest : public ::testing::Test {
  protected:
   qv::testing::TempDir dir;
-  qv::testing::TestCa ca{dir.path() / "ca"};
+  qv::testing::TestCa ca{dir.path()};
   qv::testing::HttpServer server{{.tls = ca.issue()}};
   qv::testing::FakeClock clock;
   SymbolIconCache cache;
@@ -127,7 +129,7 @@ class IconLoaderTest : public ::testing::Test {
 
   std::string manifest_json(std::uint32_t version = 7) const {
     return fmt::format(R"({{"version": {}, "sources": [{{"id": "local", "url_template": "{}", "format": "png"}}],
-                          "aliases": {{"1000PEPE": "PEPE"}}, "local_only": ["XAU"]}})",
+                          "aliases": {{"1000PEPE": "PEPE"}}, "local_only": ["XAU", "XAG"]}})",
                        version, server.url("/icons/{symbol_lower}.png"));
   }
 
@@ -149,7 +151,7 @@ class IconLoaderTest : public ::testing::Test {
 
 TEST_F(IconLoaderTest, DownloadsOnceCachesOnDiskAndMakesATexture) {
   server.set_handler([](const qv::testing::HttpRequest& r) {
-    if (r.path() == "/icons/btc.png") return qv::testing::HttpResponse::text(200, png(600, 300), "image/png");
+    if (r.path() == "/icons/btc.png") return qv::testing::HttpResponse::text(200, icon_png_text(600, 300), "image/png");
     return qv::testing::HttpResponse::text(404, "");
   });
   SymbolIconLoader loader(options());
@@ -182,14 +184,14 @@ TEST_F(IconLoaderTest, FailuresAreRetriedAfter900Seconds) {
     const char* name;
     qv::testing::HttpResponse response;
   };
-  std::string big = png(4, 4);
+  std::string big = icon_png_text(4, 4);
   big.resize(600'000, '\0');
   qv::testing::HttpResponse no_length = qv::testing::HttpResponse::text(200, big, "image/png");
   no_length.chunked = true;
   no_length.parts = {{0ms, big.substr(0, 300'000)}, {0ms, big.substr(300'000)}};
-  qv::testing::HttpResponse huge_declared = qv::testing::HttpResponse::text(200, png(4, 4), "image/png");
+  qv::testing::HttpResponse huge_declared = qv::testing::HttpResponse::text(200, icon_png_text(4, 4), "image/png");
   huge_declared.content_length = std::size_t{1} << 40;
-  qv::testing::HttpResponse slow = qv::testing::HttpResponse::text(200, png(4, 4), "image/png");
+  qv::testing::HttpResponse slow = qv::testing::HttpResponse::text(200, icon_png_text(4, 4), "image/png");
   slow.delay = 3000ms;
   const Case cases[] = {
       {"404", qv::testing::HttpResponse::text(404, "")},
@@ -215,7 +217,7 @@ TEST_F(IconLoaderTest, FailuresAreRetriedAfter900Seconds) {
   EXPECT_FALSE(loader.resolve(cache, "key0", upload));
   EXPECT_FALSE(loader.in_flight("key0"));
   clock.advance(1s);
-  server.enqueue("/icons/key0.png", qv::testing::HttpResponse::text(200, png(8, 8), "image/png"));
+  server.enqueue("/icons/key0.png", qv::testing::HttpResponse::text(200, icon_png_text(8, 8), "image/png"));
   const auto t = resolve_after_download(loader, "key0");
   EXPECT_TRUE(t) << "queued again at 900 s, and this time it works";
   EXPECT_FALSE(loader.failed("key0"));
@@ -225,7 +227,7 @@ TEST_F(IconLoaderTest, InvalidAndLocalOnlyKeysAreNeverDownloaded) {
   SymbolIconLoader loader(options());
   start(loader);
   fs::create_directories(dir.path() / "assets" / "symbol-icons");
-  std::ofstream(dir.path() / "assets" / "symbol-icons" / "xau.png", std::ios::binary) << png(16, 16);
+  std::ofstream(dir.path() / "assets" / "symbol-icons" / "xau.png", std::ios::binary) << icon_png_text(16, 16);
   EXPECT_TRUE(loader.resolve(cache, "XAU", upload)) << "a local-only key's PNG next to the program is shown";
   for (std::string_view key : {"XAG", "ABCDEFGHIJKLMNOPQRSTUVWXY", "a/b", "a.b", "狗狗币"}) {
     EXPECT_FALSE(loader.resolve(cache, key, upload));
@@ -238,12 +240,53 @@ TEST_F(IconLoaderTest, InvalidAndLocalOnlyKeysAreNeverDownloaded) {
 }
 
 TEST_F(IconLoaderTest, AliasesLeadToTheCanonicalIcon) {
-  server.enqueue("/icons/pepe.png", qv::testing::HttpResponse::text(200, png(8, 8), "image/png"));
+  server.enqueue("/icons/pepe.png", qv::testing::HttpResponse::text(200, icon_png_text(8, 8), "image/png"));
   SymbolIconLoader loader(options());
   start(loader);
   EXPECT_TRUE(resolve_after_download(loader, "1000PEPE"));
   EXPECT_TRUE(loader.resolve(cache, "PEPE", upload)) << "the same texture";
   EXPECT_EQ(uploads, 1);
+}
+
+TEST_F(IconLoaderTest, OfflineJobsFailWithoutARequest) {
+  SymbolIconLoader loader(options());
+  start(loader);
+  const std::size_t before = server.requests().size();
+  set_network_offline(true);
+  loader.resolve(cache, "ETH", upload);
+  const bool idle = loader.wait_idle(5s);
+  set_network_offline(false);
+  ASSERT_TRUE(idle);
+  EXPECT_TRUE(loader.failed("eth"));
+  EXPECT_EQ(server.requests().size(), before);
+}
+
+std::multiset<std::string> thread_names_of_process() {
+  std::multiset<std::string> names;
+  for (const auto& task : fs::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name)) names.insert(name);
+  }
+  return names;
+}
+
+TEST_F(IconLoaderTest, FourNamedWorkers) {
+  SymbolIconLoader loader(options(4));
+  std::multiset<std::string> names;
+  auto all_named = [&] {
+    for (int i = 0; i < 4; ++i) {
+      if (names.count(fmt::format("symbol-icon-{}", i)) != 1) return false;
+    }
+    return true;
+  };
+  // The workers name themselves as they start: look again until all have.
+  for (int i = 0; i < 1000; ++i) {
+    names = thread_names_of_process();
+    if (all_named()) break;
+    std::this_thread::yield();
+  }
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(names.count(fmt::format("symbol-icon-{}", i)), 1u) << i;
 }
 
 TEST_F(IconLoaderTest, A129thKeyWaitsForRoomWithoutFailing) {
@@ -258,9 +301,9 @@ TEST_F(IconLoaderTest, A129thKeyWaitsForRoomWithoutFailing) {
 
 TEST_F(IconLoaderTest, CacheFilesOfAnotherManifestVersionAreNotRead) {
   fs::create_directories(dir.path() / "cache" / "symbol-icons");
-  std::ofstream(dir.path() / "cache" / "symbol-icons" / "v1-eth.png", std::ios::binary) << png(8, 8);
-  std::ofstream(dir.path() / "cache" / "symbol-icons" / "sol.png", std::ios::binary) << png(8, 8);
-  server.enqueue("/icons/eth.png", qv::testing::HttpResponse::text(200, png(8, 8), "image/png"));
+  std::ofstream(dir.path() / "cache" / "symbol-icons" / "v1-eth.png", std::ios::binary) << icon_png_text(8, 8);
+  std::ofstream(dir.path() / "cache" / "symbol-icons" / "sol.png", std::ios::binary) << icon_png_text(8, 8);
+  server.enqueue("/icons/eth.png", qv::testing::HttpResponse::text(200, icon_png_text(8, 8), "image/png"));
   SymbolIconLoader loader(options());
   start(loader, std::nullopt, 2);
   EXPECT_TRUE(loader.resolve(cache, "SOL", upload)) << "an unversioned file is still read";
@@ -271,14 +314,14 @@ TEST_F(IconLoaderTest, CacheFilesOfAnotherManifestVersionAreNotRead) {
 
 TEST_F(IconLoaderTest, DownloadsGoThroughTheConfiguredProxyOnly) {
   qv::testing::ConnectProxy proxy({.credentials = qv::testing::ProxyCredentials{"alice", "s3cret"}});
-  server.enqueue("/icons/btc.png", qv::testing::HttpResponse::text(200, png(8, 8), "image/png"));
+  server.enqueue("/icons/btc.png", qv::testing::HttpResponse::text(200, icon_png_text(8, 8), "image/png"));
   auto auth = net::ProxyAuth::create("alice", SecretString(std::string("s3cret")));
   ASSERT_TRUE(auth);
   net::Proxy via{net::ProxyScheme::Http, "127.0.0.1", proxy.port(), *auth};
   SymbolIconLoader loader(options());
   start(loader, via);
   EXPECT_TRUE(resolve_after_download(loader, "BTC"));
-  ASSERT_TRUE(proxy.wait_requests(2, 5s));
+  ASSERT_TRUE(proxy.wait_requests(1, 5s));  // one tunnel carries both requests
   for (const auto& r : proxy.requests()) EXPECT_EQ(r.target, fmt::format("127.0.0.1:{}", server.port()));
 }
 

@@ -198,9 +198,9 @@ TEST(BrandLogo, SizesAndColours) {
   EXPECT_EQ(wordmark_color(white, 0.5f), renderer::rgba(128, 128, 128, 128));
 }
 
-class FakeTexture : public TextureHandle {
+class LogoTexture : public TextureHandle {
  public:
-  FakeTexture(int w, int h) : w_(w), h_(h) {}
+  LogoTexture(int w, int h) : w_(w), h_(h) {}
   ImTextureID id() const override { return reinterpret_cast<ImTextureID>(1); }
   ImVec2 size() const override { return ImVec2(static_cast<float>(w_), static_cast<float>(h_)); }
 
@@ -217,7 +217,7 @@ TEST(BrandLogo, ImageModeLoadsOncePerPathAndShowsAnErrorForBadFiles) {
   int uploads = 0;
   const TextureUpload upload = [&](std::string_view, int w, int h, const unsigned char*) {
     ++uploads;
-    return std::make_unique<FakeTexture>(w, h);
+    return std::make_unique<LogoTexture>(w, h);
   };
   int marks = 0;
   auto paint = [&](ImDrawList*, ImVec2, ImVec2) { ++marks; };
