@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "renderer/ui/frame_driver_test_support.hpp"
 #include "renderer/ui/visuals.hpp"
 
 namespace qv::app {
@@ -89,6 +90,41 @@ TEST(TickerTexts, MarketKindQuery) {
     EXPECT_EQ(matches_market_kind_query(c.query, spot), c.spot) << c.query;
     EXPECT_EQ(matches_market_kind_query(c.query, cfd), c.cfd) << c.query;
   }
+}
+
+TEST(SymbolChip, DrawsTheLetterDiscOrTheLogo) {
+  renderer::testing::FrameDriver ui;
+  std::vector<std::string> asked;
+  const IconResolver none = [&](std::string_view key) -> std::optional<ImTextureID> {
+    asked.emplace_back(key);
+    return std::nullopt;
+  };
+  renderer::Response r;
+  ImDrawList* dl = nullptr;
+  int before = 0;
+  ui.in_window(ImVec2(-1, -1), false, [&] {
+    dl = ImGui::GetWindowDrawList();
+    before = dl->VtxBuffer.Size;
+    r = symbol_icon_chip("  xagusd_cfd ", 30, none);
+    // The disc's fill bytes are used as they are: (155, 162, 172) at 224.
+    bool disc = false;
+    for (int v = before; v < dl->VtxBuffer.Size; ++v) disc = disc || dl->VtxBuffer[v].col == IM_COL32(155, 162, 172, 224);
+    EXPECT_TRUE(disc);
+  });
+  EXPECT_EQ(asked, (std::vector<std::string>{"XAG"}));
+  EXPECT_FLOAT_EQ(r.max.x - r.min.x, 30);
+  EXPECT_FLOAT_EQ(r.max.y - r.min.y, 30);
+  const IconResolver logo = [](std::string_view) -> std::optional<ImTextureID> {
+    return reinterpret_cast<ImTextureID>(std::intptr_t{42});
+  };
+  ui.in_window(ImVec2(-1, -1), false, [&] {
+    symbol_icon_chip("BTCUSDT", 20, logo);
+    bool image = false;
+    for (const ImDrawCmd& cmd : ImGui::GetWindowDrawList()->CmdBuffer) {
+      image = image || cmd.TextureId == reinterpret_cast<ImTextureID>(std::intptr_t{42});
+    }
+    EXPECT_TRUE(image) << "the logo drawn with its texture";
+  });
 }
 
 }  // namespace

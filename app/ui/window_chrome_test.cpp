@@ -7,11 +7,18 @@
 #include <string>
 #include <vector>
 
+#include <stb_image_write.h>
+
+#include <filesystem>
+
 #include "renderer/ui/frame_driver_test_support.hpp"
+#include "testing/temp_dir.hpp"
 #include "renderer/ui/visuals.hpp"
 
 namespace qv::app {
 namespace {
+
+namespace fs = std::filesystem;
 
 class RecordingViewport : public ViewportCommands {
  public:
@@ -231,6 +238,34 @@ TEST(BrandLogo, ImageModeLoadsOncePerPathAndShowsAnErrorForBadFiles) {
   s.mode = BrandLogoMode::Text;
   ui.in_window(ImVec2(-1, -1), false, [&] { brand_logo(cache, s, 32, paint, upload); });
   EXPECT_TRUE(cache.loaded_path.empty()) << "text mode forgets the loaded image";
+}
+
+TEST(BrandLogo, ImageIsLoadedOncePerPathAndScaledToTheHeight) {
+  renderer::testing::FrameDriver ui;
+  qv::testing::TempDir dir;
+  const fs::path file = dir.path() / "logo.png";
+  std::vector<std::uint8_t> rgba(100 * 20 * 4, 255);
+  ASSERT_NE(stbi_write_png(file.c_str(), 100, 20, 4, rgba.data(), 100 * 4), 0);
+  BrandLogoCache cache;
+  BrandLogoSettings s;
+  s.mode = BrandLogoMode::Image;
+  s.image_path = file.string();
+  std::vector<std::string> names;
+  const TextureUpload upload = [&](std::string_view name, int w, int h, const unsigned char*) {
+    names.emplace_back(name);
+    return std::make_unique<LogoTexture>(w, h);
+  };
+  ImVec2 shown;
+  for (int i = 0; i < 3; ++i) {
+    ui.in_window(ImVec2(-1, -1), false, [&] {
+      brand_logo(cache, s, 32, {}, upload);
+      shown = ImGui::GetItemRectSize();
+    });
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"brand_logo::" + file.string()}));
+  EXPECT_FLOAT_EQ(shown.x, 160);
+  EXPECT_FLOAT_EQ(shown.y, 32);
+  EXPECT_FALSE(cache.error);
 }
 
 }  // namespace
