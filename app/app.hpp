@@ -51,6 +51,7 @@
 #include "base/switches.hpp"
 #include "domain/theme.hpp"
 #include "platform/screenshot.hpp"
+#include "renderer/ui/notices.hpp"
 
 namespace qv {
 class Runtime;
@@ -135,8 +136,8 @@ class App {
   ExchangeRuntime& exchange() { return *exchange_; }
   const std::optional<std::string>& display_name() const { return account_.panel.display_name; }
   std::size_t frames_past_gate() const { return frames_past_gate_; }
-  // The notices the result intakes raised, oldest first.
-  const std::vector<IntakeNotice>& notices() const { return notices_; }
+  // The notices listed now (the phases' and the drawing step's), oldest first.
+  const std::vector<renderer::Toast>& notices() const { return toasts_.items(); }
 
   // The local stores and the active data-administration settings.
   const StorageRuntime& storage() const { return storage_; }
@@ -185,10 +186,9 @@ class App {
   // Background work whose results the update step takes in.
   Pipelines pipelines_;
 
-  // What the phases handed back: notices to show, and the last time each
-  // throttled timing-log line was written (the pipeline logs throttle their
-  // own lines).
-  std::vector<IntakeNotice> notices_;
+  // The notices shown at the top right, and the last time each throttled
+  // timing-log line was written (the pipeline logs throttle their own lines).
+  renderer::Toasts toasts_;
   std::unordered_map<std::string, Clock::Instant> log_throttle_;
 
   std::size_t frames_past_gate_ = 0;

@@ -1,6 +1,7 @@
 // The per-frame drawing step, in drawing order: the frame's bookkeeping
 // (focus, size changes, zoom, theme, arrived screenshots), then the root
-// panel with its frame and margin and the workspace inside it.
+// panel with its frame and margin and the workspace inside it, and the
+// notices over it.
 #include "app/app.hpp"
 
 namespace qv::app {
@@ -10,11 +11,15 @@ void App::ui(FrameHost& host) {
   if (apply_ui_scale(chrome_, host)) session_.status.state_dirty = true;
   sync_theme_visuals(chrome_.theme.palette, chrome_.theme_memory, chrome_.zoom);
   for (IntakeNotice& notice : handle_screenshots(chrome_, host, workspace_.active_root(), clock_, switches_)) {
-    notices_.push_back(std::move(notice));
+    toasts_.push(notice.kind, std::move(notice.text), clock_.now());
   }
   if (!window_too_small(host)) {
     // The window manager decides maximized windows here.
     draw_root_panel(chrome_, locked(), false, [&] { show_workspace(workspace_, false); });
+    // Above everything else, below the price-alert popup once there is one.
+    if (std::optional<Clock::Duration> again = toasts_.show(clock_.now(), 0)) {
+      host.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*again));
+    }
   }
   chrome_.perf->finish_frame();
 }

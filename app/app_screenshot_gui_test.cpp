@@ -68,7 +68,7 @@ Png read_png(const fs::path& path) {
 }
 
 // The saved path of a success notice.
-std::optional<fs::path> saved_path(const IntakeNotice& notice) {
+std::optional<fs::path> saved_path(const renderer::Toast& notice) {
   if (notice.kind != NoticeKind::Success || !notice.text.starts_with(kSaved)) return std::nullopt;
   return fs::path(notice.text.substr(kSaved.size()));
 }
@@ -168,12 +168,52 @@ TEST_F(AppScreenshotTest, AFailedSaveDoesNotStopTheNext) {
   frame();
   host->extra.clear();
   ASSERT_EQ(app->notices().size(), before + 2);
-  EXPECT_EQ(app->notices()[before], (IntakeNotice{NoticeKind::Error, "截图像素为空"}));
+  EXPECT_EQ(app->notices()[before].kind, NoticeKind::Error);
+  EXPECT_EQ(app->notices()[before].text, "截图像素为空");
   const auto path = saved_path(app->notices()[before + 1]);
   ASSERT_TRUE(path) << app->notices()[before + 1].text;
   EXPECT_TRUE(fs::exists(*path));
   frame();
   EXPECT_EQ(app->notices().size(), before + 2) << "nothing arrives twice";
+}
+
+// A notice is drawn at the top right of the window: a later screenshot of
+// the whole window shows the success card's badge there and nowhere on the
+// left.
+TEST_F(AppScreenshotTest, TheNoticeShowsAtTheTopRight) {
+  host->request_screenshot(ScreenshotRequest{});
+  frame();
+  frame();
+  ASSERT_FALSE(app->notices().empty());
+  frame();  // a new floating layer is sized in its first frame and shown from the next
+  frame();
+  host->request_screenshot(ScreenshotRequest{});
+  frame();
+  frame();
+  const auto path = saved_path(app->notices().back());
+  ASSERT_TRUE(path) << app->notices().back().text;
+  const Png png = read_png(*path);
+  ASSERT_GT(png.width, 0);
+  const std::uint32_t badge =
+      renderer::notice_palette(app->chrome().theme_memory.visuals, renderer::ToastKind::Success).fill;
+  auto badge_pixels = [&](int x0, int x1, int y0, int y1) {
+    int n = 0;
+    for (int y = std::max(y0, 0); y < std::min(y1, png.height); ++y) {
+      for (int x = std::max(x0, 0); x < std::min(x1, png.width); ++x) {
+        const std::uint8_t* p = &png.rgba[(std::size_t(y) * std::size_t(png.width) + std::size_t(x)) * 4];
+        bool same = true;
+        for (int c = 0; c < 3; ++c) same = same && std::abs(int(p[c]) - int((badge >> (8 * c)) & 0xFF)) <= 2;
+        n += same ? 1 : 0;
+      }
+    }
+    return n;
+  };
+  const float ppp = float(png.width) / 1200.0f;
+  const int top = int(12 * ppp), bottom = int(80 * ppp);
+  const int right_edge = png.width - int(16 * ppp);
+  EXPECT_GT(badge_pixels(right_edge - int(380 * ppp), right_edge, top, bottom), int(200 * ppp * ppp))
+      << "the badge of the card at the top right";
+  EXPECT_EQ(badge_pixels(0, png.width / 2, top, bottom), 0) << "nothing of it on the left";
 }
 
 }  // namespace

@@ -130,7 +130,7 @@ void App::take(FrameHost& host, IntakeOutcome out) {
     }
     write_trace_line(logs_, line);
   }
-  for (IntakeNotice& notice : out.notices) notices_.push_back(std::move(notice));
+  for (IntakeNotice& notice : out.notices) toasts_.push(notice.kind, std::move(notice.text), clock_.now());
   if (out.state_changed) session_.status.state_dirty = true;
 }
 

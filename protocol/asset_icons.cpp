@@ -4,6 +4,8 @@
 #include "base/panic.hpp"
 #include "base/text.hpp"
 
+#include <algorithm>
+
 namespace qv::protocol {
 namespace {
 
@@ -44,6 +46,53 @@ AssetIconManifest bundled_icon_manifest_from(std::string_view text) {
 }
 
 AssetIconManifest builtin_icon_manifest() { return bundled_icon_manifest_from(kBuiltinManifest); }
+
+namespace {
+
+void replace_all(std::string& s, std::string_view from, std::string_view to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+}
+
+}  // namespace
+
+bool is_icon_key(std::string_view key) {
+  if (key.empty() || key.size() > 24) return false;
+  return std::ranges::all_of(key, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+  });
+}
+
+std::string resolve_icon_alias(const AssetIconManifest& manifest, std::string_view key) {
+  std::string k = ascii_upper(key);
+  for (int step = 0; step < 4; ++step) {
+    auto it = manifest.aliases.find(k);
+    if (it == manifest.aliases.end() || it->second == k) break;
+    k = it->second;
+  }
+  return k;
+}
+
+std::optional<AssetIconOverride> icon_override_for(const AssetIconManifest& manifest, std::string_view key) {
+  auto it = manifest.overrides.find(ascii_upper(key));
+  if (it == manifest.overrides.end()) return std::nullopt;
+  return it->second;
+}
+
+bool icon_fetch_allowed(const AssetIconManifest& manifest, std::string_view key) {
+  return !manifest.local_only.contains(ascii_upper(key));
+}
+
+std::optional<std::string> icon_source_url(const AssetIconSource& source, std::string_view key) {
+  if (!is_icon_key(key)) return std::nullopt;
+  const std::string upper = ascii_upper(key), lower = ascii_lower(key);
+  std::string url = source.url_template;
+  replace_all(url, "{symbol_upper}", upper);
+  replace_all(url, "{symbol_lower}", lower);
+  replace_all(url, "{symbol}", upper);
+  return url;
+}
 
 }  // namespace qv::protocol
 

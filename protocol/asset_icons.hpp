@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <expected>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -46,6 +47,20 @@ struct AssetIconManifest {
 // The manifest with every alias key and target, override key and local-only
 // key upper-cased (ASCII); version and sources unchanged.
 AssetIconManifest normalize_icon_manifest(AssetIconManifest manifest);
+
+// Whether `key` can name an icon file, texture or download: 1 to 24
+// characters, each an ASCII letter, digit, "_" or "-".
+bool is_icon_key(std::string_view key);
+
+// The key upper-cased and followed through the aliases, at most four steps.
+std::string resolve_icon_alias(const AssetIconManifest& manifest, std::string_view key);
+// The override of the upper-cased key, if any.
+std::optional<AssetIconOverride> icon_override_for(const AssetIconManifest& manifest, std::string_view key);
+// False when the upper-cased key is local-only (never downloaded).
+bool icon_fetch_allowed(const AssetIconManifest& manifest, std::string_view key);
+// The source's URL for a key: "{symbol_upper}", then "{symbol_lower}", then
+// "{symbol}" (upper case) replaced; none for a key that is no icon key.
+std::optional<std::string> icon_source_url(const AssetIconSource& source, std::string_view key);
 
 // The manifest built into the program. It always reads: a failure is a broken
 // invariant (see bundled_icon_manifest_from).

@@ -78,5 +78,28 @@ TEST(AssetIconManifestTest, NormalizingUpperCasesEveryKeyOnly) {
   EXPECT_EQ(n.local_only, (std::set<std::string>{"XAG", "XAU"}));
 }
 
+TEST(AssetIconManifestTest, KeysAliasesAndSourceUrls) {
+  for (std::string_view key : {"BTC", "a", "1000PEPE", "x_y-z", "ABCDEFGHIJKLMNOPQRSTUVWX"}) {
+    EXPECT_TRUE(is_icon_key(key)) << key;
+  }
+  for (std::string_view key : {"", "ABCDEFGHIJKLMNOPQRSTUVWXY", "a/b", "a.b", "a b", "币"}) {
+    EXPECT_FALSE(is_icon_key(key)) << key;
+  }
+  AssetIconManifest m;
+  m.aliases = {{"A", "B"}, {"B", "C"}, {"C", "D"}, {"D", "E"}, {"E", "F"}, {"LOOP", "LOOP"}};
+  m.local_only = {"XAU"};
+  m.overrides = {{"BTC", {"https://x.example/b.svg", AssetIconFormat::svg}}};
+  EXPECT_EQ(resolve_icon_alias(m, "a"), "E") << "at most four steps";
+  EXPECT_EQ(resolve_icon_alias(m, "loop"), "LOOP");
+  EXPECT_EQ(resolve_icon_alias(m, "eth"), "ETH");
+  EXPECT_FALSE(icon_fetch_allowed(m, "xau"));
+  EXPECT_TRUE(icon_fetch_allowed(m, "xag"));
+  EXPECT_EQ(icon_override_for(m, "btc")->url, "https://x.example/b.svg");
+  EXPECT_FALSE(icon_override_for(m, "eth"));
+  const AssetIconSource src{"s", "https://x.example/{symbol_upper}/{symbol_lower}/{symbol}.png", AssetIconFormat::png};
+  EXPECT_EQ(icon_source_url(src, "Btc"), "https://x.example/BTC/btc/BTC.png");
+  EXPECT_EQ(icon_source_url(src, "../etc"), std::nullopt) << "a key that is no icon key never reaches a URL";
+}
+
 }  // namespace
 }  // namespace qv::protocol

@@ -9,7 +9,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache pkg-config git ca-certificates
   libboost1.81-dev libboost-json1.81-dev libboost-url1.81-dev
   libssl-dev openssl libcurl4-openssl-dev zlib1g-dev libzstd-dev nlohmann-json3-dev libsimdjson-dev
-  liblua5.4-dev libzip-dev zipcmp zipmerge ziptool libwebp-dev libstb-dev
+  liblua5.4-dev libzip-dev zipcmp zipmerge ziptool libwebp-dev libstb-dev librsvg2-dev
   libimgui-dev libglfw3-dev libgl-dev libepoxy-dev
   xvfb xauth libgl1-mesa-dri mesa-utils
   libspdlog-dev libfmt-dev libhowardhinnant-date-dev tzdata libsecret-1-dev libutf8proc-dev

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/clock.hpp"
+#include "renderer/ui/toast_kind.hpp"
 
 #include <chrono>
 #include <cstdint>
@@ -34,7 +35,8 @@ struct TraceLine {
   friend bool operator==(const TraceLine&, const TraceLine&) = default;
 };
 
-enum class NoticeKind : std::uint8_t { Info, Success, Warning, Error };
+// The notice kinds are those of the notice list the application shows.
+using NoticeKind = renderer::ToastKind;
 
 struct IntakeNotice {
   NoticeKind kind = NoticeKind::Info;

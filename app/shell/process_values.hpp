@@ -1,7 +1,7 @@
 // Values computed once per process, on first use: the footprint work budget
 // derived from the machine, the two concurrency limits built from it, the
 // tick-hour HTTP clients and the alpha multiplication table of the colour
-// helpers. The symbol-icon loader is in app/shell/symbol_icons.hpp, the
+// helpers. The symbol-icon loader is in app/ui/symbol_icons.hpp, the
 // process's empty lock-protected maps in base/locked_map.hpp.
 #pragma once
 

@@ -188,12 +188,16 @@ void apply_theme_visuals(const ThemeVisuals& v, ImGuiStyle& style) {
 
 bool sync_theme_visuals(const domain::Palette& palette, ThemeVisualsMemory& memory, float zoom) {
   const ThemeVisualsKey key = theme_visuals_key(palette);
-  if (memory.dark_mode == key.dark && memory.key && *memory.key == key) return false;
+  if (memory.dark_mode == key.dark && memory.key && *memory.key == key) {
+    renderer::install_visuals(memory.visuals);
+    return false;
+  }
   memory.visuals = derive_theme_visuals(palette);
   apply_theme_visuals(memory.visuals, memory.unscaled);
   memory.dark_mode = key.dark;
   memory.key = key;
   install_style(memory.unscaled, zoom);
+  renderer::install_visuals(memory.visuals);
   return true;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "domain/theme.hpp"
+#include "renderer/ui/visuals.hpp"
 
 namespace qv::app {
 
@@ -28,45 +29,10 @@ std::uint32_t premultiply_srgb(std::uint8_t r, std::uint8_t g, std::uint8_t b, s
 // round(a + (b - a) * t). A result with alpha 0 is fully transparent.
 std::uint32_t blend_color(std::uint32_t a, std::uint32_t b, float t);
 
-struct Stroke {
-  float width = 0;
-  std::uint32_t color = 0;
-  bool operator==(const Stroke&) const = default;
-};
-
-struct WidgetVisuals {
-  Stroke bg_stroke;
-  Stroke fg_stroke;
-  std::uint32_t fill = 0;
-  std::uint32_t weak_fill = 0;
-  float corner_radius = 0;
-  bool operator==(const WidgetVisuals&) const = default;
-};
-
-struct ThemeVisuals {
-  bool dark = true;
-  std::uint32_t text = 0;
-  std::uint32_t weak_text = 0;
-  WidgetVisuals noninteractive;
-  WidgetVisuals inactive;
-  WidgetVisuals hovered;
-  WidgetVisuals active;
-  WidgetVisuals open;  // strokes only; its fills are not drawn from the theme
-  std::uint32_t selection_fill = 0;
-  Stroke selection_stroke;
-  std::uint32_t hyperlink = 0;
-  std::uint32_t faint_bg = 0;
-  std::uint32_t extreme_bg = 0;
-  std::uint32_t code_bg = 0;
-  std::uint32_t warning_fg = 0;
-  std::uint32_t error_fg = 0;
-  float window_radius = 0;
-  std::uint32_t window_fill = 0;
-  Stroke window_stroke;
-  float menu_radius = 0;
-  std::uint32_t panel_fill = 0;
-  bool operator==(const ThemeVisuals&) const = default;
-};
+// The visuals themselves live with the widgets that read them.
+using renderer::Stroke;
+using renderer::ThemeVisuals;
+using renderer::WidgetVisuals;
 
 // What the visuals are derived from. The warning and danger colours are part
 // of it, so changing only one of them still rebuilds the visuals.

@@ -308,6 +308,7 @@ Outcome HttpClient::perform(const Request& request, const OnHead& on_head, const
   curl_easy_setopt(c, CURLOPT_MAXREDIRS, 10L);
   curl_easy_setopt(c, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_2TLS));
   curl_easy_setopt(c, CURLOPT_ACCEPT_ENCODING, "");  // every encoding this libcurl decodes
+  if (!options_.user_agent.empty()) curl_easy_setopt(c, CURLOPT_USERAGENT, options_.user_agent.c_str());
   std::chrono::milliseconds connect_timeout = options_.connect_timeout;
   if (on_body && options_.timeout.count() > 0) {
     // A long body may take any time as long as it keeps coming: fail when

@@ -59,6 +59,7 @@ struct HttpClientOptions {
   // (http_proxy, no_proxy...) are always ignored; `proxy` is the only one.
   bool ignore_system_proxy = true;
   bool follow_redirects = true;
+  std::string user_agent{};  // empty: none sent
 };
 
 struct Request {
