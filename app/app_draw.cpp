@@ -14,7 +14,10 @@ void App::ui(FrameHost& host) {
   }
   if (!window_too_small(host)) {
     // The window manager decides maximized windows here.
-    draw_root_panel(chrome_, locked(), false, [&] { show_workspace(workspace_, false); });
+    const WorkspaceFrame frame{&chrome_.theme_memory.visuals, &snapshot_store()};
+    draw_root_panel(chrome_, locked(), false, [&] {
+      if (show_workspace(workspace_, false, frame)) session_.status.state_dirty = true;
+    });
   }
   chrome_.perf->finish_frame();
 }
