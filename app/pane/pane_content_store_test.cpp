@@ -35,7 +35,8 @@ TEST(PaneKinds, FactoryRowsAndStarterBodies) {
   // A starter pane gets a footprint chart body.
   EXPECT_EQ(as_placeholder(*make_pane_content(ContentKind::Starter, "x")).kind(), ContentKind::FootprintChart);
   EXPECT_EQ(pane_kind_row(ContentKind::Ladder).label, "DOM 梯子");
-  EXPECT_EQ(pane_catalogue().size(), 10u);
+  EXPECT_EQ(pane_catalogue().size(), 7u);
+  EXPECT_EQ(pane_catalogue().front(), ContentKind::CandlestickChart);
 }
 
 TEST(PaneContentStore, EnsureBuildsOnceAndFeedsOnlyNewBodies) {

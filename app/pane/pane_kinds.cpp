@@ -40,11 +40,13 @@ static_assert(rows_in_kind_order(), "one row per kind, in kind order");
 
 std::string_view label_of(ContentKind kind) { return kRows[static_cast<std::size_t>(kind)].label; }
 
-constexpr std::array<ContentKind, 10> kCatalogue{
-    ContentKind::CandlestickChart, ContentKind::FootprintChart, ContentKind::HeatmapChart,
-    ContentKind::ShaderHeatmap,    ContentKind::TimeAndSales,   ContentKind::Ladder,
-    ContentKind::OrderBook,        ContentKind::OrderBookChanges, ContentKind::ComparisonChart,
-    ContentKind::TradeTicket};
+// The kinds the pane menus offer, in menu order: a footprint chart is a
+// candle chart switched to footprints; the older heatmap and the comparison
+// placeholder are not offered.
+constexpr std::array<ContentKind, 7> kCatalogue{ContentKind::CandlestickChart, ContentKind::ShaderHeatmap,
+                                               ContentKind::TimeAndSales,     ContentKind::Ladder,
+                                               ContentKind::OrderBook,        ContentKind::OrderBookChanges,
+                                               ContentKind::TradeTicket};
 
 }  // namespace
 
