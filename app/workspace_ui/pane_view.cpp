@@ -61,19 +61,19 @@ void draw_leaf(const domain::PaneLeaf& leaf, const PanePath& path, const PaneRec
   if (frame.empty()) return;
   const bool focused = pass.context.focused && *pass.context.focused == path;
   ImDrawList* draw = ImGui::GetWindowDrawList();
-  draw->AddRectFilled(lo(frame), hi(frame), im(pass.colors.background));
-
   ImGui::PushID(static_cast<int>(PanePathHash{}(path)));
+  // One clip rectangle for the frame, the body and the focus line, so a pane
+  // costs the renderer one draw command.
   draw->PushClipRect(lo(frame), hi(frame), true);
+  draw->AddRectFilled(lo(frame), hi(frame), im(pass.colors.background));
   pass.body(PaneLeafView{leaf, path, domain::content_kind_of(leaf), pane_leaf_title(leaf), pane_basis_label(leaf), focused,
                          frame},
             pass.out);
-  draw->PopClipRect();
-
   // The focus line: one point along the bottom edge, half a point inside.
   const float y = frame.y1 - 0.5f;
   draw->AddLine(ImVec2(frame.x0 + 0.5f, y), ImVec2(frame.x1 - 0.5f, y),
                 im(focused ? pass.colors.accent : pass.colors.neutral), 1.0f);
+  draw->PopClipRect();
 
   if (!pass.context.no_drop) {
     // A dedicated drop target spanning the frame.

@@ -57,6 +57,8 @@ PaneResponse PlaceholderPane::show(const PaneRect& area) {
   const float block = name_size.y + gap + title_size.y;
   const float cx = (area.x0 + area.x1) * 0.5f;
   const float top = (area.y0 + area.y1) * 0.5f - block * 0.5f;
+  // Clipped to the area: the same clip as the frame around it, so no extra
+  // draw command.
   draw->PushClipRect(ImVec2(area.x0, area.y0), ImVec2(area.x1, area.y1), true);
   // Whole pixels keep the glyphs sharp.
   draw->AddText(font, big, ImVec2(std::floor(cx - name_size.x * 0.5f), std::floor(top)), text, kind_label_.c_str());
