@@ -15,7 +15,10 @@ void App::ui(FrameHost& host) {
   }
   if (!window_too_small(host)) {
     // The window manager decides maximized windows here.
-    draw_root_panel(chrome_, locked(), false, [&] { show_workspace(workspace_, false); });
+    const WorkspaceFrame frame{&chrome_.theme_memory.visuals, &snapshot_store()};
+    draw_root_panel(chrome_, locked(), false, [&] {
+      if (show_workspace(workspace_, false, frame)) session_.status.state_dirty = true;
+    });
     // Above everything else, below the price-alert popup once there is one.
     if (std::optional<Clock::Duration> again = toasts_.show(clock_.now(), 0)) {
       host.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*again));

@@ -13,6 +13,8 @@
 #include "app/app_frame.hpp"
 #include "app/app_window_test_support.hpp"
 #include "app/frame/screenshot.hpp"
+#include "app/ui/theme_visuals.hpp"
+#include "platform/gpu_quads.hpp"
 #include "platform/window.hpp"
 #include "testing/temp_dir.hpp"
 
@@ -127,8 +129,9 @@ TEST_F(AppScreenshotTest, PendingAreaIsSavedInTheNextFrame) {
   const Png png = read_png(*path);
   ASSERT_EQ(png.width, int(50 * ppp));
   ASSERT_EQ(png.height, int(30 * ppp));
-  // Inside the root panel, away from its stroke: the theme's background.
-  const std::uint32_t background = palette_rgba8(app->theme().palette.background);
+  // Inside the workspace's pane, away from its edges: the pane background.
+  const std::uint32_t background =
+      platform::straight_alpha(derive_theme_visuals(app->theme().palette).extreme_bg);
   for (int channel = 0; channel < 3; ++channel) {
     const int want = int((background >> (8 * channel)) & 0xFF);
     EXPECT_NEAR(png.rgba[std::size_t(channel)], want, 1) << channel;

@@ -15,7 +15,7 @@ TradeTicketConfigState::TradeTicketConfigState(TradeTicketConfig config) : confi
   config_.amount = clamp_amount(config_.amount);
 }
 
-void TradeTicketConfigState::import_config(const PaneConfig& value) {
+void TradeTicketConfigState::import_config(const PaneKindSettings& value) {
   const auto* ticket = std::get_if<TradeTicketConfig>(&value);
   if (ticket == nullptr) return;
   config_ = *ticket;

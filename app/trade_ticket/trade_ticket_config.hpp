@@ -14,10 +14,10 @@ class TradeTicketConfigState {
   explicit TradeTicketConfigState(TradeTicketConfig config = {});
 
   // The ticket's configuration value (kind 6) with copies of its four fields.
-  PaneConfig config_snapshot() const { return config_; }
+  PaneKindSettings config_snapshot() const { return config_; }
   // Applies a value of the ticket's own kind and ignores every other kind;
   // resets the one-shot flag, the byte beside it and the transient field.
-  void import_config(const PaneConfig& value);
+  void import_config(const PaneKindSettings& value);
   // Returns the one-shot flag byte and resets it to 0.
   std::uint8_t take_config_flag();
 

@@ -18,11 +18,12 @@ TradeTicketConfig sample() {
 
 TEST(TradeTicketConfig, SnapshotIsKindSixWithTheFourFields) {
   TradeTicketConfigState state(sample());
-  PaneConfig snap = state.config_snapshot();
-  EXPECT_EQ(pane_config_number(snap), 6);
+  PaneKindSettings snap = state.config_snapshot();
+  EXPECT_EQ(renderer::pane_kind_settings_tag(snap), 6);
   EXPECT_EQ(std::get<TradeTicketConfig>(snap), sample());
-  EXPECT_EQ(pane_config_number(PaneConfig{NoPaneConfig{}}), 7);
-  EXPECT_EQ(pane_config_number(PaneConfig{OrderBookConfig{}}), 1);
+  EXPECT_EQ(renderer::pane_kind_settings_tag(std::nullopt), 7);
+  EXPECT_EQ(renderer::pane_kind_settings_tag(PaneKindSettings{renderer::LadderPaneSettings{}}), 0);
+  EXPECT_EQ(renderer::pane_kind_settings_tag(PaneKindSettings{renderer::OrderBookPaneSettings{}}), 1);
 }
 
 TEST(TradeTicketConfig, TakeFlagReturnsItOnceThenZero) {
@@ -38,7 +39,7 @@ TEST(TradeTicketConfig, ImportTakesOnlyItsOwnKindAndResetsTransientState) {
   state.set_pending_byte(4);
   state.set_transient(77);
 
-  state.import_config(PaneConfig{HeatmapConfig{}});
+  state.import_config(PaneKindSettings{renderer::HeatmapPaneSettings{}});
   EXPECT_EQ(state.config(), TradeTicketConfig{});
   EXPECT_EQ(state.transient(), 77u);
 
@@ -62,7 +63,7 @@ TEST(TradeTicketConfig, AmountIsClampedOnImportAndConstruction) {
     cfg.amount = c.in;
     EXPECT_EQ(TradeTicketConfigState(cfg).config().amount, c.out) << c.in;
     TradeTicketConfigState state;
-    state.import_config(PaneConfig{cfg});
+    state.import_config(PaneKindSettings{cfg});
     EXPECT_EQ(state.config().amount, c.out) << c.in;
   }
 }

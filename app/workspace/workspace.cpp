@@ -3,6 +3,13 @@
 #include <algorithm>
 
 #include "app/fixture/fixture_data.hpp"
+#include "app/pane/pane_edit.hpp"
+#include "app/ui/theme_visuals.hpp"
+#include "app/workspace_ui/pane_frame_step.hpp"
+#include "app/workspace_ui/pane_view.hpp"
+#include "domain/pane_tree_edit.hpp"
+
+#include <imgui.h>
 #include "app/state/state.hpp"
 #include "base/json/value.hpp"
 #include "base/log.hpp"
@@ -116,6 +123,7 @@ void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, c
     case FixtureScenario::FootprintDemo: {
       Workspace ws;
       ws.tabs.push_back(new_default_tab(clock));
+      ws.tabs.front().root = footprint_demo_dashboard().pane;
       workspace = std::move(ws);
       break;
     }
@@ -128,6 +136,53 @@ void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, c
   }
 }
 
-void show_workspace(Workspace&, bool /*maximized*/) {}
+bool apply_pane_view_output(Workspace& workspace, WorkspaceTab& tab, PaneViewOutput& out) {
+  for (const PaneRatioChange& change : out.ratio_changes) domain::pane_tree_apply_ratio_change(tab.root, change.path, change.change);
+  if (out.actions.empty()) return false;
+  // The edits work on the tab's dashboard: its tree and its parked panes.
+  domain::Dashboard dashboard;
+  dashboard.pane = std::move(tab.root);
+  dashboard.parked = std::move(tab.record.dashboard.parked);
+  bool changed = false;
+  for (const renderer::PaneAction& action : out.actions) {
+    changed |= apply_pane_action(dashboard, *tab.contents, tab.focused, workspace.next_pane_id, action,
+                                 domain::FootprintSettings{});
+  }
+  tab.root = std::move(dashboard.pane);
+  tab.record.dashboard.parked = std::move(dashboard.parked);
+  return changed;
+}
+
+bool show_workspace(Workspace& workspace, bool /*maximized*/, const WorkspaceFrame& frame) {
+  if (workspace.active_tab >= workspace.tabs.size()) return false;
+  WorkspaceTab& tab = workspace.tabs[workspace.active_tab];
+  if (!tab.contents) tab.contents = std::make_shared<PaneContentStore>();
+  domain::pane_tree_assign_pane_ids(tab.root, tab.record.dashboard.parked, workspace.next_pane_id);
+
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 avail = ImGui::GetContentRegionAvail();
+  const renderer::PaneRect area{origin.x, origin.y, origin.x + std::max(avail.x, 0.0f), origin.y + std::max(avail.y, 0.0f)};
+  if (area.empty()) return false;
+
+  PaneViewColors colors;
+  if (frame.visuals != nullptr) {
+    colors.accent = frame.visuals->hyperlink;
+    colors.neutral = pane_neutral_color(frame.visuals->window_stroke.color, frame.visuals->dark);
+    colors.background = frame.visuals->extreme_bg;
+  } else {
+    colors = {IM_COL32(90, 160, 255, 255), IM_COL32(60, 60, 60, 255), IM_COL32(10, 10, 10, 255)};
+  }
+  PaneContext context{tab.focused, false};
+  PaneFrameInput input{frame.market, std::nullopt, {}};
+  PaneContentStore& store = *tab.contents;
+  PaneViewOutput out;
+  draw_pane_tree(
+      tab.root, context, colors, area,
+      [&](const PaneLeafView& view, PaneViewOutput& o) { pane_frame_step(store, view, input, o); }, out);
+  // The pass reserved nothing itself: the workspace fills the panel.
+  ImGui::SetCursorScreenPos(origin);
+  ImGui::Dummy(ImVec2(area.width(), area.height()));
+  return apply_pane_view_output(workspace, tab, out);
+}
 
 }  // namespace qv::app

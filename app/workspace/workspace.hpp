@@ -4,10 +4,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/fixture/fixture_scenario.hpp"
+#include "app/pane/pane_content_store.hpp"
 #include "base/clock.hpp"
 #include "app/state/open_tab.hpp"
 #include "domain/pane_tree.hpp"
@@ -24,6 +27,11 @@ struct WorkspaceTab {
   std::string tab_id;
   domain::Pane root;
   OpenWorkspaceTab record;
+  // The live bodies of the tab's panes; they stay with the tab while another
+  // tab is shown. Never saved.
+  std::shared_ptr<PaneContentStore> contents = std::make_shared<PaneContentStore>();
+  // The focused pane, when one is.
+  std::optional<domain::PanePath> focused;
 };
 
 struct Workspace {
@@ -68,8 +76,24 @@ Workspace assemble_workspace_state(Workspace workspace, const Clock& clock);
 // keep the workspace.
 void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, const Clock& clock);
 
-// The workspace main view, inside the root panel: the tabs' pane trees are
-// drawn here by the workspace views.
-void show_workspace(Workspace& workspace, bool maximized);
+struct ThemeVisuals;
+class SnapshotStore;
+
+// What the workspace view needs of the frame.
+struct WorkspaceFrame {
+  const ThemeVisuals* visuals = nullptr;
+  const SnapshotStore* market = nullptr;
+};
+
+// The workspace main view, inside the root panel: the active tab's pane tree
+// as framed panes with draggable gutters, focus lines and drop targets. The
+// ratio drags and pane actions of the pass are applied after it. True when
+// the tab's tree changed in a way that is saved (ratio drags are not).
+bool show_workspace(Workspace& workspace, bool maximized, const WorkspaceFrame& frame = {});
+
+// Applies the view's ratio changes and actions to the tab. True when an
+// action changed the tree.
+struct PaneViewOutput;
+bool apply_pane_view_output(Workspace& workspace, WorkspaceTab& tab, PaneViewOutput& out);
 
 }  // namespace qv::app
