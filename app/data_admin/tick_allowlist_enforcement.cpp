@@ -5,36 +5,9 @@
 
 #include <algorithm>
 
+#include "domain/pane_paths.hpp"
+
 namespace qv::app {
-namespace {
-
-void collect(const domain::Pane& node, std::vector<std::uint8_t>& path,
-             std::vector<std::vector<std::uint8_t>>& out) {
-  if (const domain::PaneSplit* split = node.as_split()) {
-    std::uint8_t side = 0;
-    for (const auto* child : {split->a.get(), split->b.get()}) {
-      if (child != nullptr) {
-        path.push_back(side);
-        collect(*child, path, out);
-        path.pop_back();
-      }
-      ++side;
-    }
-    return;
-  }
-  const domain::PaneLeaf* leaf = node.as_leaf();
-  if (leaf != nullptr && leaf->kind != domain::PaneKind::Starter) out.push_back(path);
-}
-
-}  // namespace
-
-std::vector<std::vector<std::uint8_t>> collect_pane_paths(const domain::Pane& root) {
-  std::vector<std::vector<std::uint8_t>> out;
-  std::vector<std::uint8_t> path;
-  collect(root, path, out);
-  return out;
-}
-
 std::optional<std::string> tick_fallback_notice(const std::vector<TickFallbackEntry>& entries) {
   if (entries.empty()) return std::nullopt;
   std::vector<std::string> symbols;
@@ -59,7 +32,7 @@ std::vector<TickFallbackEntry> enforce_tick_allowlist(TickAllowlistEnv& env) {
   const domain::Pane* root = env.pane_root();
   if (root == nullptr) return entries;
   std::deque<std::vector<std::uint8_t>> paths;
-  for (auto& path : collect_pane_paths(*root)) paths.push_back(std::move(path));
+  for (auto& path : domain::collect_pane_paths(*root)) paths.push_back(std::move(path));
   const auto allowed = [&](const market::Ticker& t) { return env.tick_allowed_for(t); };
   const auto mode_of = [&](const domain::PaneLeaf& leaf) { return env.chart_mode(leaf); };
   while (auto entry = tick_allowlist_pane_check(paths, *root, allowed, mode_of)) entries.push_back(std::move(*entry));

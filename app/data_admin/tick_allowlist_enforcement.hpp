@@ -15,10 +15,6 @@
 
 namespace qv::app {
 
-// The paths (0 first subtree, 1 second) of every leaf but the starter pane,
-// in tree order.
-std::vector<std::vector<std::uint8_t>> collect_pane_paths(const domain::Pane& root);
-
 // The warning for the switched panes: the affected symbols (byte order, each
 // once, joined by "、") in the text that matches the switches made; nothing
 // when there are no entries.

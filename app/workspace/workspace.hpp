@@ -15,6 +15,10 @@
 #include "app/state/open_tab.hpp"
 #include "domain/pane_tree.hpp"
 
+namespace qv::renderer {
+struct ThemeVisuals;
+}
+
 namespace qv::app {
 
 struct State;
@@ -76,12 +80,11 @@ Workspace assemble_workspace_state(Workspace workspace, const Clock& clock);
 // keep the workspace.
 void arrange_fixture_workspace(Workspace& workspace, FixtureScenario scenario, const Clock& clock);
 
-struct ThemeVisuals;
 class SnapshotStore;
 
 // What the workspace view needs of the frame.
 struct WorkspaceFrame {
-  const ThemeVisuals* visuals = nullptr;
+  const renderer::ThemeVisuals* visuals = nullptr;
   const SnapshotStore* market = nullptr;
 };
 
