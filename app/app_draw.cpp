@@ -15,6 +15,10 @@ void App::ui(FrameHost& host) {
   if (!window_too_small(host)) {
     // The window manager decides maximized windows here.
     draw_root_panel(chrome_, locked(), false, [&] { show_workspace(workspace_, false); });
+    draw_state_notice(session_.status);
+  }
+  if (!host.minimized()) {
+    if (auto geometry = host.window_geometry()) session_.status.window_geometry = geometry;
   }
   chrome_.perf->finish_frame();
 }
