@@ -52,7 +52,7 @@ const std::string& large_text() {
                        {"price", "97250.5"}, {"size", "0.015"}, {"fee", "0.0004"}, {"liquidity_role", "taker"},
                        {"time_ms", 1'734'000'000'000 + i}});
     }
-    return write_state_text(*read_state_text(tree.dump(2)));
+    return app::write_state_text(*app::read_state_text(tree.dump(2)));
   }();
   return text;
 }
