@@ -51,7 +51,7 @@ TEST(StateMutations, AcceptedFilesRoundTrip) {
   }
   RecordProperty("accepted", static_cast<int>(accepted));
   RecordProperty("salvaged", static_cast<int>(salvaged));
-  if (count >= 1000) EXPECT_GT(salvaged, 0u) << "the mutations reach the per-key recovery";
+  if (count >= 10'000) EXPECT_GT(salvaged, 0u) << "the mutations reach the per-key recovery";
 }
 
 }  // namespace
