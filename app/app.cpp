@@ -35,14 +35,15 @@ App::App(FrameHost& host, Options options)
   // is built with the first zoom, before the first frame.
   chrome_.font_families = interface_font_families(plan_interface_fonts());
 
-  // Saved state, then the state this process starts from.
-  std::optional<State> saved = load_saved_state_file(platform::data_path(switches_));
+  // Saved state, then the state this process starts from. A damaged file
+  // was kept aside by the read; its notice and safety holds go to the session.
+  StateLoad state_load = load_saved_state_file(platform::data_path(switches_), static_cast<std::uint64_t>(clock_.unix_millis()));
   if (isolated) {
-    if (!saved) saved.emplace();
-    saved->open_tabs.clear();
-    saved->active_tab = 0;
+    if (state_load.saved() == nullptr) state_load.outcome = StateLoad::Outcome::Read;
+    state_load.state.open_tabs.clear();
+    state_load.state.active_tab = 0;
   }
-  const State* state = saved ? &*saved : nullptr;
+  const State* state = state_load.saved();
 
   // Records built from the state.
   restore_frame_chrome(chrome_, state, clock_, switches_);
@@ -113,6 +114,10 @@ App::App(FrameHost& host, Options options)
 
   // Status fields.
   session_.status = SessionStatus::create(fixture_.scenario, local_mode_, clock_);
+  apply_state_load(session_.status, state_load);
+  if (options.secrets != nullptr && !isolated && move_legacy_proxy_auth(state_load.state, *options.secrets)) {
+    session_.status.state_dirty = true;
+  }
 
   // Diagnostic log sessions.
   open_diagnostic_sessions(logs_);
@@ -125,7 +130,7 @@ App::App(FrameHost& host, Options options)
   workspace_ = assemble_workspace_state(std::move(workspace_), clock_);
 
   // The saved state is the base of every later write.
-  session_.saved_base = std::make_unique<State>(saved ? std::move(*saved) : State());
+  session_.saved_base = std::make_unique<State>(std::move(state_load.state));
   chrome_.saved_theme = session_.saved_base->selected_theme;
 
   // Final adjustments: zoom and theme take effect with the first frame.
@@ -152,6 +157,7 @@ bool App::persist_state() {
   store_frame_chrome(chrome_, out);
   store_drawing_toolbar(drawing_toolbar_, out);
   store_workspace_tabs(workspace_, out);
+  if (session_.status.window_geometry) out.main_window = session_.status.window_geometry;
   return write_saved_state(session_.status, platform::data_path(switches_), out);
 }
 

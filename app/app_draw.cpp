@@ -19,10 +19,14 @@ void App::ui(FrameHost& host) {
     draw_root_panel(chrome_, locked(), false, [&] {
       if (show_workspace(workspace_, false, frame)) session_.status.state_dirty = true;
     });
+    draw_state_notice(session_.status);
     // Above everything else, below the price-alert popup once there is one.
     if (std::optional<Clock::Duration> again = toasts_.show(clock_.now(), 0)) {
       host.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(*again));
     }
+  }
+  if (!host.minimized()) {
+    if (auto geometry = host.window_geometry()) session_.status.window_geometry = geometry;
   }
   chrome_.perf->finish_frame();
 }

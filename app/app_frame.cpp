@@ -13,6 +13,15 @@ namespace qv::app {
 bool WindowFrameHost::minimized() const { return glfwGetWindowAttrib(window_.handle(), GLFW_ICONIFIED) != 0; }
 bool WindowFrameHost::focused() const { return glfwGetWindowAttrib(window_.handle(), GLFW_FOCUSED) != 0; }
 
+std::optional<market::Window> WindowFrameHost::window_geometry() const {
+  int width = 0, height = 0, x = 0, y = 0;
+  glfwGetWindowSize(window_.handle(), &width, &height);
+  glfwGetWindowPos(window_.handle(), &x, &y);
+  if (width <= 0 || height <= 0) return std::nullopt;
+  return market::Window{static_cast<float>(width), static_cast<float>(height), static_cast<float>(x),
+                        static_cast<float>(y)};
+}
+
 std::optional<MonitorPoints> WindowFrameHost::monitor_points(float zoom) const {
   return window_monitor_points(window_.handle(), zoom);
 }

@@ -34,6 +34,7 @@ class WindowFrameHost final : public FrameHost {
   std::function<void()> waker() const override;
   void request_screenshot(std::optional<platform::ScreenshotRequest> request) override;
   std::span<const platform::ScreenshotEvent> screenshot_events() const override;
+  std::optional<market::Window> window_geometry() const override;
 
   // Seconds until the earliest requested frame (at most the longest wait);
   // the request is used up.

@@ -134,5 +134,33 @@ TEST_F(SavedStateTest, FailedBackupIsLoggedAndTheParseErrorStillReturned) {
   EXPECT_TRUE(fs::exists(dir.path() / "saved-state.json"));
 }
 
+// Bytes that are not UTF-8 count as a parse failure: the file is moved
+// aside before anything may replace it.
+TEST_F(SavedStateTest, InvalidUtf8IsBackedUpLikeBrokenText) {
+  const std::string bytes = "{\"version\":1,\"note\":\"\xC3\x28\"}";
+  write("saved-state.json", bytes);
+  auto s = load_saved_state<MiniState>(dir.path(), "saved-state.json", parse_mini);
+  ASSERT_FALSE(s.has_value());
+  EXPECT_EQ(s.error().kind, SavedStateError::Kind::Parse);
+  ASSERT_TRUE(s.error().backup);
+  EXPECT_EQ(*s.error().backup, dir.path() / "saved-state_old.json");
+  EXPECT_EQ(contents(*s.error().backup), bytes);
+  EXPECT_FALSE(fs::exists(dir.path() / "saved-state.json"));
+}
+
+// A copy keeps the file in place and never replaces an earlier backup.
+TEST_F(SavedStateTest, CopiesTakeTheNextFreeBackupName) {
+  write("saved-state.json", "one");
+  write("saved-state_old.json", "earlier");
+  auto copy = copy_to_backup(dir.path() / "saved-state.json");
+  ASSERT_TRUE(copy) << copy.error();
+  EXPECT_EQ(*copy, dir.path() / "saved-state_old_2.json");
+  EXPECT_EQ(contents(*copy), "one");
+  EXPECT_EQ(contents(dir.path() / "saved-state_old.json"), "earlier");
+  // Replacing the file afterwards leaves the copy as it was.
+  write("saved-state.json", "two");
+  EXPECT_EQ(contents(*copy), "one");
+}
+
 }  // namespace
 }  // namespace qv::domain

@@ -251,6 +251,22 @@ std::expected<Theme, std::string> SerTheme::into_theme() const {
   return Theme::preset_theme(*preset);
 }
 
+bool StoredTheme::read(json::Source& s, SerTheme& out) {
+  const auto at = s.here();
+  SerTheme theme;
+  if (s.is_text()) {
+    json::OwnedValue value;
+    if (!json::read_free(s, value.get())) return false;
+    json::ValueSource tree(value.get(), true);
+    if (!json::read_with<json::Auto>(tree, theme)) return s.fail_at(at, tree.take_error().message);
+  } else if (!json::read_with<json::Auto>(s, theme)) {
+    return false;
+  }
+  if (auto checked = theme.into_theme(); !checked) return s.fail_at(at, checked.error());
+  out = std::move(theme);
+  return true;
+}
+
 UserTheme UserTheme::create(std::string_view name, const Theme& theme) {
   return {theme_export_name(name), SerTheme::from_theme(theme)};
 }

@@ -102,7 +102,8 @@ struct qv::json::Record<qv::domain::Palette> {
   static constexpr auto fields = std::make_tuple(
       required("background", &T::background), required("text", &T::text), required("primary", &T::primary),
       required("success", &T::success), required("danger", &T::danger), required("warning", &T::warning),
-      required("border", &T::border), required("border_width", &T::border_width));
+      defaulted("border", &T::border, +[] { return qv::domain::Color{0, 0, 0, 0}; }),
+      defaulted("border_width", &T::border_width));
 };
 
 namespace qv::domain::detail {
@@ -116,7 +117,9 @@ template <>
 struct qv::json::Record<qv::domain::detail::SerThemeObject> {
   using T = qv::domain::detail::SerThemeObject;
   static constexpr std::string_view name = "SerTheme";
-  static constexpr auto fields = std::make_tuple(required("name", &T::name), optional("palette", &T::palette));
+  // An absent palette is none in the object form; the array form needs it
+  // (null for none).
+  static constexpr auto fields = std::make_tuple(required("name", &T::name), nullable("palette", &T::palette));
 };
 
 template <>
@@ -145,9 +148,21 @@ struct qv::json::Codec<qv::domain::SerTheme> {
   }
 };
 
+namespace qv::domain {
+// A stored theme as the saved state holds it: read from the parsed value (a
+// key given twice keeps its last value) and accepted only when it turns into
+// a theme ("Invalid theme: {}", "Custom theme missing palette data").
+struct StoredTheme {
+  static bool read(json::Source& s, SerTheme& out);
+  static void write(json::Writer& w, const SerTheme& v) { json::write_with<json::Auto>(w, v); }
+};
+}  // namespace qv::domain
+
 template <>
 struct qv::json::Record<qv::domain::UserTheme> {
   using T = qv::domain::UserTheme;
   static constexpr std::string_view name = "UserTheme";
-  static constexpr auto fields = std::make_tuple(required("name", &T::name), required("theme", &T::theme));
+  static constexpr auto fields =
+      std::make_tuple(defaulted("name", &T::name, +[] { return std::string("CUSTOM"); }),
+                      required<qv::domain::StoredTheme>("theme", &T::theme));
 };

@@ -133,5 +133,45 @@ TEST(Theme, ImportMessages) {
   }
 }
 
+// The saved records of a theme: the palette's two defaulted keys, the array
+// form of the stored theme, and the user theme's default name and checked
+// theme value.
+TEST(ThemeRecords, ReadingRules) {
+  const std::string six = R"("background": [0, 0, 0, 1], "text": [1, 1, 1, 1], "primary": [0.5, 0.5, 1, 1],
+                             "success": [0, 1, 0, 1], "danger": [1, 0, 0, 1], "warning": [1, 1, 0, 1])";
+  auto palette = json::read<Palette>("{" + six + "}");
+  ASSERT_TRUE(palette) << palette.error().to_string();
+  EXPECT_EQ(palette->border, (Color{0, 0, 0, 0}));
+  EXPECT_EQ(palette->border_width, 1.0f);
+  EXPECT_EQ(palette->primary, (Color{0.5f, 0.5f, 1, 1}));
+  EXPECT_EQ(json::read<Palette>(R"({"background": [0, 0, 0, 1]})").error().message, "missing field `text`");
+  EXPECT_EQ(json::read<Palette>("[[0, 0, 0, 1]]").error().message,
+            "invalid length 1, expected struct Palette with 8 elements");
+  EXPECT_EQ(json::read<Color>("[1, 0.5, 0]").error().message, "invalid length 3, expected struct Color with 4 elements");
+
+  auto nord = json::read<SerTheme>(R"({"name": "nord", "palette": null})");
+  ASSERT_TRUE(nord);
+  EXPECT_FALSE(nord->palette);
+  EXPECT_TRUE(json::read<SerTheme>(R"(["custom", null])"));
+  EXPECT_EQ(json::read<SerTheme>(R"(["nord"])").error().message,
+            "invalid length 1, expected struct SerTheme with 2 elements");
+  EXPECT_EQ(json::read<SerTheme>(R"({"palette": null})").error().message, "missing field `name`");
+
+  auto user = json::read<UserTheme>(R"({"theme": "nord"})");
+  ASSERT_TRUE(user) << user.error().to_string();
+  EXPECT_EQ(user->name, "CUSTOM");
+  EXPECT_EQ(user->theme.into_theme().value(), Theme::preset_theme(ThemePreset::NORD));
+  EXPECT_EQ(json::read<UserTheme>(R"({"name": "x"})").error().message, "missing field `theme`");
+  EXPECT_EQ(json::read<UserTheme>(R"({"theme": "sunset"})").error().message, "Invalid theme: sunset");
+  EXPECT_EQ(json::read<UserTheme>(R"({"theme": {"name": "custom"}})").error().message,
+            "Custom theme missing palette data");
+  EXPECT_EQ(json::read<UserTheme>(R"(["x"])").error().message,
+            "invalid length 1, expected struct UserTheme with 2 elements");
+  // The theme value is read from its parsed form: the last of a repeated key.
+  auto repeated = json::read<UserTheme>(R"({"theme": {"name": "sunset", "name": "paper"}})");
+  ASSERT_TRUE(repeated) << repeated.error().to_string();
+  EXPECT_EQ(repeated->theme.name, "paper");
+}
+
 }  // namespace
 }  // namespace qv::domain

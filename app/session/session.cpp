@@ -34,7 +34,22 @@ SessionState::SessionState(SessionState&&) noexcept = default;
 SessionState& SessionState::operator=(SessionState&&) noexcept = default;
 SessionState::~SessionState() = default;
 
+void apply_state_load(SessionStatus& session, const StateLoad& load) {
+  session.state_writes_blocked = load.writes_blocked;
+  session.live_writes_blocked = load.kill_switch_engaged;
+  session.state_notice = load.notice;
+}
+
+void confirm_state_notice(SessionStatus& session) {
+  session.live_writes_blocked = false;
+  session.state_notice.clear();
+}
+
 bool write_saved_state(SessionStatus& session, const std::filesystem::path& data_dir, const State& out) {
+  if (session.state_writes_blocked) {
+    QV_LOG_WARN("app::state", "saved state not written: the unreadable original could not be kept aside");
+    return false;
+  }
   std::lock_guard lock(*session.state_write_lock);
   session.state_write_seq->fetch_add(1);
   auto written = write_saved_state_file(data_dir, out);

@@ -10,13 +10,12 @@
 #include <string_view>
 #include <tuple>
 
+#include "app/state/app_enums.hpp"
 #include "app/state/network.hpp"
 #include "base/json/json.hpp"
 #include "domain/theme.hpp"
 
 namespace qv::app {
-
-enum class BrandWatermarkMode : std::uint8_t { Mark, Text, Image };
 
 struct BrandSettings {
   BrandWatermarkMode mode = BrandWatermarkMode::Mark;
@@ -46,12 +45,6 @@ struct BrandSettings {
 };
 
 }  // namespace qv::app
-
-template <>
-struct qv::json::Enum<qv::app::BrandWatermarkMode> {
-  static constexpr std::string_view name = "BrandWatermarkMode";
-  static constexpr auto names = std::to_array<std::string_view>({"mark", "text", "image"});
-};
 
 template <>
 struct qv::json::Record<qv::app::BrandSettings> {

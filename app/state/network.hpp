@@ -94,6 +94,6 @@ struct qv::json::Record<qv::app::Network> {
   using T = qv::app::Network;
   static constexpr std::string_view name = "Network";
   static constexpr auto fields = std::make_tuple(
-      optional("proxy", &T::proxy), optional("server_url", &T::server_url), optional("tick_cdn_url", &T::tick_cdn_url),
+      optional("proxy", &T::proxy), optional("server_url", &T::server_url), omitted_at_default("tick_cdn_url", &T::tick_cdn_url),
       required<qv::app::detail::TradeFetchModeCodec>("trade_fetch_mode", &T::trade_fetch_mode));
 };

@@ -1,58 +1,377 @@
 #include "app/state/state.hpp"
-#include "base/json/record_table.hpp"
 
 #include <algorithm>
+#include <bitset>
 #include <cmath>
 
+#include <fmt/format.h>
+
 #include "base/files.hpp"
-#include "base/json/json.hpp"
+#include "base/json/equal.hpp"
+#include "base/json/finite.hpp"
+#include "base/json/value_source.hpp"
 #include "base/log.hpp"
 #include "base/log_targets.hpp"
 #include "domain/saved_state.hpp"
-
-template <>
-struct qv::json::Record<qv::app::State> {
-  using T = qv::app::State;
-  static constexpr std::string_view name = "State";
-  static constexpr auto fields = std::make_tuple(
-      defaulted("selected_theme", &T::selected_theme), defaulted("scale_factor", &T::scale_factor),
-      defaulted("ui_scale_auto", &T::ui_scale_auto), defaulted("network", &T::network),
-      defaulted("favorite_drawing_tools", &T::favorite_drawing_tools),
-      defaulted("favorite_drawing_bar_offset", &T::favorite_drawing_bar_offset),
-      defaulted("favorite_drawing_bar_docked", &T::favorite_drawing_bar_docked),
-      defaulted("last_drawing_settings", &T::last_drawing_settings), defaulted("open_tabs", &T::open_tabs),
-      defaulted("active_tab", &T::active_tab), defaulted("show_perf_stats", &T::show_perf_stats),
-      defaulted("status_bar_collapsed", &T::status_bar_collapsed));
-};
+#include "domain/secrets.hpp"
 
 namespace qv::app {
 namespace {
 
-// The keys of the typed members, as the record declares them.
-bool is_typed_key(std::string_view key) { return json::RecordCodec<State>::lookup(key) >= 0; }
+namespace fs = std::filesystem;
+constexpr std::string_view kStateLogTarget = log_target::kAppState;
 
-template <class J>
-bool is_empty_free_form(const J& v) {
+// --- value forms of the root record --------------------------------------------
+
+// The quick timeframes: a list of timeframe names (strings or {"M5": null}),
+// any length; an empty list is the default six. Anything else fails with the
+// one text of the untagged form.
+struct QuickTimeframes {
+  static bool read(json::Source& s, std::vector<market::Timeframe>& out) {
+    const auto at = s.here();
+    const auto mark = s.mark();
+    s.hold();
+    std::vector<market::Timeframe> list;
+    const bool ok = json::read_with<json::ListOf<>>(s, list);
+    s.release();
+    if (!ok) {
+      s.reset(mark);
+      s.clear_error();
+      if (!s.skip_value()) return false;  // malformed text keeps its own error
+      return s.fail_at(at, "data did not match any variant of untagged enum Compat");
+    }
+    out = list.empty() ? default_quick_timeframes() : std::move(list);
+    return true;
+  }
+  static void write(json::Writer& w, const std::vector<market::Timeframe>& v) {
+    json::write_with<json::ListOf<>>(w, v);
+  }
+};
+
+// A value kept as read whose shape alone is checked: a record (an object or
+// its array form), a list (an array), or anything.
+enum class KeptShape : std::uint8_t { Any, Record, List };
+
+template <KeptShape S>
+struct KeptValue {
+  static constexpr std::string_view expected() {
+    return S == KeptShape::List ? std::string_view("a sequence") : std::string_view("a struct");
+  }
+  static bool read(json::Source& s, nlohmann::json& out) {
+    if constexpr (S != KeptShape::Any) {
+      const json::Kind k = s.peek();
+      const bool fits = k == json::Kind::Array || (S == KeptShape::Record && k == json::Kind::Object);
+      if (!fits) {
+        if (k == json::Kind::Error) return false;
+        return s.fail_type(k, expected());
+      }
+    }
+    return json::read_free(s, out);
+  }
+  static void write(json::Writer& w, const nlohmann::json& v) { json::write_free(w, v); }
+};
+
+// The layouts are written with their two keys first, in record order.
+struct LayoutManagerValue {
+  static bool read(json::Source& s, nlohmann::json& out) { return KeptValue<KeptShape::Record>::read(s, out); }
+  static void write(json::Writer& w, const nlohmann::json& v) {
+    if (!v.is_object()) return json::write_free(w, v);
+    w.begin_object();
+    for (std::string_view key : {"layouts", "active_layout"}) {
+      if (auto it = v.find(std::string(key)); it != v.end()) {
+        w.key(key);
+        json::write_free(w, *it);
+      }
+    }
+    for (const auto& [key, value] : v.items()) {
+      if (key == "layouts" || key == "active_layout") continue;
+      w.key(key);
+      json::write_free(w, value);
+    }
+    w.end_object();
+  }
+};
+
+bool remembers_nothing(const nlohmann::json& v) {
   return v.is_null() || ((v.is_array() || v.is_object()) && v.empty());
+}
+
+// --- the key table --------------------------------------------------------------
+
+// When a key is left out of the file.
+enum class KeyOmit : std::uint8_t {
+  Never,
+  WhenNone,     // an optional without a value
+  WhenEmpty,    // an empty list (a kept list: also null)
+  WhenNothing,  // a free-form value that is null, [] or {}
+  WhenAbsent,   // a kept record that the file did not hold (null)
+};
+
+struct StateKeyEntry {
+  std::string_view key;
+  bool (*read)(json::Source& s, State& st);
+  void (*write)(json::Writer& w, const State& st);
+  void (*reset)(State& st);
+  bool (*omitted)(const State& st);
+  bool (*equal)(const State& a, const State& b);
+};
+
+const State& default_root_state() {
+  static const State kDefault;
+  return kDefault;
+}
+
+// Whether the member of `st` is left out of the file.
+template <auto Member, KeyOmit O>
+bool left_out(const State& st) {
+  const auto& v = st.*Member;
+  if constexpr (O == KeyOmit::WhenNone) {
+    return !v.has_value();
+  } else if constexpr (O == KeyOmit::WhenEmpty) {
+    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, nlohmann::json>) {
+      return v.is_null() || (v.is_array() && v.empty());
+    } else {
+      return v.empty();
+    }
+  } else if constexpr (O == KeyOmit::WhenNothing) {
+    return remembers_nothing(v);
+  } else if constexpr (O == KeyOmit::WhenAbsent) {
+    return v.is_null();
+  } else {
+    return false;
+  }
+}
+
+template <auto Member, KeyOmit O = KeyOmit::Never, class C = json::Auto>
+constexpr StateKeyEntry state_key(std::string_view key) {
+  return {
+      key,
+      [](json::Source& s, State& st) { return json::read_with<C>(s, st.*Member); },
+      [](json::Writer& w, const State& st) { json::write_with<C>(w, st.*Member); },
+      [](State& st) { st.*Member = default_root_state().*Member; },
+      &left_out<Member, O>,
+      [](const State& a, const State& b) {
+        using M = std::remove_cvref_t<decltype(a.*Member)>;
+        if constexpr (std::is_same_v<M, std::vector<OpenWorkspaceTab>>) {
+          // Tabs compare with their kept unknown keys, which their fields leave out.
+          return a.*Member == b.*Member;
+        } else if constexpr (O == KeyOmit::WhenNothing || (O == KeyOmit::WhenEmpty && std::is_same_v<M, nlohmann::json>)) {
+          // Values that are not written compare equal: they read back as the default.
+          const bool out_a = left_out<Member, O>(a);
+          const bool out_b = left_out<Member, O>(b);
+          if (out_a || out_b) return out_a && out_b;
+          return json::field_equal(a.*Member, b.*Member);
+        } else {
+          return json::field_equal(a.*Member, b.*Member);
+        }
+      },
+  };
+}
+
+using KeptRecord = KeptValue<KeptShape::Record>;
+using KeptList = KeptValue<KeptShape::List>;
+using KeptFreeValue = KeptValue<KeptShape::Any>;
+
+// Declaration order: the written order and the positions of the array form.
+const std::array<StateKeyEntry, 41> kEntries{{
+    state_key<&State::layout_manager, KeyOmit::Never, LayoutManagerValue>("layout_manager"),
+    state_key<&State::selected_theme, KeyOmit::Never, domain::StoredTheme>("selected_theme"),
+    state_key<&State::user_themes, KeyOmit::WhenEmpty>("user_themes"),
+    state_key<&State::custom_theme, KeyOmit::Never, json::OptionalOf<domain::StoredTheme>>("custom_theme"),
+    state_key<&State::main_window>("main_window"),
+    state_key<&State::timezone>("timezone"),
+    state_key<&State::sidebar>("sidebar"),
+    state_key<&State::scale_factor, KeyOmit::Never, json::FiniteFloat<1.0f>>("scale_factor"),
+    state_key<&State::ui_scale_auto>("ui_scale_auto"),
+    state_key<&State::audio_cfg>("audio_cfg"),
+    state_key<&State::network>("network"),
+    state_key<&State::size_in_quote_ccy>("size_in_quote_ccy"),
+    state_key<&State::cache_market_metadata>("cache_market_metadata"),
+    state_key<&State::watchlist, KeyOmit::WhenNone>("watchlist"),
+    state_key<&State::quick_timeframes, KeyOmit::Never, QuickTimeframes>("quick_timeframes"),
+    state_key<&State::brand>("brand"),
+    state_key<&State::chart_appearance>("chart_appearance"),
+    state_key<&State::favorite_indicators, KeyOmit::Never, KeptList>("favorite_indicators"),
+    state_key<&State::favorite_drawing_tools>("favorite_drawing_tools"),
+    state_key<&State::favorite_drawing_bar_offset, KeyOmit::Never, json::ArrayOf<json::FiniteFloat<0.0f>>>(
+        "favorite_drawing_bar_offset"),
+    state_key<&State::favorite_drawing_bar_docked>("favorite_drawing_bar_docked"),
+    state_key<&State::last_indicator_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_indicator_settings"),
+    state_key<&State::last_subplot_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_subplot_settings"),
+    state_key<&State::last_drawing_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_drawing_settings"),
+    state_key<&State::last_footprint_settings, KeyOmit::WhenNone>("last_footprint_settings"),
+    state_key<&State::last_ladder_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_ladder_settings"),
+    state_key<&State::open_tabs>("open_tabs"),
+    state_key<&State::active_tab>("active_tab"),
+    state_key<&State::price_alerts, KeyOmit::WhenAbsent, KeptRecord>("price_alerts"),
+    state_key<&State::order_flow_alerts, KeyOmit::WhenAbsent, KeptRecord>("order_flow_alerts"),
+    state_key<&State::show_perf_stats>("show_perf_stats"),
+    state_key<&State::status_bar_collapsed>("status_bar_collapsed"),
+    state_key<&State::trade_dock>("trade_dock"),
+    state_key<&State::paper_account, KeyOmit::WhenAbsent, KeptRecord>("paper_account"),
+    state_key<&State::paper_others, KeyOmit::WhenEmpty, KeptList>("paper_others"),
+    state_key<&State::lighter_accounts, KeyOmit::WhenEmpty, KeptList>("lighter_accounts"),
+    state_key<&State::lighter_trading_safety, KeyOmit::WhenAbsent, KeptRecord>("lighter_trading_safety"),
+    state_key<&State::lighter_pending_commands, KeyOmit::WhenEmpty, KeptList>("lighter_pending_commands"),
+    state_key<&State::lighter_recovery_audit, KeyOmit::WhenEmpty, KeptList>("lighter_recovery_audit"),
+    state_key<&State::lighter_fill_history, KeyOmit::WhenEmpty, KeptList>("lighter_fill_history"),
+    state_key<&State::lighter_transaction_history, KeyOmit::WhenEmpty, KeptList>("lighter_transaction_history"),
+}};
+
+constexpr std::size_t kSafetyIndex = 36;
+constexpr std::size_t kJournalIndex = 37;
+
+// --- reading ---------------------------------------------------------------------
+
+class SalvagingReader {
+ public:
+  explicit SalvagingReader(std::string_view text) : s_(text) {}
+
+  std::expected<StateRead, json::ReadError> run() {
+    const json::Kind k = s_.peek();
+    bool ok = false;
+    if (k == json::Kind::Object) {
+      ok = read_object();
+    } else if (k == json::Kind::Array) {
+      ok = read_array();
+    } else if (k != json::Kind::Error) {
+      s_.fail_type(k, "struct State");
+    }
+    if (!ok || !s_.finish()) return std::unexpected(s_.take_error());
+    for (std::size_t i = 0; i < kEntries.size(); ++i) {
+      if (failed_[i]) kEntries[i].reset(out_.state);
+    }
+    return std::move(out_);
+  }
+
+ private:
+  bool read_object() {
+    if (!s_.begin_object()) return false;
+    for (bool first = true;; first = false) {
+      bool has = false;
+      std::string_view key;
+      if (!s_.next_key(has, key, first)) return false;
+      if (!has) return true;
+      const int index = state_field_index(key);
+      if (index < 0) {
+        std::string name(key);
+        nlohmann::json value;
+        if (!json::read_free(s_, value)) return false;
+        keep_other(std::move(name), std::move(value));
+      } else if (seen_[index]) {
+        issue(static_cast<std::size_t>(index), json::msg::duplicate_field(key));
+        if (!s_.skip_value()) return false;
+      } else {
+        seen_[index] = true;
+        if (!read_key(static_cast<std::size_t>(index))) return false;
+      }
+    }
+  }
+
+  bool read_array() {
+    if (!s_.begin_array()) return false;
+    for (std::size_t i = 0;; ++i) {
+      bool has = false;
+      if (!s_.next_element(has, i == 0)) return false;
+      if (!has) return true;
+      if (i == kEntries.size()) return json::fail_surplus(s_, i);
+      if (!read_key(i)) return false;
+    }
+  }
+
+  // One value: a failure that leaves well-formed JSON behind costs this key
+  // only; malformed text fails the read.
+  bool read_key(std::size_t index) {
+    const auto mark = s_.mark();
+    s_.hold();
+    const bool ok = kEntries[index].read(s_, out_.state);
+    s_.release();
+    if (ok) return true;
+    json::ReadError why = s_.take_error();
+    s_.reset(mark);
+    s_.clear_error();
+    if (!s_.skip_value()) return false;
+    issue(index, why.to_string());
+    return true;
+  }
+
+  void issue(std::size_t index, std::string error) {
+    failed_[index] = true;
+    QV_LOG_WARN(kStateLogTarget, "saved state: `{}` cannot be read and takes its default: {}", kEntries[index].key, error);
+    out_.issues.push_back({std::string(kEntries[index].key), std::move(error)});
+  }
+
+  void keep_other(std::string key, nlohmann::json value) {
+    auto& others = out_.state.other_keys;
+    auto kept = std::find_if(others.begin(), others.end(), [&](const auto& e) { return e.first == key; });
+    if (kept != others.end()) {
+      kept->second = std::move(value);
+    } else {
+      others.emplace_back(std::move(key), std::move(value));
+    }
+  }
+
+  json::TextSource s_;
+  StateRead out_;
+  std::bitset<41> seen_;
+  std::bitset<41> failed_;
+};
+
+// --- loading ---------------------------------------------------------------------
+
+std::string joined_issue_keys(const std::vector<StateKeyIssue>& issues) {
+  std::string out;
+  for (const auto& i : issues) {
+    if (out.find(i.key) != std::string::npos) continue;
+    if (!out.empty()) out += "、";
+    out += i.key;
+  }
+  return out;
+}
+
+std::string state_load_notice(const StateLoad& load) {
+  std::string text;
+  if (load.outcome == StateLoad::Outcome::Salvaged) {
+    text = fmt::format("保存的状态中有内容无法读取，以下项目已恢复为默认值：{}。", joined_issue_keys(load.reset_keys));
+  } else {
+    text = "保存的状态文件无法读取，已按默认设置启动。";
+  }
+  if (load.backup) {
+    text += fmt::format("原文件已备份到 {}。", load.backup->string());
+  } else {
+    text += "原文件未能备份，本次运行不会覆盖它。";
+  }
+  if (load.kill_switch_engaged) text += "为安全起见，实盘熔断已开启，确认前不会发送任何实盘指令。";
+  return text;
 }
 
 }  // namespace
 
-const std::array<std::string_view, 41> kStateKeyOrder{
-    "layout_manager",          "selected_theme",           "user_themes",
-    "custom_theme",            "main_window",              "timezone",
-    "sidebar",                 "scale_factor",             "ui_scale_auto",
-    "audio_cfg",               "network",                  "size_in_quote_ccy",
-    "cache_market_metadata",   "watchlist",                "quick_timeframes",
-    "brand",                   "chart_appearance",         "favorite_indicators",
-    "favorite_drawing_tools",  "favorite_drawing_bar_offset", "favorite_drawing_bar_docked",
-    "last_indicator_settings", "last_subplot_settings",    "last_drawing_settings",
-    "last_footprint_settings", "last_ladder_settings",     "open_tabs",
-    "active_tab",              "price_alerts",             "order_flow_alerts",
-    "show_perf_stats",         "status_bar_collapsed",     "trade_dock",
-    "paper_account",           "paper_others",             "lighter_accounts",
-    "lighter_trading_safety",  "lighter_pending_commands", "lighter_recovery_audit",
-    "lighter_fill_history",    "lighter_transaction_history"};
+std::vector<market::Timeframe> default_quick_timeframes() {
+  using market::Timeframe;
+  return {Timeframe::M1, Timeframe::M5, Timeframe::M15, Timeframe::H1, Timeframe::H4, Timeframe::D1};
+}
+
+nlohmann::json default_layout_manager() {
+  return nlohmann::json{{"layouts", nlohmann::json::array()}, {"active_layout", nullptr}};
+}
+
+std::vector<std::string> default_favorite_drawing_tools() {
+  return {"trend_line", "horizontal_line", "fibonacci", "ray"};
+}
+
+const std::array<std::string_view, 41> kStateKeyOrder = [] {
+  std::array<std::string_view, 41> keys{};
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kEntries[i].key;
+  return keys;
+}();
+
+int state_field_index(std::string_view key) {
+  for (std::size_t i = 0; i < kEntries.size(); ++i) {
+    if (kEntries[i].key == key) return static_cast<int>(i);
+  }
+  return -1;
+}
 
 const nlohmann::json* State::other(std::string_view key) const {
   for (const auto& [k, v] : other_keys) {
@@ -61,72 +380,141 @@ const nlohmann::json* State::other(std::string_view key) const {
   return nullptr;
 }
 
-std::expected<State, std::string> read_state_text(std::string_view text) {
-  auto typed = json::read<State>(text);
-  if (!typed) return std::unexpected(typed.error().to_string());
-  // The text is valid JSON now; an object form also keeps its other keys.
-  auto tree = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (tree.is_object()) {
-    for (auto it = tree.begin(); it != tree.end(); ++it) {
-      if (is_typed_key(it.key())) continue;
-      auto kept = std::find_if(typed->other_keys.begin(), typed->other_keys.end(),
-                               [&](const auto& entry) { return entry.first == it.key(); });
-      nlohmann::json value(it.value());
-      if (kept != typed->other_keys.end()) {
-        kept->second = std::move(value);
-      } else {
-        typed->other_keys.emplace_back(it.key(), std::move(value));
-      }
-    }
+bool State::kill_switch_engaged() const {
+  const auto& v = lighter_trading_safety;
+  if (v.is_object()) {
+    auto it = v.find("kill_switch_engaged");
+    return it != v.end() && it->is_boolean() && it->get<bool>();
   }
-  return std::move(*typed);
+  return v.is_array() && !v.empty() && v[0].is_boolean() && v[0].get<bool>();
+}
+
+bool operator==(const State& a, const State& b) {
+  for (const StateKeyEntry& e : kEntries) {
+    if (!e.equal(a, b)) return false;
+  }
+  if (a.other_keys.size() != b.other_keys.size()) return false;
+  for (std::size_t i = 0; i < a.other_keys.size(); ++i) {
+    if (a.other_keys[i].first != b.other_keys[i].first) return false;
+    if (!json::value_equal(a.other_keys[i].second, b.other_keys[i].second)) return false;
+  }
+  return true;
+}
+
+std::expected<StateRead, json::ReadError> read_state_salvaging(std::string_view text) {
+  return SalvagingReader(text).run();
+}
+
+std::expected<State, std::string> read_state_text(std::string_view text) {
+  auto read = read_state_salvaging(text);
+  if (!read) return std::unexpected(read.error().to_string());
+  if (!read->issues.empty()) return std::unexpected(read->issues.front().error);
+  return std::move(read->state);
 }
 
 std::string write_state_text(const State& state) {
-  State clean_copy;
-  const State* source = &state;
-  if (!std::isfinite(state.scale_factor)) {
-    QV_LOG_WARN(log_target::kAppState, "non-finite scale_factor written as 1.0");
-    clean_copy = state;
-    clean_copy.scale_factor = 1.0f;
-    source = &clean_copy;
-  }
-  const auto typed = nlohmann::ordered_json::parse(json::write(*source));
-  nlohmann::ordered_json out = nlohmann::ordered_json::object();
-  for (std::string_view key : kStateKeyOrder) {
-    const std::string k(key);
-    if (is_typed_key(key)) {
-      const auto& v = typed.at(k);
-      if (key == "last_drawing_settings" && is_empty_free_form(v)) continue;
-      out[k] = v;
-    } else if (const nlohmann::json* v = state.other(key)) {
-      out[k] = nlohmann::ordered_json(*v);
+  std::string out;
+  {
+    json::TextWriter w(json::StringSink{&out}, json::Style::Pretty);
+    w.begin_object();
+    for (const StateKeyEntry& e : kEntries) {
+      if (e.omitted(state)) continue;
+      w.key(e.key);
+      e.write(w, state);
     }
+    for (const auto& [key, value] : state.other_keys) {
+      w.key(key);
+      json::write_free(w, value);
+    }
+    w.end_object();
+    w.finish();
   }
-  for (const auto& [k, v] : state.other_keys) {
-    if (!out.contains(k)) out[k] = nlohmann::ordered_json(v);
-  }
-  return out.dump(2);
+  return out;
 }
 
-std::optional<State> load_saved_state_file(const std::filesystem::path& data_dir) {
-  auto loaded = domain::load_saved_state<State>(data_dir, kSavedStateFile,
-                                                [](std::string_view bytes) { return read_state_text(bytes); });
-  if (!loaded) {
-    if (!loaded.error().first_start()) {
-      QV_LOG_WARN(log_target::kAppState, "saved state not used: {}", loaded.error().to_string());
-    }
-    return std::nullopt;
+void engage_kill_switch(State& state, std::uint64_t now_ms) {
+  auto& v = state.lighter_trading_safety;
+  if (v.is_array() && !v.empty()) {
+    v[0] = true;
+    if (v.size() > 1 && v[1].is_null()) v[1] = now_ms;
+    return;
   }
-  return std::move(*loaded);
+  if (!v.is_object()) {
+    v = nlohmann::json{{"kill_switch_engaged", false},
+                       {"engaged_at_ms", nullptr},
+                       {"cancel_on_disconnect", false},
+                       {"cancel_on_disconnect_delay_secs", 5}};
+  }
+  v["kill_switch_engaged"] = true;
+  if (auto it = v.find("engaged_at_ms"); it == v.end() || it->is_null()) v["engaged_at_ms"] = now_ms;
 }
 
-std::expected<void, std::string> write_saved_state_file(const std::filesystem::path& data_dir, const State& state) {
+StateLoad load_saved_state_file(const fs::path& data_dir, std::uint64_t now_ms) {
+  StateLoad load;
+  const fs::path path = data_dir / kSavedStateFile;
+  auto bytes = domain::read_saved_state_bytes(path);
+  std::optional<StateRead> read;
+  if (!bytes) {
+    if (bytes.error().first_start()) return load;
+    QV_LOG_WARN(kStateLogTarget, "saved state not used: {}", bytes.error().to_string());
+    load.backup = bytes.error().backup;
+  } else if (auto parsed = read_state_salvaging(*bytes); !parsed) {
+    QV_LOG_WARN(kStateLogTarget, "saved state not used: {}", parsed.error().to_string());
+    auto moved = domain::back_up_unreadable(path);
+    if (moved) load.backup = *moved;
+  } else {
+    read = std::move(*parsed);
+  }
+
+  if (!read) {
+    load.outcome = StateLoad::Outcome::Unreadable;
+    load.kill_switch_engaged = true;
+  } else if (read->issues.empty()) {
+    load.outcome = StateLoad::Outcome::Read;
+    load.state = std::move(read->state);
+    return load;
+  } else {
+    load.outcome = StateLoad::Outcome::Salvaged;
+    load.state = std::move(read->state);
+    load.reset_keys = std::move(read->issues);
+    for (const auto& issue : load.reset_keys) {
+      if (issue.key == kEntries[kSafetyIndex].key || issue.key == kEntries[kJournalIndex].key) {
+        load.kill_switch_engaged = true;
+      }
+    }
+    auto copied = domain::copy_to_backup(path);
+    if (copied) load.backup = *copied;
+  }
+  load.writes_blocked = !load.backup.has_value();
+  if (load.writes_blocked) {
+    QV_LOG_ERROR(kStateLogTarget, "the saved state could not be kept aside; it will not be replaced in this run");
+  }
+  if (load.kill_switch_engaged) {
+    engage_kill_switch(load.state, now_ms);
+    QV_LOG_WARN(kStateLogTarget, "the Lighter kill switch is engaged: its saved safety records were not recovered");
+  }
+  load.notice = state_load_notice(load);
+  return load;
+}
+
+std::expected<void, std::string> write_saved_state_file(const fs::path& data_dir, const State& state) {
   std::error_code ec;
-  std::filesystem::create_directories(data_dir, ec);
+  fs::create_directories(data_dir, ec);
   auto written = atomic_replace(data_dir / kSavedStateFile, write_state_text(state));
   if (!written) return std::unexpected(written.error().to_string());
   return {};
+}
+
+bool move_legacy_proxy_auth(const State& state, domain::SecretStore& secrets) {
+  const auto& proxy = state.network.proxy;
+  if (!proxy || !proxy->auth) return false;
+  secrets.save_proxy_auth(*proxy);
+  if (secrets.load_proxy_auth(*proxy) == proxy->auth) {
+    QV_LOG_INFO(kStateLogTarget, "proxy credentials of {} moved from the saved state to the credential store", *proxy);
+  } else {
+    QV_LOG_WARN(kStateLogTarget, "proxy credentials of {} could not be stored; they are kept for this run only", *proxy);
+  }
+  return true;
 }
 
 }  // namespace qv::app

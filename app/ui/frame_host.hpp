@@ -11,6 +11,7 @@
 #include <span>
 
 #include "app/ui/ui_zoom.hpp"
+#include "market/persist_stream.hpp"
 #include "platform/screenshot.hpp"
 
 namespace qv::app {
@@ -34,6 +35,8 @@ class FrameHost {
   virtual void request_screenshot(std::optional<platform::ScreenshotRequest> /*request*/) {}
   // The screenshots that arrived with this frame's input.
   virtual std::span<const platform::ScreenshotEvent> screenshot_events() const { return {}; }
+  // The window's size and position in screen coordinates, when known.
+  virtual std::optional<market::Window> window_geometry() const { return std::nullopt; }
 };
 
 }  // namespace qv::app
