@@ -43,8 +43,8 @@ TickValidationPermits& tick_validation_permits();
 
 // The HTTP clients of the tick-hour archive: connect time-out 10 s, idle
 // connections kept 90 s, no overall time-out (TCP no-delay is the client's
-// default). The first honours the system's proxy settings, the direct one
-// ignores every proxy.
+// default). Neither follows the environment's proxy variables: the proxy a
+// trader configures is the only proxy the program uses.
 std::shared_ptr<net::http::HttpClient> tick_hour_http_client();
 std::shared_ptr<net::http::HttpClient> direct_tick_hour_http_client();
 

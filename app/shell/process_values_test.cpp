@@ -55,17 +55,17 @@ TEST(ProcessValuesTest, AlphaMultiplyTable) {
 namespace qv::app {
 namespace {
 
-TEST(ProcessValuesTest, TickHourClientsDifferOnlyInTheSystemProxy) {
+TEST(ProcessValuesTest, TickHourClientsIgnoreEnvironmentProxies) {
   testing::HttpServer server;
   server.set_handler([](const testing::HttpRequest&) { return testing::HttpResponse::text(200, "hour"); });
   platform::ScopedEnv proxy("http_proxy", "http://127.0.0.1:1");  // nothing listens there
   platform::ScopedEnv no_proxy("no_proxy", std::nullopt);
-  auto direct = direct_tick_hour_http_client()->send({.url = server.url("/hour")});
-  ASSERT_TRUE(direct.head.has_value());
-  EXPECT_EQ(direct.body, "hour");
-  auto proxied = tick_hour_http_client()->send({.url = server.url("/hour")});
-  EXPECT_FALSE(proxied.head.has_value()) << "went through the (dead) system proxy";
-  EXPECT_EQ(server.requests().size(), 1u);
+  for (const auto& client : {direct_tick_hour_http_client(), tick_hour_http_client()}) {
+    auto answer = client->send({.url = server.url("/hour")});
+    ASSERT_TRUE(answer.head.has_value()) << "went through the (dead) environment proxy";
+    EXPECT_EQ(answer.body, "hour");
+  }
+  EXPECT_EQ(server.requests().size(), 2u);
 }
 
 }  // namespace
