@@ -7,10 +7,6 @@
 namespace qv::domain {
 namespace {
 
-std::uint64_t id_after(std::uint64_t v) {
-  return v == std::numeric_limits<std::uint64_t>::max() ? v : v + 1;
-}
-
 const market::PersistKline* first_timed_kline(const PaneLeaf& leaf) {
   for (const auto& entry : leaf.stream_type) {
     if (const auto* k = std::get_if<market::PersistKline>(&entry.value)) return k;
@@ -70,27 +66,6 @@ void walk_nodes(const Pane& node, PanePath& path, std::set<PanePath>& out) {
       path.pop_back();
     }
   }
-}
-
-std::uint64_t max_id_in(const Pane& node) {
-  std::uint64_t top = 0;
-  pane_tree_for_each_leaf(node, [&](const PanePath&, const PaneLeaf& leaf) {
-    if (leaf.carries_pane_id()) top = std::max(top, leaf.settings.pane_id);
-  });
-  return top;
-}
-
-void give_ids(Pane& node, std::uint64_t& next) {
-  if (PaneLeaf* leaf = node.as_leaf()) {
-    if (leaf->carries_pane_id() && leaf->settings.pane_id == 0) {
-      leaf->settings.pane_id = next;
-      next = id_after(next);
-    }
-    return;
-  }
-  PaneSplit& split = *node.as_split();
-  if (split.a) give_ids(*split.a, next);
-  if (split.b) give_ids(*split.b, next);
 }
 
 }  // namespace
@@ -297,16 +272,9 @@ std::optional<FootprintRowScaling> pane_tree_find_stream_ticker(const Pane& root
   return slot;
 }
 
-void pane_tree_assign_pane_ids(Pane& root, std::span<const Pane> also_in_use, std::uint64_t& next_pane_id) {
-  std::uint64_t top = max_id_in(root);
-  for (const Pane& p : also_in_use) top = std::max(top, max_id_in(p));
-  next_pane_id = std::max(next_pane_id, id_after(top));
-  give_ids(root, next_pane_id);
-}
-
 void dashboard_assign_pane_ids(Dashboard& dashboard, std::uint64_t& next_pane_id) {
-  pane_tree_assign_pane_ids(dashboard.pane, dashboard.parked, next_pane_id);
-  for (Pane& p : dashboard.parked) pane_tree_assign_pane_ids(p, {}, next_pane_id);
+  assign_pane_ids(dashboard.pane, dashboard.parked, next_pane_id);
+  for (Pane& p : dashboard.parked) assign_pane_ids(p, next_pane_id);
 }
 
 std::optional<PanePath> pane_path_translate(std::span<const PaneEntry> before, std::span<const PaneEntry> after,

@@ -7,7 +7,7 @@
 //
 //   PanePath p = *pane_tree_first_chart_path(root);     // e.g. {1, 0}
 //   auto entries = pane_tree_leaf_entries(root);        // (path, pane id) per content leaf
-//   pane_tree_assign_pane_ids(root, parked, next_id);   // fresh ids above every id in use
+//   dashboard_assign_pane_ids(dashboard, next_id);       // fresh ids above every id in use
 #pragma once
 
 #include "domain/content_kind.hpp"
@@ -102,12 +102,9 @@ void pane_tree_for_each_leaf(const Pane& root, const std::function<void(const Pa
 
 // --- pane ids -------------------------------------------------------------------------
 
-// Gives every content leaf without an id an id of its own. Fresh ids start
-// above every id already carried by the tree and by `also_in_use` (the parked
-// panes), and above `next_pane_id`, so a fresh id never repeats a later
-// leaf's; `next_pane_id` ends above every id given or seen. Saturates.
-void pane_tree_assign_pane_ids(Pane& root, std::span<const Pane> also_in_use, std::uint64_t& next_pane_id);
-// The same for a dashboard: the tree first, then each parked pane.
+// Fresh ids for a dashboard's panes (assign_pane_ids of pane_tree.hpp): the
+// tree first, above every id of the tree and the parked panes, then each
+// parked pane.
 void dashboard_assign_pane_ids(Dashboard& dashboard, std::uint64_t& next_pane_id);
 
 // --- carrying a path across an edit ---------------------------------------------------

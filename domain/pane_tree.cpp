@@ -59,21 +59,35 @@ bool operator==(const Pane& x, const Pane& y) {
   return a.axis == b.axis && nan_equal(a.ratio, b.ratio) && same_child(a.a, b.a) && same_child(a.b, b.b);
 }
 
-void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id) {
-  if (PaneSplit* s = root.as_split()) {
-    if (s->a) assign_pane_ids(*s->a, next_pane_id);
-    if (s->b) assign_pane_ids(*s->b, next_pane_id);
+namespace {
+
+std::uint64_t largest_pane_id(const Pane& node) {
+  if (const PaneSplit* s = node.as_split()) {
+    return std::max(s->a ? largest_pane_id(*s->a) : 0, s->b ? largest_pane_id(*s->b) : 0);
+  }
+  const PaneLeaf& leaf = *node.as_leaf();
+  return leaf.carries_pane_id() ? leaf.settings.pane_id : 0;
+}
+
+void give_pane_ids(Pane& node, std::uint64_t& next_pane_id) {
+  if (PaneSplit* s = node.as_split()) {
+    if (s->a) give_pane_ids(*s->a, next_pane_id);
+    if (s->b) give_pane_ids(*s->b, next_pane_id);
     return;
   }
-  PaneLeaf& leaf = *root.as_leaf();
-  if (!leaf.carries_pane_id()) return;
-  std::uint64_t& id = leaf.settings.pane_id;
-  if (id != 0) {
-    if (next_pane_id < saturating_next(id)) next_pane_id = saturating_next(id);
-  } else {
-    id = next_pane_id;
-    next_pane_id = saturating_next(next_pane_id);
-  }
+  PaneLeaf& leaf = *node.as_leaf();
+  if (!leaf.carries_pane_id() || leaf.settings.pane_id != 0) return;
+  leaf.settings.pane_id = next_pane_id;
+  next_pane_id = saturating_next(next_pane_id);
+}
+
+}  // namespace
+
+void assign_pane_ids(Pane& root, std::span<const Pane> also_in_use, std::uint64_t& next_pane_id) {
+  std::uint64_t top = largest_pane_id(root);
+  for (const Pane& p : also_in_use) top = std::max(top, largest_pane_id(p));
+  next_pane_id = std::max(next_pane_id, saturating_next(top));
+  give_pane_ids(root, next_pane_id);
 }
 
 namespace {

@@ -189,10 +189,12 @@ struct Dashboard {
   friend bool operator==(const Dashboard&, const Dashboard&) = default;
 };
 
-// Walks the tree, first subtree before second: a leaf that carries an id and
-// has one raises the counter to at least that id + 1; one without an id gets
-// the counter's value and the counter moves on. Both saturate.
-void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id);
+// Gives every leaf of `root` that carries an id and has none (0) a fresh one,
+// first subtree before second. The counter is first raised above every id of
+// `root` and of `also_in_use` (parked panes, say), so a fresh id never repeats
+// one in use, whatever the order of the leaves. The counter saturates.
+void assign_pane_ids(Pane& root, std::span<const Pane> also_in_use, std::uint64_t& next_pane_id);
+inline void assign_pane_ids(Pane& root, std::uint64_t& next_pane_id) { assign_pane_ids(root, {}, next_pane_id); }
 
 // Ids for panes read back from a file, where a pane whose settings did not
 // read has id 0: every leaf that carries an id and has 0 gets a fresh id above

@@ -3,7 +3,7 @@
 // layout presets that rebuild a dashboard from its panes. Edits take the tree
 // by reference and change it in place; a stale path leaves it untouched. New
 // panes carry pane id 0: the caller gives ids after the edit
-// (pane_tree_assign_pane_ids).
+// (assign_pane_ids).
 //
 //   pane_tree_split(root, {1}, Axis::Horizontal, ContentKind::Ladder, false, fp_defaults);
 //   pane_tree_move(root, {0}, {1}, DockSide::Left);    // drop the left pane left of the right one

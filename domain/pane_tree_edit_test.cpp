@@ -83,7 +83,7 @@ TEST(PanePaths, NewIdsStayAboveEveryIdInUse) {
   Pane root = edit_split(Axis::Vertical, edit_chart(0), edit_split(Axis::Vertical, edit_chart(7), edit_chart(0)));
   const Pane parked[] = {edit_chart(12)};
   std::uint64_t next = 1;
-  pane_tree_assign_pane_ids(root, parked, next);
+  assign_pane_ids(root, parked, next);
   EXPECT_EQ(edit_id_at(root, {0}), 13u);
   EXPECT_EQ(edit_id_at(root, {1, 0}), 7u);
   EXPECT_EQ(edit_id_at(root, {1, 1}), 14u);
@@ -91,13 +91,13 @@ TEST(PanePaths, NewIdsStayAboveEveryIdInUse) {
   // A counter already above is kept; the starter pane never gets an id.
   Pane lone = edit_split(Axis::Vertical, Pane::starter(), edit_chart(0));
   next = 40;
-  pane_tree_assign_pane_ids(lone, {}, next);
+  assign_pane_ids(lone, {}, next);
   EXPECT_EQ(edit_id_at(lone, {1}), 40u);
   EXPECT_FALSE(pane_id_at_path(lone, PanePath{0}));
   // Saturation at the top of the range.
   Pane top = edit_split(Axis::Vertical, edit_chart(UINT64_MAX), edit_chart(0));
   next = 1;
-  pane_tree_assign_pane_ids(top, {}, next);
+  assign_pane_ids(top, {}, next);
   EXPECT_EQ(next, UINT64_MAX);
 }
 

@@ -48,11 +48,12 @@ TEST(PaneTree, ExistingIdsRaiseTheCounter) {
   EXPECT_EQ(id_at(root, {0}), 7u);
   EXPECT_EQ(id_at(root, {1}), 3u);
 
-  // A new pane after an existing one gets the raised counter.
-  Pane mixed = Pane::split(Axis::Vertical, 0.5f, leaf(PaneKind::KlineChart, 5), leaf(PaneKind::TimeAndSales));
+  // A new pane gets an id above every id of the tree, also one that stands
+  // after it.
+  Pane mixed = Pane::split(Axis::Vertical, 0.5f, leaf(PaneKind::TimeAndSales), leaf(PaneKind::KlineChart, 5));
   next = 1;
   assign_pane_ids(mixed, next);
-  EXPECT_EQ(id_at(mixed, {1}), 6u);
+  EXPECT_EQ(id_at(mixed, {0}), 6u);
   EXPECT_EQ(next, 7u);
 }
 

@@ -157,7 +157,7 @@ bool show_workspace(Workspace& workspace, bool /*maximized*/, const WorkspaceFra
   if (workspace.active_tab >= workspace.tabs.size()) return false;
   WorkspaceTab& tab = workspace.tabs[workspace.active_tab];
   if (!tab.contents) tab.contents = std::make_shared<PaneContentStore>();
-  domain::pane_tree_assign_pane_ids(tab.root, tab.record.dashboard.parked, workspace.next_pane_id);
+  domain::assign_pane_ids(tab.root, tab.record.dashboard.parked, workspace.next_pane_id);
 
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 avail = ImGui::GetContentRegionAvail();
