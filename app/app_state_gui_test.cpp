@@ -85,8 +85,8 @@ TEST_F(AppStateTest, ASalvagedStateStartsWithTheKillSwitchEngagedAndSurvivesARes
   });
   EXPECT_EQ(testing::file_text(dir.path() / "data" / "saved-state_old.json"), original);
   EXPECT_TRUE(first.kill_switch_engaged());
-  EXPECT_TRUE(first.lighter_pending_commands.is_null());
-  EXPECT_EQ(first.paper_account["name"], "主账户");
+  EXPECT_TRUE(first.lighter_pending_commands.empty());
+  EXPECT_EQ(first.paper_account.name, "主账户");
   EXPECT_TRUE(first.main_window.has_value()) << "the geometry comes from the window";
 
   const State second = run_once([&](App& app) {

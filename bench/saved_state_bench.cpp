@@ -24,7 +24,8 @@ std::string realistic_text() {
 }
 
 // The realistic state grown to the sizes above; the drawings and caches are
-// free-form documents as the chart and trading records keep them.
+// free-form documents as the chart records keep them, the paper accounts and
+// Lighter caches their typed records.
 const std::string& large_text() {
   static const std::string text = [] {
     auto tree = nlohmann::ordered_json::parse(realistic_text());
@@ -46,11 +47,32 @@ const std::string& large_text() {
                           {"label", "支撑位 " + std::to_string(i)}});
     }
     for (int i = 0; i < 40; ++i) tree["paper_others"].push_back(tree["paper_account"]);
-    auto& fills = tree["lighter_fill_history"][0]["entries"];
+    auto& fills = tree["lighter_fill_history"][0]["fills"];
     for (int i = 0; i < 20'000; ++i) {
-      fills.push_back({{"trade_id", 9'000'000 + i}, {"market_index", 1}, {"side", i % 2 ? "buy" : "sell"},
-                       {"price", "97250.5"}, {"size", "0.015"}, {"fee", "0.0004"}, {"liquidity_role", "taker"},
-                       {"time_ms", 1'734'000'000'000 + i}});
+      fills.push_back({{"trade_id", 9'000'000 + i},
+                       {"tx_hash", "0x" + std::to_string(7'000'000'000'000 + i)},
+                       {"market_id", 1},
+                       {"client_order_index", 1'734'000'000'000 + i},
+                       {"side", i % 2 ? "buy" : "sell"},
+                       {"liquidity_role", "taker"},
+                       {"quantity", "0.015"},
+                       {"price", "97250.5"},
+                       {"quote_quantity", "1458.7575"},
+                       {"fee_units", -4},
+                       {"exchange_time_ms", 1'734'000'000'000 + i},
+                       {"received_at_ms", 1'734'000'000'020 + i},
+                       {"symbol", "BTC"}});
+    }
+    auto& transactions = tree["lighter_transaction_history"][0]["transactions"];
+    for (int i = 0; i < 5'000; ++i) {
+      transactions.push_back({{"tx_hash", "0x" + std::to_string(8'000'000'000'000 + i)},
+                              {"sequence_index", 1'000 + i},
+                              {"tx_type", 14},
+                              {"status", 2},
+                              {"api_key_index", 2},
+                              {"nonce", 400 + i},
+                              {"exchange_time_ms", 1'734'000'000'000 + i},
+                              {"received_at_ms", 1'734'000'000'020 + i}});
     }
     return app::write_state_text(*app::read_state_text(tree.dump(2)));
   }();

@@ -48,48 +48,23 @@ struct QuickTimeframes {
   }
 };
 
-// A value kept as read whose shape alone is checked: a record (an object or
-// its array form), a list (an array), or anything.
-enum class KeptShape : std::uint8_t { Any, Record, List };
+// A free-form value kept as read.
+struct KeptFreeValue {
+  static bool read(json::Source& s, nlohmann::json& out) { return json::read_free(s, out); }
+  static void write(json::Writer& w, const nlohmann::json& v) { json::write_free(w, v); }
+};
 
-template <KeptShape S>
-struct KeptValue {
-  static constexpr std::string_view expected() {
-    return S == KeptShape::List ? std::string_view("a sequence") : std::string_view("a struct");
-  }
+// The favourite indicators are kept as read: a list of any values.
+struct KeptList {
   static bool read(json::Source& s, nlohmann::json& out) {
-    if constexpr (S != KeptShape::Any) {
-      const json::Kind k = s.peek();
-      const bool fits = k == json::Kind::Array || (S == KeptShape::Record && k == json::Kind::Object);
-      if (!fits) {
-        if (k == json::Kind::Error) return false;
-        return s.fail_type(k, expected());
-      }
+    const json::Kind k = s.peek();
+    if (k != json::Kind::Array) {
+      if (k == json::Kind::Error) return false;
+      return s.fail_type(k, "a sequence");
     }
     return json::read_free(s, out);
   }
   static void write(json::Writer& w, const nlohmann::json& v) { json::write_free(w, v); }
-};
-
-// The layouts are written with their two keys first, in record order.
-struct LayoutManagerValue {
-  static bool read(json::Source& s, nlohmann::json& out) { return KeptValue<KeptShape::Record>::read(s, out); }
-  static void write(json::Writer& w, const nlohmann::json& v) {
-    if (!v.is_object()) return json::write_free(w, v);
-    w.begin_object();
-    for (std::string_view key : {"layouts", "active_layout"}) {
-      if (auto it = v.find(std::string(key)); it != v.end()) {
-        w.key(key);
-        json::write_free(w, *it);
-      }
-    }
-    for (const auto& [key, value] : v.items()) {
-      if (key == "layouts" || key == "active_layout") continue;
-      w.key(key);
-      json::write_free(w, value);
-    }
-    w.end_object();
-  }
 };
 
 bool remembers_nothing(const nlohmann::json& v) {
@@ -102,9 +77,8 @@ bool remembers_nothing(const nlohmann::json& v) {
 enum class KeyOmit : std::uint8_t {
   Never,
   WhenNone,     // an optional without a value
-  WhenEmpty,    // an empty list (a kept list: also null)
+  WhenEmpty,    // an empty list
   WhenNothing,  // a free-form value that is null, [] or {}
-  WhenAbsent,   // a kept record that the file did not hold (null)
 };
 
 struct StateKeyEntry {
@@ -128,15 +102,9 @@ bool left_out(const State& st) {
   if constexpr (O == KeyOmit::WhenNone) {
     return !v.has_value();
   } else if constexpr (O == KeyOmit::WhenEmpty) {
-    if constexpr (std::is_same_v<std::remove_cvref_t<decltype(v)>, nlohmann::json>) {
-      return v.is_null() || (v.is_array() && v.empty());
-    } else {
-      return v.empty();
-    }
+    return v.empty();
   } else if constexpr (O == KeyOmit::WhenNothing) {
     return remembers_nothing(v);
-  } else if constexpr (O == KeyOmit::WhenAbsent) {
-    return v.is_null();
   } else {
     return false;
   }
@@ -155,7 +123,7 @@ constexpr StateKeyEntry state_key(std::string_view key) {
         if constexpr (std::is_same_v<M, std::vector<OpenWorkspaceTab>>) {
           // Tabs compare with their kept unknown keys, which their fields leave out.
           return a.*Member == b.*Member;
-        } else if constexpr (O == KeyOmit::WhenNothing || (O == KeyOmit::WhenEmpty && std::is_same_v<M, nlohmann::json>)) {
+        } else if constexpr (O == KeyOmit::WhenNothing) {
           // Values that are not written compare equal: they read back as the default.
           const bool out_a = left_out<Member, O>(a);
           const bool out_b = left_out<Member, O>(b);
@@ -168,13 +136,9 @@ constexpr StateKeyEntry state_key(std::string_view key) {
   };
 }
 
-using KeptRecord = KeptValue<KeptShape::Record>;
-using KeptList = KeptValue<KeptShape::List>;
-using KeptFreeValue = KeptValue<KeptShape::Any>;
-
 // Declaration order: the written order and the positions of the array form.
 const std::array<StateKeyEntry, 41> kEntries{{
-    state_key<&State::layout_manager, KeyOmit::Never, LayoutManagerValue>("layout_manager"),
+    state_key<&State::layout_manager>("layout_manager"),
     state_key<&State::selected_theme, KeyOmit::Never, domain::StoredTheme>("selected_theme"),
     state_key<&State::user_themes, KeyOmit::WhenEmpty>("user_themes"),
     state_key<&State::custom_theme, KeyOmit::Never, json::OptionalOf<domain::StoredTheme>>("custom_theme"),
@@ -203,19 +167,19 @@ const std::array<StateKeyEntry, 41> kEntries{{
     state_key<&State::last_ladder_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_ladder_settings"),
     state_key<&State::open_tabs>("open_tabs"),
     state_key<&State::active_tab>("active_tab"),
-    state_key<&State::price_alerts, KeyOmit::WhenAbsent, KeptRecord>("price_alerts"),
-    state_key<&State::order_flow_alerts, KeyOmit::WhenAbsent, KeptRecord>("order_flow_alerts"),
+    state_key<&State::price_alerts>("price_alerts"),
+    state_key<&State::order_flow_alerts>("order_flow_alerts"),
     state_key<&State::show_perf_stats>("show_perf_stats"),
     state_key<&State::status_bar_collapsed>("status_bar_collapsed"),
     state_key<&State::trade_dock>("trade_dock"),
-    state_key<&State::paper_account, KeyOmit::WhenAbsent, KeptRecord>("paper_account"),
-    state_key<&State::paper_others, KeyOmit::WhenEmpty, KeptList>("paper_others"),
-    state_key<&State::lighter_accounts, KeyOmit::WhenEmpty, KeptList>("lighter_accounts"),
-    state_key<&State::lighter_trading_safety, KeyOmit::WhenAbsent, KeptRecord>("lighter_trading_safety"),
-    state_key<&State::lighter_pending_commands, KeyOmit::WhenEmpty, KeptList>("lighter_pending_commands"),
-    state_key<&State::lighter_recovery_audit, KeyOmit::WhenEmpty, KeptList>("lighter_recovery_audit"),
-    state_key<&State::lighter_fill_history, KeyOmit::WhenEmpty, KeptList>("lighter_fill_history"),
-    state_key<&State::lighter_transaction_history, KeyOmit::WhenEmpty, KeptList>("lighter_transaction_history"),
+    state_key<&State::paper_account>("paper_account"),
+    state_key<&State::paper_others, KeyOmit::WhenEmpty>("paper_others"),
+    state_key<&State::lighter_accounts, KeyOmit::WhenEmpty>("lighter_accounts"),
+    state_key<&State::lighter_trading_safety>("lighter_trading_safety"),
+    state_key<&State::lighter_pending_commands, KeyOmit::WhenEmpty>("lighter_pending_commands"),
+    state_key<&State::lighter_recovery_audit, KeyOmit::WhenEmpty>("lighter_recovery_audit"),
+    state_key<&State::lighter_fill_history, KeyOmit::WhenEmpty>("lighter_fill_history"),
+    state_key<&State::lighter_transaction_history, KeyOmit::WhenEmpty>("lighter_transaction_history"),
 }};
 
 constexpr std::size_t kSafetyIndex = 36;
@@ -352,10 +316,6 @@ std::vector<market::Timeframe> default_quick_timeframes() {
   return {Timeframe::M1, Timeframe::M5, Timeframe::M15, Timeframe::H1, Timeframe::H4, Timeframe::D1};
 }
 
-nlohmann::json default_layout_manager() {
-  return nlohmann::json{{"layouts", nlohmann::json::array()}, {"active_layout", nullptr}};
-}
-
 std::vector<std::string> default_favorite_drawing_tools() {
   return {"trend_line", "horizontal_line", "fibonacci", "ray"};
 }
@@ -378,15 +338,6 @@ const nlohmann::json* State::other(std::string_view key) const {
     if (k == key) return &v;
   }
   return nullptr;
-}
-
-bool State::kill_switch_engaged() const {
-  const auto& v = lighter_trading_safety;
-  if (v.is_object()) {
-    auto it = v.find("kill_switch_engaged");
-    return it != v.end() && it->is_boolean() && it->get<bool>();
-  }
-  return v.is_array() && !v.empty() && v[0].is_boolean() && v[0].get<bool>();
 }
 
 bool operator==(const State& a, const State& b) {
@@ -433,20 +384,9 @@ std::string write_state_text(const State& state) {
 }
 
 void engage_kill_switch(State& state, std::uint64_t now_ms) {
-  auto& v = state.lighter_trading_safety;
-  if (v.is_array() && !v.empty()) {
-    v[0] = true;
-    if (v.size() > 1 && v[1].is_null()) v[1] = now_ms;
-    return;
-  }
-  if (!v.is_object()) {
-    v = nlohmann::json{{"kill_switch_engaged", false},
-                       {"engaged_at_ms", nullptr},
-                       {"cancel_on_disconnect", false},
-                       {"cancel_on_disconnect_delay_secs", 5}};
-  }
-  v["kill_switch_engaged"] = true;
-  if (auto it = v.find("engaged_at_ms"); it == v.end() || it->is_null()) v["engaged_at_ms"] = now_ms;
+  auto& safety = state.lighter_trading_safety;
+  if (!safety.kill_switch_engaged || !safety.engaged_at_ms) safety.engaged_at_ms = now_ms;
+  safety.kill_switch_engaged = true;
 }
 
 StateLoad load_saved_state_file(const fs::path& data_dir, std::uint64_t now_ms) {

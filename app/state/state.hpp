@@ -16,9 +16,7 @@
 // live orders stay blocked until the user confirms.
 //
 // Keys this build does not know are kept with their values and written back
-// after the known ones. The records of the paper accounts, the alerts and the
-// Lighter journals are kept here as parsed values, checked for their shape
-// only, and written back as read.
+// after the known ones.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -38,8 +36,13 @@
 #include "app/state/display_records.hpp"
 #include "app/state/network.hpp"
 #include "app/state/open_tab.hpp"
+#include "domain/alerts/order_flow_alerts.hpp"
+#include "domain/alerts/price_alerts.hpp"
 #include "domain/config/chart_appearance.hpp"
 #include "domain/config/footprint_settings.hpp"
+#include "domain/layouts.hpp"
+#include "domain/lighter/lighter_records.hpp"
+#include "domain/paper/paper_account.hpp"
 #include "domain/theme.hpp"
 #include "domain/user_timezone.hpp"
 #include "market/persist_stream.hpp"
@@ -55,13 +58,11 @@ inline constexpr std::string_view kSavedStateFile = "saved-state.json";
 
 // M1, M5, M15, H1, H4, D1.
 std::vector<market::Timeframe> default_quick_timeframes();
-// {"layouts": [], "active_layout": null}.
-nlohmann::json default_layout_manager();
 // "trend_line", "horizontal_line", "fibonacci", "ray".
 std::vector<std::string> default_favorite_drawing_tools();
 
 struct State {
-  nlohmann::json layout_manager = default_layout_manager();
+  domain::Layouts layout_manager;
   domain::SerTheme selected_theme{"violet", std::nullopt, false};
   std::vector<domain::UserTheme> user_themes;
   std::optional<domain::SerTheme> custom_theme;
@@ -90,22 +91,20 @@ struct State {
   nlohmann::json last_ladder_settings;
   std::vector<OpenWorkspaceTab> open_tabs;  // in tab order
   std::uint64_t active_tab = 0;
-  // Kept as read (an object or array each); null: absent, not written.
-  nlohmann::json price_alerts;
-  nlohmann::json order_flow_alerts;
+  domain::PriceAlertsState price_alerts;
+  domain::OrderFlowAlertsState order_flow_alerts;
   bool show_perf_stats = true;
   bool status_bar_collapsed = false;
   TradeDock trade_dock;
-  // Kept as read: records (an object or array; null: absent, not written)
-  // and lists (an array; null or empty: not written).
-  nlohmann::json paper_account;
-  nlohmann::json paper_others;
-  nlohmann::json lighter_accounts;
-  nlohmann::json lighter_trading_safety;
-  nlohmann::json lighter_pending_commands;
-  nlohmann::json lighter_recovery_audit;
-  nlohmann::json lighter_fill_history;
-  nlohmann::json lighter_transaction_history;
+  domain::PaperAccount paper_account;
+  // The lists below are left out of the file when empty.
+  std::vector<domain::PaperAccount> paper_others;
+  std::vector<domain::LighterAccountMetadata> lighter_accounts;
+  domain::LighterTradingSafety lighter_trading_safety;
+  std::vector<domain::LighterPendingCommand> lighter_pending_commands;
+  std::vector<domain::LighterRecoveryAuditEntry> lighter_recovery_audit;
+  std::vector<domain::LighterFillHistoryCache> lighter_fill_history;
+  std::vector<domain::LighterTransactionHistoryCache> lighter_transaction_history;
 
   // Every other key with its value, in the order read.
   std::vector<std::pair<std::string, nlohmann::json>> other_keys;
@@ -113,7 +112,7 @@ struct State {
   // The value kept under `key` among the other keys, or nullptr.
   const nlohmann::json* other(std::string_view key) const;
   // Whether the Lighter kill switch is engaged in `lighter_trading_safety`.
-  bool kill_switch_engaged() const;
+  bool kill_switch_engaged() const { return lighter_trading_safety.kill_switch_engaged; }
 
   // Floats compare with NaN equal to NaN, parsed values type-strictly.
   friend bool operator==(const State& a, const State& b);
@@ -148,8 +147,9 @@ std::expected<State, std::string> read_state_text(std::string_view text);
 // this build does not know in the order read. Built in one buffer.
 std::string write_state_text(const State& state);
 
-// Engages the Lighter kill switch in `state` (now: when it was engaged, in
-// Unix milliseconds), keeping the other safety settings as read.
+// Engages the Lighter kill switch in `state`, keeping the other safety
+// settings as read. `now_ms` (Unix milliseconds) becomes the time it was
+// engaged, unless it was engaged already and that time is known.
 void engage_kill_switch(State& state, std::uint64_t now_ms);
 
 // What the start-up read of "saved-state.json" gave.

@@ -73,13 +73,14 @@ TEST_F(StateFileTest, SalvagedFileKeepsGoodKeysAndEngagesTheKillSwitch) {
   EXPECT_EQ(load.reset_keys[1].key, "lighter_pending_commands");
   EXPECT_TRUE(load.kill_switch_engaged);
   EXPECT_TRUE(load.state.kill_switch_engaged());
-  EXPECT_EQ(load.state.lighter_trading_safety["engaged_at_ms"], 1'734'000'000'000u);
-  EXPECT_EQ(load.state.lighter_trading_safety["cancel_on_disconnect"], true) << "the rest of the record is kept";
-  EXPECT_TRUE(load.state.lighter_pending_commands.is_null());
+  EXPECT_EQ(load.state.lighter_trading_safety.engaged_at_ms, std::optional<std::uint64_t>(1'734'000'000'000u));
+  EXPECT_TRUE(load.state.lighter_trading_safety.cancel_on_disconnect) << "the rest of the record is kept";
+  EXPECT_TRUE(load.state.lighter_pending_commands.empty());
   EXPECT_EQ(load.state.network, Network{});
   EXPECT_EQ(load.state.scale_factor, 1.25f);
   EXPECT_EQ(load.state.open_tabs.size(), 2u);
-  EXPECT_EQ(load.state.paper_account["name"], "主账户");
+  EXPECT_EQ(load.state.paper_account.name, "主账户");
+  EXPECT_EQ(load.state.lighter_fill_history.size(), 1u);
 
   ASSERT_TRUE(load.backup);
   EXPECT_EQ(*load.backup, dir.path() / "saved-state_old.json");
@@ -111,6 +112,38 @@ TEST_F(StateFileTest, RepeatedNetworkKeyIsReset) {
   EXPECT_EQ(load.notice.find("实盘熔断"), std::string::npos);
   EXPECT_TRUE(fs::exists(dir.path() / "saved-state_old.json"));
   EXPECT_TRUE(fs::exists(file()));
+}
+
+// Only the two safety records engage the switch when they are lost; the other
+// Lighter lists are caches and cost only themselves.
+TEST_F(StateFileTest, OnlyTheSafetyRecordsEngageTheKillSwitch) {
+  struct Case {
+    const char* key;
+    nlohmann::ordered_json value;
+    bool engages;
+  };
+  const Case cases[] = {
+      {"lighter_trading_safety", {{"kill_switch_engaged", "no"}}, true},
+      {"lighter_trading_safety", nlohmann::ordered_json::array({false, nullptr, true, 5, 1}), true},
+      {"lighter_pending_commands", nlohmann::ordered_json::array({{{"kind", "create"}}}), true},
+      {"lighter_fill_history", nlohmann::ordered_json::array({1}), false},
+      {"lighter_accounts", "all", false},
+      {"paper_account", nlohmann::ordered_json::array({"rich"}), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    testing::TempDir fresh;
+    auto tree = nlohmann::ordered_json::parse(realistic());
+    tree[c.key] = c.value;
+    ASSERT_TRUE(atomic_replace(fresh.path() / "saved-state.json", tree.dump(2)));
+    const StateLoad load = load_saved_state_file(fresh.path(), 99);
+    EXPECT_EQ(load.outcome, StateLoad::Outcome::Salvaged);
+    ASSERT_EQ(load.reset_keys.size(), 1u);
+    EXPECT_EQ(load.reset_keys[0].key, c.key);
+    EXPECT_EQ(load.kill_switch_engaged, c.engages);
+    EXPECT_EQ(load.state.kill_switch_engaged(), c.engages);
+    EXPECT_EQ(load.state.lighter_pending_commands.size(), std::string_view(c.key) == "lighter_pending_commands" ? 0u : 3u);
+  }
 }
 
 // Text that does not parse, is cut short or is not UTF-8 is moved aside

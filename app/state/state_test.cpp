@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <variant>
 
 #include "testing/file_text.hpp"
 #include "testing/record_golden.hpp"
@@ -54,6 +55,25 @@ TEST(State, RealisticFileRoundTripsByteExact) {
   EXPECT_EQ(state.open_tabs.size(), 2u);
   EXPECT_TRUE(state.last_footprint_settings.has_value());
   ASSERT_NE(state.other("from_a_newer_build"), nullptr);
+  ASSERT_EQ(state.layout_manager.layouts.size(), 1u);
+  EXPECT_EQ(state.layout_manager.active_layout, std::optional<std::string>("日内"));
+  EXPECT_EQ(state.price_alerts.lines.size(), 2u);
+  EXPECT_EQ(state.price_alerts.next_id, 11u);
+  EXPECT_EQ(state.order_flow_alerts.history.size(), 1u);
+  EXPECT_EQ(state.paper_account.name, "主账户");
+  EXPECT_TRUE(state.paper_account.book.has_value());
+  ASSERT_EQ(state.paper_others.size(), 1u);
+  EXPECT_EQ(state.paper_others[0].paper_incidents.size(), 1u);
+  EXPECT_EQ(state.lighter_accounts.size(), 2u);
+  EXPECT_TRUE(state.lighter_trading_safety.cancel_on_disconnect);
+  ASSERT_EQ(state.lighter_pending_commands.size(), 3u);
+  EXPECT_EQ(state.lighter_pending_commands[1].fingerprint, std::numeric_limits<std::uint64_t>::max());
+  EXPECT_TRUE(std::holds_alternative<domain::LighterModifyOrder>(state.lighter_pending_commands[1].kind));
+  EXPECT_EQ(state.lighter_recovery_audit.size(), 1u);
+  ASSERT_EQ(state.lighter_fill_history.size(), 1u);
+  EXPECT_EQ(state.lighter_fill_history[0].fills.size(), 2u);
+  ASSERT_EQ(state.lighter_transaction_history.size(), 1u);
+  EXPECT_EQ(state.lighter_transaction_history[0].transactions.size(), 1u);
 }
 
 // Keys are written in declaration order, each under its omission rule.
@@ -70,7 +90,8 @@ TEST(State, WrittenKeysFollowTheOmissionRules) {
       "audio_cfg",        "network",              "size_in_quote_ccy",      "cache_market_metadata",
       "quick_timeframes", "brand",                "chart_appearance",       "favorite_indicators",
       "favorite_drawing_tools", "favorite_drawing_bar_offset", "favorite_drawing_bar_docked", "open_tabs",
-      "active_tab",       "show_perf_stats",      "status_bar_collapsed",   "trade_dock"};
+      "active_tab",       "price_alerts",         "order_flow_alerts",      "show_perf_stats",
+      "status_bar_collapsed", "trade_dock",       "paper_account",          "lighter_trading_safety"};
   EXPECT_EQ(keys_of(State{}), always);
 
   struct Case {
@@ -86,11 +107,12 @@ TEST(State, WrittenKeysFollowTheOmissionRules) {
       {"last_ladder_settings", [](State& s) { s.last_ladder_settings = 0; },
        [](State& s) { s.last_ladder_settings = nlohmann::json::array(); }},
       {"last_footprint_settings", [](State& s) { s.last_footprint_settings.emplace(); }, nullptr},
-      {"paper_others", [](State& s) { s.paper_others = nlohmann::json::array({{{"name", "b"}}}); },
-       [](State& s) { s.paper_others = nlohmann::json::array(); }},
-      {"lighter_pending_commands", [](State& s) { s.lighter_pending_commands = nlohmann::json::array({1}); },
-       [](State& s) { s.lighter_pending_commands = nlohmann::json::array(); }},
-      {"paper_account", [](State& s) { s.paper_account = nlohmann::json::object(); }, nullptr},
+      {"paper_others", [](State& s) { s.paper_others.emplace_back(); }, nullptr},
+      {"lighter_accounts", [](State& s) { s.lighter_accounts.emplace_back(); }, nullptr},
+      {"lighter_pending_commands", [](State& s) { s.lighter_pending_commands.emplace_back(); }, nullptr},
+      {"lighter_recovery_audit", [](State& s) { s.lighter_recovery_audit.emplace_back(); }, nullptr},
+      {"lighter_fill_history", [](State& s) { s.lighter_fill_history.emplace_back(); }, nullptr},
+      {"lighter_transaction_history", [](State& s) { s.lighter_transaction_history.emplace_back(); }, nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
@@ -229,8 +251,24 @@ TEST(State, AFailingKeyTakesItsDefaultAndTheRestIsKept) {
       {"watchlist", R"({"categories": [{"symbols": ["BTCUSDT"]}]})", "missing field `name`"},
       {"watchlist", R"({"categories": [{"name": "a", "symbols": [1]}]})", "invalid type"},
       {"custom_theme", "5", "invalid type"},
-      {"lighter_pending_commands", "{}", "expected a sequence"},
-      {"lighter_trading_safety", "true", "expected a struct"},
+      {"layout_manager", "{}", "missing field `layouts`"},
+      {"layout_manager", R"({"layouts": [{"name": "a"}], "active_layout": "a"})", "missing field `dashboard`"},
+      {"price_alerts", R"({"lines": [{"id": 1, "symbol": "BinanceLinear:BTCUSDT"}]})", "missing field `price`"},
+      {"order_flow_alerts", R"({"large_trade_unit": "btc"})", "unknown variant `btc`"},
+      {"paper_account", R"({"capital": "lots"})", "invalid type"},
+      {"paper_others", R"({"capital": 1})", "invalid type"},
+      {"lighter_accounts", R"([{"network": "mainnet", "account_index": 1}])", "missing field `api_key_index`"},
+      {"lighter_trading_safety", "true", "invalid type"},
+      {"lighter_trading_safety", R"({"cancel_on_disconnect_delay_secs": 70000})", "invalid value"},
+      {"lighter_pending_commands", "{}", "invalid type"},
+      {"lighter_pending_commands", R"([{"network": "mainnet", "account_index": 1, "api_key_index": 0, "command_id": 1,
+                                        "fingerprint": 1, "kind": {"kind": "replace"}, "updated_at_ms": 1}])",
+       "unknown variant `replace`"},
+      {"lighter_recovery_audit", R"([{"network": "mainnet"}])", "missing field `account_index`"},
+      {"lighter_fill_history", R"([{"network": "devnet", "account_index": 1, "api_key_index": 0,
+                                    "updated_at_ms": 1}])", "unknown variant `devnet`"},
+      {"lighter_transaction_history", R"([{"network": "mainnet", "account_index": -1, "api_key_index": 0,
+                                           "updated_at_ms": 1}])", "invalid value"},
       {"timezone", R"("Mars/Olympus")", "Invalid UserTimezone"},
   };
   for (const auto& c : cases) {
@@ -337,16 +375,22 @@ TEST(State, KillSwitchIsEngagedKeepingTheOtherSafetySettings) {
   State fresh;
   engage_kill_switch(fresh, 1234);
   EXPECT_TRUE(fresh.kill_switch_engaged());
-  EXPECT_EQ(fresh.lighter_trading_safety["engaged_at_ms"], 1234);
-  EXPECT_EQ(fresh.lighter_trading_safety["cancel_on_disconnect_delay_secs"], 5);
+  EXPECT_EQ(fresh.lighter_trading_safety.engaged_at_ms, std::optional<std::uint64_t>(1234));
+  EXPECT_EQ(fresh.lighter_trading_safety.cancel_on_disconnect_delay_secs, 5);
 
-  State read = read_clean(R"({"lighter_trading_safety": {"kill_switch_engaged": false, "cancel_on_disconnect": true,
+  // A switch found off takes the new time even over a stale one; one already
+  // engaged keeps the time it was engaged.
+  State read = read_clean(R"({"lighter_trading_safety": {"kill_switch_engaged": false, "engaged_at_ms": 10,
+                                                           "cancel_on_disconnect": true,
                                                            "cancel_on_disconnect_delay_secs": 9}})");
   EXPECT_FALSE(read.kill_switch_engaged());
-  engage_kill_switch(read, 5);
+  engage_kill_switch(read, 5000);
   EXPECT_TRUE(read.kill_switch_engaged());
-  EXPECT_EQ(read.lighter_trading_safety["cancel_on_disconnect"], true);
-  EXPECT_EQ(read.lighter_trading_safety["cancel_on_disconnect_delay_secs"], 9);
+  EXPECT_EQ(read.lighter_trading_safety.engaged_at_ms, std::optional<std::uint64_t>(5000));
+  EXPECT_TRUE(read.lighter_trading_safety.cancel_on_disconnect);
+  EXPECT_EQ(read.lighter_trading_safety.cancel_on_disconnect_delay_secs, 9);
+  engage_kill_switch(read, 9000);
+  EXPECT_EQ(read.lighter_trading_safety.engaged_at_ms, std::optional<std::uint64_t>(5000));
 }
 
 TEST(State, FieldIndexIsExact) {
