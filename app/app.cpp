@@ -115,8 +115,10 @@ App::App(FrameHost& host, Options options)
   // Status fields.
   session_.status = SessionStatus::create(fixture_.scenario, local_mode_, clock_);
   apply_state_load(session_.status, state_load);
-  if (options.secrets != nullptr && !isolated && move_legacy_proxy_auth(state_load.state, *options.secrets)) {
-    session_.status.state_dirty = true;
+  if (options.secrets != nullptr && !isolated) {
+    const bool moved_proxy = move_legacy_proxy_auth(state_load.state, *options.secrets);
+    const bool moved_webhooks = move_legacy_webhook_urls(state_load.state, *options.secrets);
+    if (moved_proxy || moved_webhooks) session_.status.state_dirty = true;
   }
 
   // Diagnostic log sessions.

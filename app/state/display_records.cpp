@@ -60,6 +60,11 @@ void StreamsCodec::write(json::Writer& w, const std::vector<std::pair<market::Ti
 
 bool VolumeCodec::read(json::Source& s, std::optional<float>& out) {
   json::Kind k = s.peek();
+  if (k == json::Kind::Null) {
+    // What the writer writes for none: no fallback, nothing to note.
+    out.reset();
+    return s.read_null();
+  }
   if (k != json::Kind::Number) return s.fail_type(k, "f32");
   float v = 0;
   if (!s.read_f32(v)) return false;

@@ -457,4 +457,13 @@ bool move_legacy_proxy_auth(const State& state, domain::SecretStore& secrets) {
   return true;
 }
 
+bool move_legacy_webhook_urls(const State& state, domain::SecretStore& secrets) {
+  if (domain::webhook_secret_payload(state.price_alerts).empty()) return false;
+  domain::PriceAlertsState merged = state.price_alerts;
+  domain::load_webhook_urls(secrets, merged);  // fills only what the file left empty
+  domain::save_webhook_urls(secrets, merged);
+  QV_LOG_INFO(kStateLogTarget, "WeCom webhook addresses moved from the saved state to the credential store");
+  return true;
+}
+
 }  // namespace qv::app

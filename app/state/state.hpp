@@ -189,4 +189,10 @@ std::expected<void, std::string> write_saved_state_file(const std::filesystem::p
 // was found: the file should be written again.
 bool move_legacy_proxy_auth(const State& state, domain::SecretStore& secrets);
 
+// The same for the WeCom webhook addresses of the price alerts (they carry
+// the robot's key; the writer always writes them as null): the addresses the
+// file held are merged into the stored ones, the file's winning. True when
+// one was found.
+bool move_legacy_webhook_urls(const State& state, domain::SecretStore& secrets);
+
 }  // namespace qv::app

@@ -232,5 +232,26 @@ TEST_F(StateFileTest, LegacyProxyPasswordMovesToTheCredentialStore) {
   EXPECT_FALSE(move_legacy_proxy_auth(load_saved_state_file(dir.path(), 2).state, secrets));
 }
 
+// WeCom webhook addresses of an older file go to the credential store, merged
+// with what it holds; the file written afterwards holds null in their place.
+TEST_F(StateFileTest, LegacyWebhookAddressesMoveToTheCredentialStore) {
+  put(R"({"price_alerts": {"defaults": {"wecom_webhook_url": "https://hook.example/send?key=default-key"},
+                            "lines": [], "triggered": [], "notices": [], "next_id": 1}})");
+  const StateLoad load = load_saved_state_file(dir.path(), 1);
+  ASSERT_EQ(load.outcome, StateLoad::Outcome::Read);
+  platform::MemoryCredentialBackend backend;
+  Switches switches = testing::data_switches(dir.path());
+  domain::SecretStore secrets(backend, switches);
+  EXPECT_TRUE(move_legacy_webhook_urls(load.state, secrets));
+
+  ASSERT_TRUE(write_saved_state_file(dir.path(), load.state));
+  EXPECT_EQ(testing::file_text(file()).find("default-key"), std::string::npos);
+  StateLoad again = load_saved_state_file(dir.path(), 2);
+  EXPECT_TRUE(again.state.price_alerts.defaults.wecom_webhook_url.empty());
+  EXPECT_FALSE(move_legacy_webhook_urls(again.state, secrets));
+  domain::load_webhook_urls(secrets, again.state.price_alerts);
+  EXPECT_EQ(again.state.price_alerts.defaults.wecom_webhook_url.expose(), "https://hook.example/send?key=default-key");
+}
+
 }  // namespace
 }  // namespace qv::app
