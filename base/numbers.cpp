@@ -254,9 +254,70 @@ bool power_of_ten(F magnitude, int& power) noexcept {
   return false;
 }
 
+// floor(log10(magnitude)) or one less, from the binary exponent.
+template <class F>
+int decimal_exponent_guess(F magnitude) noexcept {
+  int exp2 = 0;
+  if constexpr (std::is_same_v<F, double>) {
+    exp2 = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+  } else {
+    exp2 = static_cast<int>((std::bit_cast<std::uint32_t>(magnitude) >> 23) & 0xff) - 127;
+  }
+  return (exp2 * 1233) >> 12;
+}
+
+// Values with a short text (prices, sizes, settings: 12345.67, 0.25) without
+// the general search. Scaled by 10^K so that its whole part has 14 or 15
+// digits (a float: 5 or 6), a value's rounding interval is under a fifth of
+// one unit wide, so at most one integer M there reads back as the value.
+// If M / 10^K does (one correctly rounded operation, both exact), every
+// shorter text that reads back is M with zeros cut off the end: M without
+// its trailing zeros is the shortest text. Values that need more digits
+// than M holds fail the test and take the general search.
+template <class F>
+bool short_decimal(F magnitude, ShortestDecimal& out) noexcept {
+  constexpr bool kDouble = std::is_same_v<F, double>;
+  constexpr int kWholeDigits = kDouble ? 13 : 4;  // plus one or two
+  constexpr int kExactPow10 = kDouble ? 22 : 10;
+  const int k = kWholeDigits - decimal_exponent_guess(magnitude);
+  if (k > kExactPow10 || k < -kExactPow10) return false;
+  F pow10{};
+  if constexpr (kDouble) {
+    pow10 = kPow10Doubles[static_cast<std::size_t>((k < 0 ? -k : k) - kPow10Min)];
+  } else {
+    pow10 = kPow10Floats[static_cast<std::size_t>((k < 0 ? -k : k) - kPow10Min)];
+  }
+  const F scaled = k >= 0 ? magnitude * pow10 : magnitude / pow10;
+  const auto m = static_cast<std::uint64_t>(scaled + F(0.5));
+  const F back = k >= 0 ? static_cast<F>(m) / pow10 : static_cast<F>(m) * pow10;
+  if (back != magnitude) return false;
+  std::uint64_t d = m;
+  int e = -k;
+  if (d % 100000000 == 0) {
+    d /= 100000000;
+    e += 8;
+  }
+  if (d % 10000 == 0) {
+    d /= 10000;
+    e += 4;
+  }
+  if (d % 100 == 0) {
+    d /= 100;
+    e += 2;
+  }
+  if (d % 10 == 0) {
+    d /= 10;
+    e += 1;
+  }
+  const int n = decimal_digit_count(d);
+  out = {d, n, n - 1 + e};
+  return true;
+}
+
 template <class F>
 ShortestDecimal shortest_decimal(F magnitude) noexcept {
   if (int k = 0; power_of_ten(magnitude, k)) return {1, 1, k};
+  if (ShortestDecimal s; short_decimal(magnitude, s)) return s;
   auto dec = fmt::detail::dragonbox::to_decimal(magnitude);
   std::uint64_t d = dec.significand;
   int e = dec.exponent;
