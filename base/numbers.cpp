@@ -190,9 +190,7 @@ std::expected<F, FloatParseError> read_float(std::string_view text) noexcept {
 }
 
 // The shortest round-trip digits of a finite non-zero |v| (Dragonbox, about
-// three times faster than std::to_chars' own search), laid out exactly as
-// std::to_chars(buf, end, v) lays them out: fixed or scientific, whichever is
-// shorter, fixed on a tie; the exponent with a sign and at least two digits.
+// three times faster than std::to_chars' own search).
 struct ShortestDecimal {
   std::uint64_t digits = 0;  // no trailing zeros
   int count = 0;             // decimal digits in `digits`
@@ -256,9 +254,70 @@ bool power_of_ten(F magnitude, int& power) noexcept {
   return false;
 }
 
+// floor(log10(magnitude)) or one less, from the binary exponent.
+template <class F>
+int decimal_exponent_guess(F magnitude) noexcept {
+  int exp2 = 0;
+  if constexpr (std::is_same_v<F, double>) {
+    exp2 = static_cast<int>((std::bit_cast<std::uint64_t>(magnitude) >> 52) & 0x7ff) - 1023;
+  } else {
+    exp2 = static_cast<int>((std::bit_cast<std::uint32_t>(magnitude) >> 23) & 0xff) - 127;
+  }
+  return (exp2 * 1233) >> 12;
+}
+
+// Values with a short text (prices, sizes, settings: 12345.67, 0.25) without
+// the general search. Scaled by 10^K so that its whole part has 14 or 15
+// digits (a float: 5 or 6), a value's rounding interval is under a fifth of
+// one unit wide, so at most one integer M there reads back as the value.
+// If M / 10^K does (one correctly rounded operation, both exact), every
+// shorter text that reads back is M with zeros cut off the end: M without
+// its trailing zeros is the shortest text. Values that need more digits
+// than M holds fail the test and take the general search.
+template <class F>
+bool short_decimal(F magnitude, ShortestDecimal& out) noexcept {
+  constexpr bool kDouble = std::is_same_v<F, double>;
+  constexpr int kWholeDigits = kDouble ? 13 : 4;  // plus one or two
+  constexpr int kExactPow10 = kDouble ? 22 : 10;
+  const int k = kWholeDigits - decimal_exponent_guess(magnitude);
+  if (k > kExactPow10 || k < -kExactPow10) return false;
+  F pow10{};
+  if constexpr (kDouble) {
+    pow10 = kPow10Doubles[static_cast<std::size_t>((k < 0 ? -k : k) - kPow10Min)];
+  } else {
+    pow10 = kPow10Floats[static_cast<std::size_t>((k < 0 ? -k : k) - kPow10Min)];
+  }
+  const F scaled = k >= 0 ? magnitude * pow10 : magnitude / pow10;
+  const auto m = static_cast<std::uint64_t>(scaled + F(0.5));
+  const F back = k >= 0 ? static_cast<F>(m) / pow10 : static_cast<F>(m) * pow10;
+  if (back != magnitude) return false;
+  std::uint64_t d = m;
+  int e = -k;
+  if (d % 100000000 == 0) {
+    d /= 100000000;
+    e += 8;
+  }
+  if (d % 10000 == 0) {
+    d /= 10000;
+    e += 4;
+  }
+  if (d % 100 == 0) {
+    d /= 100;
+    e += 2;
+  }
+  if (d % 10 == 0) {
+    d /= 10;
+    e += 1;
+  }
+  const int n = decimal_digit_count(d);
+  out = {d, n, n - 1 + e};
+  return true;
+}
+
 template <class F>
 ShortestDecimal shortest_decimal(F magnitude) noexcept {
   if (int k = 0; power_of_ten(magnitude, k)) return {1, 1, k};
+  if (ShortestDecimal s; short_decimal(magnitude, s)) return s;
   auto dec = fmt::detail::dragonbox::to_decimal(magnitude);
   std::uint64_t d = dec.significand;
   int e = dec.exponent;
@@ -306,23 +365,25 @@ std::size_t write_exact_integer(char* out, F v) noexcept {
   return len;
 }
 
-// The shortest text of a finite v, its digits written in place. With
-// kJson a text without '.' or exponent gets ".0" ("100.0"), so that a JSON
-// reader reads a float back.
-template <bool kJson, class F>
+// "d.ddd" of the shortest digits: the first digit, then the point and the
+// others when there are any. Returns the end.
+inline char* write_mantissa(char* p, const ShortestDecimal& s) noexcept {
+  write_digits(p + 1, s.digits, s.count);
+  p[0] = p[1];
+  if (s.count == 1) return p + 1;
+  p[1] = '.';
+  return p + s.count + 1;
+}
+
+// The shortest text of a finite v laid out as std::to_chars lays it out:
+// fixed or scientific, whichever is shorter, fixed on a tie; the exponent
+// with a sign and at least two digits.
+template <class F>
 std::size_t write_shortest(char* buf, F v) noexcept {
   char* p = buf;
   if (std::signbit(v)) *p++ = '-';
-  auto point_zero = [&p] {
-    if constexpr (kJson) {
-      p[0] = '.';
-      p[1] = '0';
-      p += 2;
-    }
-  };
   if (v == 0) {
     *p++ = '0';
-    point_zero();
     return static_cast<std::size_t>(p - buf);
   }
   const ShortestDecimal s = shortest_decimal(std::fabs(v));
@@ -333,11 +394,9 @@ std::size_t write_shortest(char* buf, F v) noexcept {
         // An integer wider than its shortest digits: its exact digits, the
         // text of the same length closest to the value.
         p += write_exact_integer(p, std::fabs(v));
-        point_zero();
       } else if (s.count == whole) {
         write_digits(p, s.digits, s.count);
         p += whole;
-        point_zero();
       } else {
         // The digits one place to the right, then the whole part moved back
         // in front of the point.
@@ -356,19 +415,92 @@ std::size_t write_shortest(char* buf, F v) noexcept {
       p += s.count;
     }
   } else {
-    write_digits(p + 1, s.digits, s.count);
-    p[0] = p[1];
-    if (s.count > 1) {
-      p[1] = '.';
-      p += s.count + 1;
-    } else {
-      p += 1;
-    }
+    p = write_mantissa(p, s);
     *p++ = 'e';
     *p++ = s.exp10 < 0 ? '-' : '+';
     const int e = s.exp10 < 0 ? -s.exp10 : s.exp10;
     if (e < 10) *p++ = '0';
     p = std::to_chars(p, p + 4, e).ptr;
+  }
+  return static_cast<std::size_t>(p - buf);
+}
+
+// The JSON number text of every record writer. With E the decimal exponent
+// of the first shortest digit, plain notation while E lies in
+// [kJsonPlainMin, kJsonPlainMax] of the type, exponent notation outside:
+//
+//   3 -> "3.0"   1500 -> "1500.0"   0.00125 -> "0.00125"   -0 -> "-0.0"
+//   1e16 -> "1e+16"   1e-6 -> "1e-6"   1.5e-7 -> "1.5e-7"
+//
+// A whole number in plain notation ends in ".0" (its shortest digits, then
+// zeros up to the point); the exponent always has its sign and no leading
+// zeros. The text only depends on the value, never on which layout is shorter.
+template <class F>
+inline constexpr int kJsonPlainMin = std::is_same_v<F, double> ? -5 : -6;
+template <class F>
+inline constexpr int kJsonPlainMax = std::is_same_v<F, double> ? 15 : 12;
+
+template <class F>
+constexpr bool json_plain(int exp10) noexcept {
+  return exp10 >= kJsonPlainMin<F> && exp10 <= kJsonPlainMax<F>;
+}
+
+// Digits of an exponent's magnitude (below 1000 for every float).
+constexpr int exponent_width(int e) noexcept { return e >= 100 ? 3 : e >= 10 ? 2 : 1; }
+
+// Length of the JSON text of a finite non-zero magnitude, without the sign.
+template <class F>
+std::size_t json_length(const ShortestDecimal& s) noexcept {
+  int n = 0;
+  if (!json_plain<F>(s.exp10)) {
+    n = s.count + (s.count > 1 ? 1 : 0) + 2 + exponent_width(s.exp10 < 0 ? -s.exp10 : s.exp10);
+  } else if (s.exp10 < 0) {
+    n = 2 + (-s.exp10 - 1) + s.count;  // "0." zeros digits
+  } else if (s.count <= s.exp10 + 1) {
+    n = s.exp10 + 1 + 2;  // digits, zeros, ".0"
+  } else {
+    n = s.count + 1;
+  }
+  return static_cast<std::size_t>(n);
+}
+
+template <class F>
+std::size_t write_json_shortest(char* buf, F v) noexcept {
+  char* p = buf;
+  if (std::signbit(v)) *p++ = '-';
+  if (v == 0) {
+    std::memcpy(p, "0.0", 3);
+    return static_cast<std::size_t>(p + 3 - buf);
+  }
+  const ShortestDecimal s = shortest_decimal(std::fabs(v));
+  if (!json_plain<F>(s.exp10)) {
+    p = write_mantissa(p, s);
+    *p++ = 'e';
+    *p++ = s.exp10 < 0 ? '-' : '+';
+    const int e = s.exp10 < 0 ? -s.exp10 : s.exp10;
+    write_digits(p, static_cast<std::uint64_t>(e), exponent_width(e));
+    p += exponent_width(e);
+  } else if (s.exp10 < 0) {
+    const int zeros = -s.exp10 - 1;
+    *p++ = '0';
+    *p++ = '.';
+    std::memset(p, '0', static_cast<std::size_t>(zeros));
+    p += zeros;
+    write_digits(p, s.digits, s.count);
+    p += s.count;
+  } else if (const int whole = s.exp10 + 1; s.count <= whole) {
+    write_digits(p, s.digits, s.count);
+    std::memset(p + s.count, '0', static_cast<std::size_t>(whole - s.count));
+    p += whole;
+    std::memcpy(p, ".0", 2);
+    p += 2;
+  } else {
+    // The digits one place to the right, then the whole part moved back in
+    // front of the point.
+    write_digits(p + 1, s.digits, s.count);
+    for (int i = 0; i < whole; ++i) p[i] = p[i + 1];
+    p[whole] = '.';
+    p += s.count + 1;
   }
   return static_cast<std::size_t>(p - buf);
 }
@@ -394,13 +526,13 @@ std::size_t write_non_finite(char* buf, F v) noexcept {
 template <class F>
 std::size_t write_float(char* buf, F v) noexcept {
   if (const std::size_t n = write_non_finite(buf, v)) return n;
-  return write_shortest<false>(buf, v);
+  return write_shortest(buf, v);
 }
 
 template <class F>
 std::size_t write_float_json(char* buf, F v) noexcept {
   if (const std::size_t n = write_non_finite(buf, v)) return n;
-  return write_shortest<true>(buf, v);
+  return write_json_shortest(buf, v);
 }
 
 }  // namespace
@@ -426,13 +558,7 @@ std::size_t float_json_length(F v) noexcept {
   if (v == -std::numeric_limits<F>::infinity()) return 4;
   const std::size_t sign = std::signbit(v) ? 1 : 0;
   if (v == 0) return sign + 3;  // "0.0"
-  const ShortestDecimal s = shortest_decimal(std::fabs(v));
-  const int fixed = fixed_length(s);
-  const int scientific = scientific_length(s);
-  if (scientific < fixed) return sign + static_cast<std::size_t>(scientific);
-  // A fixed text without a point gets ".0".
-  const bool point = s.exp10 < 0 || s.count > s.exp10 + 1;
-  return sign + static_cast<std::size_t>(fixed) + (point ? 0 : 2);
+  return sign + json_length<F>(shortest_decimal(std::fabs(v)));
 }
 }  // namespace
 

@@ -10,7 +10,7 @@
 //   nan_equal                      float equality where NaN equals NaN (settings records)
 //   narrow_to_f32(double)          nearest f32 (IEEE rounding, ±inf beyond the range)
 //   read_f64 / read_f32            the strict decimal float reader ("read_float_string")
-//   float_text / float_json_text   shortest round-trip float text
+//   float_text / float_json_text   shortest round-trip float text (display / JSON)
 //   read_u64_text                  strict unsigned integer text reader
 //   decimal_digit_count(u64)       digits of an unsigned integer's decimal text
 #pragma once
@@ -225,8 +225,12 @@ inline constexpr std::size_t kFloatTextMax = 40;
 std::string float_text(double v);
 std::string float_text(float v);
 
-// float_text, then ".0" appended when the text has neither '.' nor 'e' and the
-// value is finite, so that a JSON reader reads it back as a float ("100.0").
+// The number text of every JSON writer: the same shortest digits, in plain
+// notation while the exponent E of the first digit is in -5..15 (a float:
+// -6..12), a whole number ending in ".0"; exponent notation outside, its
+// sign always written and no leading zeros. 3 -> "3.0", 100000 -> "100000.0",
+// 0.0004 -> "0.0004", -0 -> "-0.0", 1e16 -> "1e+16", 1.5e-7 -> "1.5e-7".
+// Non-finite values as float_text (writers put null there themselves).
 std::string float_json_text(double v);
 std::string float_json_text(float v);
 

@@ -2,6 +2,8 @@
 
 #include "base/numbers.hpp"
 
+#include <cmath>
+
 namespace qv::json {
 
 std::string ReadError::to_string() const {
@@ -53,7 +55,13 @@ std::string describe_unsigned(std::uint64_t v) { return fmt::format("integer `{}
 
 std::string describe_signed(std::int64_t v) { return fmt::format("integer `{}`", v); }
 
-std::string describe_float(double v) { return fmt::format("floating point `{}`", float_json_text(v)); }
+// The display text with a point on whole numbers ("5.0", "1e+20"): a message
+// names the value, it is no JSON text.
+std::string describe_float(double v) {
+  std::string text = float_text(v);
+  if (std::isfinite(v) && text.find_first_of(".e") == std::string::npos) text += ".0";
+  return fmt::format("floating point `{}`", text);
+}
 
 std::string describe_string(std::string_view s) {
   std::string out = "string \"";

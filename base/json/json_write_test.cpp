@@ -48,7 +48,7 @@ TEST(JsonWrite, CompactTextInDeclarationOrder) {
   Kinds k = sample_kinds();
   EXPECT_EQ(write(k),
             R"({"flag":true,"u8":200,"u16":60000,"u32":4000000000,"u64":18446744073709551615,"count":12,)"
-            R"("i32":-5,"i64":-9223372036854775808,"f32":0.62,"f64":1e-07,)"
+            R"("i32":-5,"i64":-9223372036854775808,"f32":0.62,"f64":1e-7,)"
             R"("text":"quote \" backslash \\ newline \n tab \t bell \u0007 del )"
             "\x7f \xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80"
             R"(","list":[1,2,3],"map":{"a":2,"b":-1},"opt":null,"pair":["p",2.5],"rgba":[1,2,3,255],)"

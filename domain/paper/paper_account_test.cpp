@@ -400,7 +400,7 @@ TEST(PaperAccount, CompactTextAndRevisionDependOnlyOnTheRecords) {
   EXPECT_NE(paper_revision(full, others), paper_revision(PaperAccount{}, others));
   // The digest of `[<default account>,[]]`, pinned so that any change of the
   // compact bytes shows.
-  EXPECT_EQ(paper_revision(PaperAccount{}, {}), "deb1073dbccf04f3118e2f4cfc3c92d1faef111d7fa1917ad9e531d98ff78eb4");
+  EXPECT_EQ(paper_revision(PaperAccount{}, {}), "d283397bdcd420cf7c54d4a9df7b1a6de5bbe14eda687500b33008b64f06b44b");
 }
 
 TEST(PositionTableStyle, FontSizeSanitized) {
