@@ -1,4 +1,5 @@
 #include "app/state/state.hpp"
+#include "app/state/state_key_table.hpp"
 
 #include <algorithm>
 #include <bitset>
@@ -21,166 +22,20 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::string_view kStateLogTarget = log_target::kAppState;
 
-// --- value forms of the root record --------------------------------------------
-
-// The quick timeframes: a list of timeframe names (strings or {"M5": null}),
-// any length; an empty list is the default six. Anything else fails with the
-// one text of the untagged form.
-struct QuickTimeframes {
-  static bool read(json::Source& s, std::vector<market::Timeframe>& out) {
-    const auto at = s.here();
-    const auto mark = s.mark();
-    s.hold();
-    std::vector<market::Timeframe> list;
-    const bool ok = json::read_with<json::ListOf<>>(s, list);
-    s.release();
-    if (!ok) {
-      s.reset(mark);
-      s.clear_error();
-      if (!s.skip_value()) return false;  // malformed text keeps its own error
-      return s.fail_at(at, "data did not match any variant of untagged enum Compat");
-    }
-    out = list.empty() ? default_quick_timeframes() : std::move(list);
-    return true;
-  }
-  static void write(json::Writer& w, const std::vector<market::Timeframe>& v) {
-    json::write_with<json::ListOf<>>(w, v);
-  }
-};
-
-// A free-form value kept as read.
-struct KeptFreeValue {
-  static bool read(json::Source& s, nlohmann::json& out) { return json::read_free(s, out); }
-  static void write(json::Writer& w, const nlohmann::json& v) { json::write_free(w, v); }
-};
-
-// The favourite indicators are kept as read: a list of any values.
-struct KeptList {
-  static bool read(json::Source& s, nlohmann::json& out) {
-    const json::Kind k = s.peek();
-    if (k != json::Kind::Array) {
-      if (k == json::Kind::Error) return false;
-      return s.fail_type(k, "a sequence");
-    }
-    return json::read_free(s, out);
-  }
-  static void write(json::Writer& w, const nlohmann::json& v) { json::write_free(w, v); }
-};
-
-bool remembers_nothing(const nlohmann::json& v) {
-  return v.is_null() || ((v.is_array() || v.is_object()) && v.empty());
-}
-
-// --- the key table --------------------------------------------------------------
-
-// When a key is left out of the file.
-enum class KeyOmit : std::uint8_t {
-  Never,
-  WhenNone,     // an optional without a value
-  WhenEmpty,    // an empty list
-  WhenNothing,  // a free-form value that is null, [] or {}
-};
-
-struct StateKeyEntry {
-  std::string_view key;
-  bool (*read)(json::Source& s, State& st);
-  void (*write)(json::Writer& w, const State& st);
-  void (*reset)(State& st);
-  bool (*omitted)(const State& st);
-  bool (*equal)(const State& a, const State& b);
-};
-
-const State& default_root_state() {
-  static const State kDefault;
-  return kDefault;
-}
-
-// Whether the member of `st` is left out of the file.
-template <auto Member, KeyOmit O>
-bool left_out(const State& st) {
-  const auto& v = st.*Member;
-  if constexpr (O == KeyOmit::WhenNone) {
-    return !v.has_value();
-  } else if constexpr (O == KeyOmit::WhenEmpty) {
-    return v.empty();
-  } else if constexpr (O == KeyOmit::WhenNothing) {
-    return remembers_nothing(v);
-  } else {
-    return false;
-  }
-}
-
-template <auto Member, KeyOmit O = KeyOmit::Never, class C = json::Auto>
-constexpr StateKeyEntry state_key(std::string_view key) {
-  return {
-      key,
-      [](json::Source& s, State& st) { return json::read_with<C>(s, st.*Member); },
-      [](json::Writer& w, const State& st) { json::write_with<C>(w, st.*Member); },
-      [](State& st) { st.*Member = default_root_state().*Member; },
-      &left_out<Member, O>,
-      [](const State& a, const State& b) {
-        using M = std::remove_cvref_t<decltype(a.*Member)>;
-        if constexpr (std::is_same_v<M, std::vector<OpenWorkspaceTab>>) {
-          // Tabs compare with their kept unknown keys, which their fields leave out.
-          return a.*Member == b.*Member;
-        } else if constexpr (O == KeyOmit::WhenNothing) {
-          // Values that are not written compare equal: they read back as the default.
-          const bool out_a = left_out<Member, O>(a);
-          const bool out_b = left_out<Member, O>(b);
-          if (out_a || out_b) return out_a && out_b;
-          return json::field_equal(a.*Member, b.*Member);
-        } else {
-          return json::field_equal(a.*Member, b.*Member);
-        }
-      },
-  };
-}
+using detail::StateKeyEntry;
 
 // Declaration order: the written order and the positions of the array form.
-const std::array<StateKeyEntry, 41> kEntries{{
-    state_key<&State::layout_manager>("layout_manager"),
-    state_key<&State::selected_theme, KeyOmit::Never, domain::StoredTheme>("selected_theme"),
-    state_key<&State::user_themes, KeyOmit::WhenEmpty>("user_themes"),
-    state_key<&State::custom_theme, KeyOmit::Never, json::OptionalOf<domain::StoredTheme>>("custom_theme"),
-    state_key<&State::main_window>("main_window"),
-    state_key<&State::timezone>("timezone"),
-    state_key<&State::sidebar>("sidebar"),
-    state_key<&State::scale_factor, KeyOmit::Never, json::FiniteFloat<1.0f>>("scale_factor"),
-    state_key<&State::ui_scale_auto>("ui_scale_auto"),
-    state_key<&State::audio_cfg>("audio_cfg"),
-    state_key<&State::network>("network"),
-    state_key<&State::size_in_quote_ccy>("size_in_quote_ccy"),
-    state_key<&State::cache_market_metadata>("cache_market_metadata"),
-    state_key<&State::watchlist, KeyOmit::WhenNone>("watchlist"),
-    state_key<&State::quick_timeframes, KeyOmit::Never, QuickTimeframes>("quick_timeframes"),
-    state_key<&State::brand>("brand"),
-    state_key<&State::chart_appearance>("chart_appearance"),
-    state_key<&State::favorite_indicators, KeyOmit::Never, KeptList>("favorite_indicators"),
-    state_key<&State::favorite_drawing_tools>("favorite_drawing_tools"),
-    state_key<&State::favorite_drawing_bar_offset, KeyOmit::Never, json::ArrayOf<json::FiniteFloat<0.0f>>>(
-        "favorite_drawing_bar_offset"),
-    state_key<&State::favorite_drawing_bar_docked>("favorite_drawing_bar_docked"),
-    state_key<&State::last_indicator_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_indicator_settings"),
-    state_key<&State::last_subplot_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_subplot_settings"),
-    state_key<&State::last_drawing_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_drawing_settings"),
-    state_key<&State::last_footprint_settings, KeyOmit::WhenNone>("last_footprint_settings"),
-    state_key<&State::last_ladder_settings, KeyOmit::WhenNothing, KeptFreeValue>("last_ladder_settings"),
-    state_key<&State::open_tabs>("open_tabs"),
-    state_key<&State::active_tab>("active_tab"),
-    state_key<&State::price_alerts>("price_alerts"),
-    state_key<&State::order_flow_alerts>("order_flow_alerts"),
-    state_key<&State::show_perf_stats>("show_perf_stats"),
-    state_key<&State::status_bar_collapsed>("status_bar_collapsed"),
-    state_key<&State::trade_dock>("trade_dock"),
-    state_key<&State::paper_account>("paper_account"),
-    state_key<&State::paper_others, KeyOmit::WhenEmpty>("paper_others"),
-    state_key<&State::lighter_accounts, KeyOmit::WhenEmpty>("lighter_accounts"),
-    state_key<&State::lighter_trading_safety>("lighter_trading_safety"),
-    state_key<&State::lighter_pending_commands, KeyOmit::WhenEmpty>("lighter_pending_commands"),
-    state_key<&State::lighter_recovery_audit, KeyOmit::WhenEmpty>("lighter_recovery_audit"),
-    state_key<&State::lighter_fill_history, KeyOmit::WhenEmpty>("lighter_fill_history"),
-    state_key<&State::lighter_transaction_history, KeyOmit::WhenEmpty>("lighter_transaction_history"),
-}};
+const std::array<StateKeyEntry, 41>& entries() {
+  static const std::array<StateKeyEntry, 41> kAll = [] {
+    std::array<StateKeyEntry, 41> all{};
+    const auto& front = detail::front_state_keys();
+    const auto& back = detail::back_state_keys();
+    std::copy(front.begin(), front.end(), all.begin());
+    std::copy(back.begin(), back.end(), all.begin() + front.size());
+    return all;
+  }();
+  return kAll;
+}
 
 constexpr std::size_t kSafetyIndex = 36;
 constexpr std::size_t kJournalIndex = 37;
@@ -202,8 +57,8 @@ class SalvagingReader {
       s_.fail_type(k, "struct State");
     }
     if (!ok || !s_.finish()) return std::unexpected(s_.take_error());
-    for (std::size_t i = 0; i < kEntries.size(); ++i) {
-      if (failed_[i]) kEntries[i].reset(out_.state);
+    for (std::size_t i = 0; i < entries().size(); ++i) {
+      if (failed_[i]) entries()[i].reset(out_.state);
     }
     return std::move(out_);
   }
@@ -238,7 +93,7 @@ class SalvagingReader {
       bool has = false;
       if (!s_.next_element(has, i == 0)) return false;
       if (!has) return true;
-      if (i == kEntries.size()) return json::fail_surplus(s_, i);
+      if (i == entries().size()) return json::fail_surplus(s_, i);
       if (!read_key(i)) return false;
     }
   }
@@ -248,7 +103,7 @@ class SalvagingReader {
   bool read_key(std::size_t index) {
     const auto mark = s_.mark();
     s_.hold();
-    const bool ok = kEntries[index].read(s_, out_.state);
+    const bool ok = entries()[index].read(s_, out_.state);
     s_.release();
     if (ok) return true;
     json::ReadError why = s_.take_error();
@@ -261,8 +116,8 @@ class SalvagingReader {
 
   void issue(std::size_t index, std::string error) {
     failed_[index] = true;
-    QV_LOG_WARN(kStateLogTarget, "saved state: `{}` cannot be read and takes its default: {}", kEntries[index].key, error);
-    out_.issues.push_back({std::string(kEntries[index].key), std::move(error)});
+    QV_LOG_WARN(kStateLogTarget, "saved state: `{}` cannot be read and takes its default: {}", entries()[index].key, error);
+    out_.issues.push_back({std::string(entries()[index].key), std::move(error)});
   }
 
   void keep_other(std::string key, nlohmann::json value) {
@@ -322,13 +177,13 @@ std::vector<std::string> default_favorite_drawing_tools() {
 
 const std::array<std::string_view, 41> kStateKeyOrder = [] {
   std::array<std::string_view, 41> keys{};
-  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = kEntries[i].key;
+  for (std::size_t i = 0; i < keys.size(); ++i) keys[i] = entries()[i].key;
   return keys;
 }();
 
 int state_field_index(std::string_view key) {
-  for (std::size_t i = 0; i < kEntries.size(); ++i) {
-    if (kEntries[i].key == key) return static_cast<int>(i);
+  for (std::size_t i = 0; i < entries().size(); ++i) {
+    if (entries()[i].key == key) return static_cast<int>(i);
   }
   return -1;
 }
@@ -341,7 +196,7 @@ const nlohmann::json* State::other(std::string_view key) const {
 }
 
 bool operator==(const State& a, const State& b) {
-  for (const StateKeyEntry& e : kEntries) {
+  for (const StateKeyEntry& e : entries()) {
     if (!e.equal(a, b)) return false;
   }
   if (a.other_keys.size() != b.other_keys.size()) return false;
@@ -368,7 +223,7 @@ std::string write_state_text(const State& state) {
   {
     json::TextWriter w(json::StringSink{&out}, json::Style::Pretty);
     w.begin_object();
-    for (const StateKeyEntry& e : kEntries) {
+    for (const StateKeyEntry& e : entries()) {
       if (e.omitted(state)) continue;
       w.key(e.key);
       e.write(w, state);
@@ -418,7 +273,7 @@ StateLoad load_saved_state_file(const fs::path& data_dir, std::uint64_t now_ms) 
     load.state = std::move(read->state);
     load.reset_keys = std::move(read->issues);
     for (const auto& issue : load.reset_keys) {
-      if (issue.key == kEntries[kSafetyIndex].key || issue.key == kEntries[kJournalIndex].key) {
+      if (issue.key == entries()[kSafetyIndex].key || issue.key == entries()[kJournalIndex].key) {
         load.kill_switch_engaged = true;
       }
     }
