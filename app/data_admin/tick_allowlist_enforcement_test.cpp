@@ -2,6 +2,7 @@
 
 #include "app/state/data_admin_settings.hpp"
 #include "app/intake/pane_tree_test_support.hpp"
+#include "domain/pane_paths.hpp"
 
 #include <gtest/gtest.h>
 
@@ -101,8 +102,8 @@ TEST(TickAllowlistEnforcement, NoticeTextFollowsTheSwitches) {
 TEST(TickAllowlistEnforcement, PanePathsSkipTheStarterPane) {
   const Pane root = split(leaf(PaneKind::Starter, 0, {}),
                           split(leaf(PaneKind::OrderBook, 1, {trades(kBtc)}), leaf(PaneKind::KlineChart, 2, {})));
-  EXPECT_EQ(collect_pane_paths(root), (std::vector<Path>{{1, 0}, {1, 1}}));
-  EXPECT_TRUE(collect_pane_paths(leaf(PaneKind::Starter, 0, {})).empty());
+  EXPECT_EQ(domain::collect_pane_paths(root), (std::vector<Path>{{1, 0}, {1, 1}}));
+  EXPECT_TRUE(domain::collect_pane_paths(leaf(PaneKind::Starter, 0, {})).empty());
 }
 
 }  // namespace
